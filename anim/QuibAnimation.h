@@ -1,0 +1,25 @@
+// One named animation of one figure: key times and, per slot, its keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "anim/Key.h"
+
+struct QuibAnimation {
+    std::string name;
+    int key_count = 0;
+    bool looping = false;
+    std::vector<int> times;               // milliseconds, one per key
+    std::vector<std::vector<Key>> keys;   // keys[slot][key]
+    int current_key = 0;
+    int next_key = 0;
+    int root_index = 0;
+    int first_part = 0;
+    int end_part = 0;
+    float timer = 0.0f;
+    float rate = 1.0f;
+    glm::vec2 offset{0.0f};
+};

@@ -1,0 +1,265 @@
+// The game's globals (constructed in this order, error record first),
+// start-up, the frame loop body and shut-down.
+#include "app/Game.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "app/ConsolePrompt.h"
+#include "app/ErrorRecord.h"
+#include "render/Shaders.h"
+
+std::string errorRecord = "0 errors";
+std::string animation_folder = "images/animation/";
+Texture background;
+std::vector<QuibPlayer> players;
+Font font;
+FrameLimiter limiter;
+GfxWindow gfx_window;
+std::string image_folder = "images/";
+InputManager inputManager;
+glm::vec2 playerPos(0.0f, 0.0f);
+RenderTarget renderTarget;
+glm::vec2 rescale(0.86f, 0.86f);
+SpriteBatch spriteBatch;
+GlslProgram waterEffect;
+
+int swidth = 0;
+int sheight = 0;
+QuibMotion* quib = nullptr;
+int timerLoc = 0;
+int waterTopLoc = 0;
+int justDistortLoc = 0;
+int moveState = 4;
+int prevMoveState = 0;
+bool playerMirrored = false;
+
+const char* const HELP_TEXT =
+    "Use Left / Right arrows to move and w / q to change speed. B to blink.";
+
+namespace {
+
+constexpr bool FULLSCREEN = false;
+constexpr int MOVE_WALKING = 1;
+constexpr int MOVE_STANDING = 4;
+
+bool fail(const char* message)
+{
+    recordError(message);
+    return false;
+}
+
+} // namespace
+
+bool InitGame()
+{
+    swidth = 1024;
+    sheight = 768;
+
+    if (!gfx_window.Init(swidth, sheight, "QuibOpenGL Game", FULLSCREEN, false))
+        return fail("gfx_window.Init(swidth, sheight, \"QuibOpenGL Game\", FULLSCREEN) \n");
+
+    limiter.init(60);
+
+    if (!spriteBatch.Init(swidth, sheight))
+        return fail("spriteBatch.Init(swidth, sheight) \n");
+
+    if (!renderTarget.Init(swidth, sheight))
+        return fail("renderTarget.Init(swidth, sheight) \n");
+
+    if (!waterEffect.compileShadersFromSource(DEFAULT_VERTEX_SHADER, WATER_FRAGMENT_SHADER))
+        return fail("waterEffect.compileShadersFromSource(DEFAULT_VERTEX_SHADER, "
+                    "WATER_FRAGMENT_SHADER) \n");
+
+    waterEffect.addAttribute("position");
+    waterEffect.addAttribute("color");
+    waterEffect.addAttribute("UV");
+
+    if (!waterEffect.linkShaders())
+        return fail("waterEffect.linkShaders() \n");
+
+    waterEffect.transformLocation = waterEffect.getUniformLocation("transform");
+    waterEffect.samplerLocation = waterEffect.getUniformLocation("sampler");
+    if (errorRecordHoldsFailure())
+        return false;
+
+    timerLoc = waterEffect.getUniformLocation("timer");
+    waterTopLoc = waterEffect.getUniformLocation("waterTop");
+    justDistortLoc = waterEffect.getUniformLocation("justDistort");
+    if (errorRecordHoldsFailure())
+        return false;
+
+    quib = new QuibMotion();
+    playerPos = glm::vec2(swidth / 2.0f - 20.0f, sheight / 2.0f - 30.0f);
+    players.resize(1);
+    return true;
+}
+
+bool LoadContent()
+{
+    if (!background.Load("Images/background.png"))
+        return fail("background.Load(\"Images/background.png\") \n");
+
+    if (!font.Build_Font_From_Image("Images/FontTexture.png"))
+        return fail("font.Build_Font_From_Image(\"Images/FontTexture.png\") \n");
+
+    quib->Scale_To_Screen(rescale, swidth, sheight);
+
+    if (!quib->Load_TXT(animation_folder + "QuibBreath1.txt", rescale))
+        return fail("quib->Load_TXT(animation_folder + \"QuibBreath1.txt\", rescale) \n");
+
+    QuibPlayer& player = players[0];
+    player.Init("CiderSheet", playerPos, quib, &spriteBatch);
+
+    int index = player.Find_Animation("idle");
+    quib->animations[index].offset = glm::vec2(0.0f, 6.0f);
+    quib->animations[index].rate = 0.6f;
+
+    index = player.Find_Animation("blink");
+    quib->animations[index].offset = glm::vec2(1.0f, -4.0f);
+    quib->animations[index].rate = 0.7f;
+
+    player.Set_Animation("idle", playerMirrored);
+
+    return !errorRecordHoldsFailure();
+}
+
+void RunFrame(bool& quit, float& waterTimer)
+{
+    limiter.begin();
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            quit = true;
+            break;
+        case SDL_KEYDOWN:
+            inputManager.pressKey(static_cast<uint32_t>(event.key.keysym.sym));
+            break;
+        case SDL_KEYUP:
+            inputManager.releaseKey(static_cast<uint32_t>(event.key.keysym.sym));
+            break;
+        case SDL_MOUSEMOTION:
+            inputManager.setMouseCoords(static_cast<float>(event.motion.x),
+                                        static_cast<float>(event.motion.y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            inputManager.pressKey(event.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            inputManager.releaseKey(event.button.button);
+            break;
+        default:
+            break;
+        }
+    }
+
+    QuibPlayer& player = players[0];
+
+    if (inputManager.isKeyDown(KEY_ESCAPE))
+        quit = true;
+    if (inputManager.isKeyDown(KEY_W) && player.speed < 2.0f)
+        player.speed += 0.1f;
+    if (inputManager.isKeyDown(KEY_Q) && player.speed > 0.4f)
+        player.speed -= 0.1f;
+
+    const float step = (3.3f * rescale.x) * player.speed;
+    if (inputManager.isKeyDown(SDLK_RIGHT)) {
+        moveState = MOVE_WALKING;
+        playerMirrored = true;
+        playerPos.x += step;
+    } else if (inputManager.isKeyDown(SDLK_LEFT)) {
+        moveState = MOVE_WALKING;
+        playerMirrored = false;
+        playerPos.x -= step;
+    } else {
+        moveState = MOVE_STANDING;
+    }
+
+    if (moveState != prevMoveState) {
+        if (moveState == MOVE_WALKING)
+            player.Set_Animation("walk", playerMirrored);
+        else if (moveState == MOVE_STANDING)
+            player.Set_Animation("idle", playerMirrored);
+    }
+    if (inputManager.isKeyDown(KEY_B))
+        player.Set_Animation("blink", playerMirrored);
+
+    player.position = playerPos;
+    player.mirrored = playerMirrored;
+    player.Animate();
+
+    prevMoveState = moveState;
+    inputManager.update();
+
+    const glm::vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+    const glm::vec4 textColour(0.0f, 1.0f, 0.1f, 1.0f);
+    const glm::vec4 screenRect(0.0f, 0.0f, static_cast<float>(swidth),
+                               static_cast<float>(sheight));
+    const glm::vec2 screenCentre(static_cast<float>(swidth / 2),
+                                 static_cast<float>(sheight / 2));
+
+    // Pass 1: the background into the off-screen target (y-up projection).
+    renderTarget.Bind();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    spriteBatch.Begin(&background);
+    spriteBatch.FlipProjection();
+    spriteBatch.Draw(glm::vec4(0.0f, 0.0f, static_cast<float>(background.width),
+                               static_cast<float>(background.height)),
+                     screenRect, screenCentre, 0.0f, white, 0);
+    spriteBatch.End();
+
+    // Pass 2: the figure into the target.
+    spriteBatch.Begin(&quib->sheet);
+    player.Draw();
+    spriteBatch.End();
+
+    renderTarget.Unbind();
+
+    // Pass 3: the target onto the screen through the water program; the second
+    // flip turns the off-screen picture the right way up.
+    const glm::vec4 targetRect(0.0f, 0.0f, static_cast<float>(renderTarget.targetWidth),
+                               static_cast<float>(renderTarget.targetHeight));
+    spriteBatch.SetShader(&waterEffect);
+    spriteBatch.FlipProjection();
+    spriteBatch.Begin(&renderTarget.texture);
+    spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
+    spriteBatch.shader->use();
+    glUniform1f(timerLoc, waterTimer);
+    waterTimer += 0.15f;
+    glUniform1f(waterTopLoc, 0.73f);
+    glUniform1i(justDistortLoc, 0);
+    spriteBatch.shader->unuse();
+    spriteBatch.End();
+
+    // Pass 4: the help text.
+    spriteBatch.SetShader(nullptr);
+    spriteBatch.Begin(font.texture);
+    font.Draw_String(&spriteBatch, HELP_TEXT, glm::vec2(10.0f, 10.0f), textColour);
+    spriteBatch.End();
+
+    gfx_window.swap();
+    limiter.end();
+}
+
+void ShutDown()
+{
+    waterEffect.dispose();
+    if (quib != nullptr) {
+        delete quib;
+        quib = nullptr;
+    }
+    spriteBatch.Dispose();
+    font.Dispose();
+    background.Dispose();
+    gfx_window.destroy();
+
+    if (errorRecordHoldsFailure()) {
+        fputs(errorRecord.c_str(), stdout);
+        fputs("\nPress Enter or Escape to exit", stdout);
+        fflush(stdout);
+        WaitForEnterOrEscape();
+    }
+}

@@ -1,0 +1,64 @@
+// The game's global objects, its two start-up stages, one frame of the frame
+// loop and the shut-down sequence. main() strings them together; tests call
+// them one by one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "platform/FrameLimiter.h"
+#include "platform/GfxWindow.h"
+#include "platform/InputManager.h"
+#include "render/Font.h"
+#include "render/GlslProgram.h"
+#include "render/RenderTarget.h"
+#include "render/SpriteBatch.h"
+#include "render/Texture.h"
+
+extern std::string animation_folder;
+extern Texture background;
+extern std::vector<QuibPlayer> players;
+extern Font font;
+extern FrameLimiter limiter;
+extern GfxWindow gfx_window;
+extern std::string image_folder;
+extern InputManager inputManager;
+extern glm::vec2 playerPos;
+extern RenderTarget renderTarget;
+extern glm::vec2 rescale;
+extern SpriteBatch spriteBatch;
+extern GlslProgram waterEffect;
+
+extern int swidth;
+extern int sheight;
+extern QuibMotion* quib;
+extern int timerLoc;
+extern int waterTopLoc;
+extern int justDistortLoc;
+extern int moveState;
+extern int prevMoveState;
+extern bool playerMirrored;
+
+// Key codes the frame loop reacts to.
+constexpr unsigned KEY_ESCAPE = 27;
+constexpr unsigned KEY_W = 119;
+constexpr unsigned KEY_Q = 113;
+constexpr unsigned KEY_B = 98;
+
+extern const char* const HELP_TEXT;
+
+// Window, limiter, sprite batch, render target, water program, figure set and
+// player slot. True when every step succeeded.
+bool InitGame();
+// Background, font, animation file and the player's set-up.
+bool LoadContent();
+// One iteration of the frame loop: events, controls, playback, the four
+// drawing passes, swap and the limiter's wait. Sets quit on Escape or close.
+void RunFrame(bool& quit, float& waterTimer);
+// Releases everything start-up made, then shows a recorded failure and waits
+// for Enter or Escape.
+void ShutDown();

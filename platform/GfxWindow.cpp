@@ -1,0 +1,141 @@
+#include "platform/GfxWindow.h"
+
+#include <cstdio>
+
+#include <GL/glew.h>
+
+#include "app/ErrorRecord.h"
+
+GfxWindow::~GfxWindow()
+{
+    destroy();
+}
+
+bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN, bool depthTest)
+{
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
+                 SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0) {
+        recordError("SDL could not initialize");
+        printf("\"SDL could not initialize\" SDL_Error: %s\n", SDL_GetError());
+        return false;
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    if (FULLSCREEN)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, swidth,
+                              sheight, flags);
+    if (window == nullptr) {
+        recordError("Window Creation FAIL");
+        printf("\"Window Creation FAIL\" SDL_Error: %s\n", SDL_GetError());
+        return false;
+    }
+    mouseFocus = true;
+    keyboardFocus = true;
+    width = swidth;
+    height = sheight;
+
+    if (SDL_GL_CreateContext(window) == nullptr) {
+        recordError("SDL_GL_CreateContext FAIL");
+        printf("\"SDL_GL_CreateContext FAIL\" SDL_Error: %s\n", SDL_GetError());
+        return false;
+    }
+
+    glewExperimental = GL_TRUE;
+    if (glewInit() != GLEW_OK) {
+        recordError("glewInit FAIL");
+        printf("\"glewInit FAIL\"\n");
+        return false;
+    }
+    // glewInit may leave a harmless GL_INVALID_ENUM behind; drop it so later
+    // error checks start clean.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    SDL_GL_SetSwapInterval(1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, swidth, sheight);
+    if (depthTest)
+        glEnable(GL_DEPTH_TEST);
+    return true;
+}
+
+void GfxWindow::swap()
+{
+    SDL_GL_SwapWindow(window);
+}
+
+void GfxWindow::destroy()
+{
+    if (window != nullptr) {
+        // The context does not go away with the window in SDL: delete it here,
+        // which also frees every GL name still held, so nothing leaks and no
+        // later release finds a context to call into.
+        SDL_GLContext context = SDL_GL_GetCurrentContext();
+        if (context != nullptr) {
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(context);
+        }
+        SDL_DestroyWindow(window);
+        window = nullptr;
+    }
+    mouseFocus = false;
+    keyboardFocus = false;
+    width = 0;
+    height = 0;
+    SDL_Quit();
+}
+
+void GfxWindow::setFullscreen(bool on)
+{
+    if (on) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+        fullscreen = true;
+        minimized = false;
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        fullscreen = false;
+    }
+}
+
+void GfxWindow::handleWindowEvent(const SDL_Event& event)
+{
+    if (event.type != SDL_WINDOWEVENT)
+        return;
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        width = event.window.data1;
+        height = event.window.data2;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        minimized = true;
+        break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        minimized = false;
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        mouseFocus = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        mouseFocus = false;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        keyboardFocus = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        keyboardFocus = false;
+        break;
+    default:
+        break;
+    }
+}
+
+bool GfxWindow::contextIsCurrent()
+{
+    return SDL_GL_GetCurrentContext() != nullptr;
+}

@@ -1,0 +1,22 @@
+// One OpenGL 2D texture and the pixel size of the image it was made from.
+#pragma once
+
+#include <string>
+
+#include <GL/glew.h>
+
+class Texture {
+public:
+    Texture() = default;
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    // Loads a PNG (any format SDL_image reads) as RGBA; false on failure.
+    bool Load(std::string path);
+    void Dispose();
+
+    GLuint id = 0;
+    int width = 0;
+    int height = 0;
+};

@@ -1,0 +1,87 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "app/Game.h"
+
+// The process's window was opened by the test environment with start-up's call.
+TEST(GfxWindow, OpensTheGameWindowWithItsFixedGlState)
+{
+    ASSERT_NE(gfx_window.window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(gfx_window.window), "QuibOpenGL Game");
+    int w = 0, h = 0;
+    SDL_GetWindowSize(gfx_window.window, &w, &h);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(gfx_window.width, 1024);
+    EXPECT_EQ(gfx_window.height, 768);
+    EXPECT_TRUE(gfx_window.mouseFocus);
+    EXPECT_TRUE(gfx_window.keyboardFocus);
+    EXPECT_FALSE(gfx_window.fullscreen);
+
+    const Uint32 flags = SDL_GetWindowFlags(gfx_window.window);
+    EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
+    EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+
+    EXPECT_TRUE(GfxWindow::contextIsCurrent());
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLint src = 0, dst = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    EXPECT_EQ(src, GL_SRC_ALPHA);
+    EXPECT_EQ(dst, GL_ONE_MINUS_SRC_ALPHA);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 1024);
+    EXPECT_EQ(viewport[3], 768);
+    GLfloat clear[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.0f);
+    EXPECT_EQ(clear[3], 1.0f);
+    // The built-in shaders need GLSL 3.30.
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_GE(std::atof(version), 3.3);
+}
+
+TEST(GfxWindow, WindowEventsUpdateTheState)
+{
+    GfxWindow w;  // never initialised: only its fields change
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    const struct { Uint8 event; int data1, data2; } steps[] = {
+        {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480},
+        {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
+        {SDL_WINDOWEVENT_ENTER, 0, 0},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0},
+    };
+    for (const auto& s : steps) {
+        e.window.event = s.event;
+        e.window.data1 = s.data1;
+        e.window.data2 = s.data2;
+        w.handleWindowEvent(e);
+    }
+    EXPECT_EQ(w.width, 640);
+    EXPECT_EQ(w.height, 480);
+    EXPECT_TRUE(w.minimized);
+    EXPECT_TRUE(w.mouseFocus);
+    EXPECT_TRUE(w.keyboardFocus);
+
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    w.handleWindowEvent(e);
+    e.window.event = SDL_WINDOWEVENT_LEAVE;
+    w.handleWindowEvent(e);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    w.handleWindowEvent(e);
+    EXPECT_FALSE(w.minimized);
+    EXPECT_FALSE(w.mouseFocus);
+    EXPECT_FALSE(w.keyboardFocus);
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    w.handleWindowEvent(key);  // not a window event: ignored
+    EXPECT_EQ(w.width, 640);
+    w.window = nullptr;
+}
