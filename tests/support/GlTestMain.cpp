@@ -1,24 +1,29 @@
 // Entry of the GL test binary: opens the game's window and context exactly as
-// start-up does, once per process, before any test runs. A test process that
-// cannot get a context fails; it never skips.
+// start-up does, once per process, before any test runs. Without a context
+// the process fails at once (it never reports its tests as skipped). A test
+// that leaves a GL error flag set fails the process too.
 #include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
-class GlEnvironment : public ::testing::Environment {
+class GlErrorListener : public ::testing::EmptyTestEventListener {
 public:
-    void SetUp() override
+    void OnTestEnd(const ::testing::TestInfo& info) override
     {
-        ASSERT_TRUE(gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false))
-            << "no OpenGL context: " << errorRecord;
-        errorRecord = "0 errors";
+        const int errors = drainGlErrors();
+        if (errors > 0) {
+            fprintf(stderr, "%s.%s left %d GL error(s)\n", info.test_suite_name(), info.name(),
+                    errors);
+            failed = true;
+        }
     }
-    void TearDown() override { gfx_window.destroy(); }
+    bool failed = false;
 };
 
 } // namespace
@@ -26,6 +31,20 @@ public:
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new GlEnvironment);
-    return RUN_ALL_TESTS();
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+
+    if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
+        fprintf(stderr, "GL tests need an OpenGL context: %s\n", errorRecord.c_str());
+        return 1;
+    }
+    errorRecord = "0 errors";
+
+    auto* listener = new GlErrorListener;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);
+    int result = RUN_ALL_TESTS();
+    if (listener->failed)
+        result = 1;
+    gfx_window.destroy();
+    return result;
 }

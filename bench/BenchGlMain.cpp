@@ -1,0 +1,21 @@
+// Entry of every benchmark program: opens the game's window and GL context
+// (as start-up does) so benchmarks run on the real driver, then runs them.
+#include <cstdio>
+
+#include <benchmark/benchmark.h>
+
+#include "app/ErrorRecord.h"
+#include "app/Game.h"
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
+        fprintf(stderr, "benchmarks need an OpenGL context: %s\n", errorRecord.c_str());
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gfx_window.destroy();
+    return 0;
+}
