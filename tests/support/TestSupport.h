@@ -58,3 +58,17 @@ std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 
 // Drains GL's error flags and returns how many were set.
 int drainGlErrors();
+
+// Runs the game binary as a child process in `workdir` and collects what it
+// prints. `env` entries "NAME=value" are set, "NAME" alone is unset. With
+// ptyKeys empty, standard input is closed; otherwise the child gets a
+// pseudo-terminal and the bytes are typed into it once it shows the prompt,
+// one key at a time with a pause between them.
+struct GameRun {
+    std::string output;    // everything written to standard output (and the pty)
+    int exitStatus = -1;   // exit code, or -1 when killed or not exited
+    bool timedOut = false; // the child had to be killed after timeoutMs
+    double seconds = 0.0;  // wall time until the child ended
+};
+GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
+                const std::string& ptyKeys = std::string(), int timeoutMs = 10000);

@@ -1,0 +1,215 @@
+// The frame loop driven one frame at a time on the real game: SDL events are
+// pushed into the queue, RunFrame drains them, and the controls' effects on
+// speed, position, walking state and the player's animation are checked.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "app/ErrorRecord.h"
+#include "app/Game.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void pushKey(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+void press(SDL_Keycode key) { pushKey(SDL_KEYDOWN, key); }
+void release(SDL_Keycode key) { pushKey(SDL_KEYUP, key); }
+
+class FrameLoop : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ScopedChdir inAssets(QUIB_ASSETS_DIR);
+        ASSERT_TRUE(InitGame()) << errorRecord;
+        ASSERT_TRUE(LoadContent()) << errorRecord;
+    }
+    static void TearDownTestSuite() { ShutDown(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE(quib, nullptr) << "start-up failed: " << errorRecord;
+        // Each test starts from the state right after start-up.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        inputManager.keyMap.clear();
+        inputManager.previousKeyMap.clear();
+        playerPos = glm::vec2(492.0f, 354.0f);
+        moveState = 4;
+        prevMoveState = 0;
+        playerMirrored = false;
+        players[0].speed = 1.0f;
+        players[0].Set_Animation("idle", false);
+    }
+
+    void frame() { RunFrame(quit, waterTimer); }
+    int animation(const char* name) { return quib->Get_Animation_Index("CiderSheet", name); }
+    QuibPlayer& player() { return players[0]; }
+
+    bool quit = false;
+    float waterTimer = 0.0f;
+};
+
+} // namespace
+
+TEST_F(FrameLoop, StartsAtTheCentreAndRestartsIdleOnTheFirstFrame)
+{
+    EXPECT_EQ(swidth, 1024);
+    EXPECT_EQ(sheight, 768);
+    EXPECT_FLOAT_EQ(rescale.x, 1.1008f);
+    EXPECT_FLOAT_EQ(rescale.y, 1.1008f);
+    EXPECT_EQ(playerPos, glm::vec2(492.0f, 354.0f));
+    EXPECT_EQ(player().name, "CiderSheet");
+
+    player().timer = 500.0f;  // a call of Set_Animation("idle") puts it back to 0
+    frame();
+    EXPECT_EQ(moveState, 4);
+    EXPECT_EQ(prevMoveState, 4);
+    EXPECT_EQ(player().anim_index, animation("idle"));
+    EXPECT_NEAR(player().timer, 0.6f * 16.666666f, 1e-3f);
+    EXPECT_FALSE(quit);
+}
+
+TEST_F(FrameLoop, SpeedKeysStepByATenthWithinTheirBounds)
+{
+    press(KEY_W);
+    for (int i = 0; i < 10; i++)
+        frame();
+    EXPECT_FLOAT_EQ(player().speed, 2.0000002f);
+    frame();
+    EXPECT_FLOAT_EQ(player().speed, 2.0000002f);
+    release(KEY_W);
+
+    player().speed = 1.0f;
+    press(KEY_Q);
+    for (int i = 0; i < 6; i++)
+        frame();
+    EXPECT_FLOAT_EQ(player().speed, 0.3999999f);
+    frame();
+    EXPECT_FLOAT_EQ(player().speed, 0.3999999f);
+}
+
+TEST_F(FrameLoop, ArrowsWalkTheFigureAndRightWins)
+{
+    frame();
+    press(SDLK_RIGHT);
+    frame();
+    EXPECT_EQ(moveState, 1);
+    EXPECT_TRUE(playerMirrored);
+    EXPECT_TRUE(player().mirrored);
+    EXPECT_FLOAT_EQ(playerPos.x, 492.0f + 3.63264f);
+    EXPECT_EQ(player().position, playerPos);
+    EXPECT_EQ(player().anim_index, animation("walk"));
+
+    press(SDLK_LEFT);  // both down: still walking right
+    frame();
+    EXPECT_TRUE(playerMirrored);
+    EXPECT_FLOAT_EQ(playerPos.x, 492.0f + 2 * 3.63264f);
+
+    // Releasing Right turns the figure at once without restarting the walk.
+    const float walkTimer = player().timer;
+    release(SDLK_RIGHT);
+    frame();
+    EXPECT_EQ(moveState, 1);
+    EXPECT_FALSE(playerMirrored);
+    EXPECT_FLOAT_EQ(playerPos.x, 492.0f + 3.63264f);
+    EXPECT_EQ(player().anim_index, animation("walk"));
+    EXPECT_TRUE(player().timer > walkTimer || player().current_key > 0);
+
+    release(SDLK_LEFT);
+    frame();
+    EXPECT_EQ(moveState, 4);
+    EXPECT_EQ(player().anim_index, animation("idle"));
+    EXPECT_FALSE(player().mirrored);
+}
+
+TEST_F(FrameLoop, SpeedScalesTheWalkingStep)
+{
+    player().speed = 2.0f;
+    press(SDLK_LEFT);
+    frame();
+    EXPECT_FLOAT_EQ(playerPos.x, 492.0f - (3.3f * 1.1008f) * 2.0f);
+    EXPECT_FALSE(playerMirrored);
+}
+
+TEST_F(FrameLoop, HoldingBKeepsBlinkAtItsStart)
+{
+    press(KEY_B);
+    for (int i = 0; i < 5; i++) {
+        frame();
+        EXPECT_EQ(player().anim_index, animation("blink"));
+        EXPECT_EQ(player().current_key, 0);
+        EXPECT_NEAR(player().timer, 0.7f * 16.666666f, 1e-3f);
+    }
+    release(KEY_B);
+    frame();
+    frame();
+    EXPECT_EQ(player().anim_index, animation("blink"));  // plays on after release
+    EXPECT_NEAR(player().timer, 3 * 0.7f * 16.666666f, 1e-2f);
+}
+
+TEST_F(FrameLoop, WaterTimerAdvancesByFifteenHundredthsAfterEachFrame)
+{
+    float sent[3] = {};
+    for (float& value : sent) {
+        frame();
+        glGetUniformfv(waterEffect.programID, timerLoc, &value);
+    }
+    EXPECT_FLOAT_EQ(sent[0], 0.0f);
+    EXPECT_FLOAT_EQ(sent[1], 0.15f);
+    EXPECT_FLOAT_EQ(sent[2], 0.15f + 0.15f);
+    EXPECT_FLOAT_EQ(waterTimer, 0.15f + 0.15f + 0.15f);
+    GLfloat top = 0.0f;
+    GLint justDistort = -1;
+    glGetUniformfv(waterEffect.programID, waterTopLoc, &top);
+    glGetUniformiv(waterEffect.programID, justDistortLoc, &justDistort);
+    EXPECT_FLOAT_EQ(top, 0.73f);
+    EXPECT_EQ(justDistort, 0);
+}
+
+TEST_F(FrameLoop, EscapeAndWindowCloseEndTheLoopAfterTheFrame)
+{
+    press(SDLK_ESCAPE);
+    frame();
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(moveState, 4);  // the rest of the frame still ran
+
+    quit = false;
+    release(SDLK_ESCAPE);
+    SDL_Event close{};
+    close.type = SDL_QUIT;
+    SDL_PushEvent(&close);
+    frame();
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(FrameLoop, MouseIsRecordedButMovesNothing)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 100;
+    motion.motion.y = 200;
+    SDL_PushEvent(&motion);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&button);
+    frame();
+    EXPECT_EQ(inputManager.mouseCoords, glm::vec2(100.0f, 200.0f));
+    EXPECT_TRUE(inputManager.isKeyDown(1));
+    EXPECT_EQ(playerPos, glm::vec2(492.0f, 354.0f));
+    EXPECT_EQ(moveState, 4);
+}
+
+TEST_F(FrameLoop, AFullFrameLeavesNoGlErrorAndNoFailure)
+{
+    drainGlErrors();
+    frame();
+    EXPECT_EQ(drainGlErrors(), 0);
+    EXPECT_FALSE(errorRecordHoldsFailure()) << errorRecord;
+}
