@@ -34,6 +34,14 @@ if [ -z "${DISPLAY:-}" ]; then
   xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; exit 1; }
 fi
 
+jobs=$(nproc)
+
+echo "== Build and test (default preset)"
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)"
-ctest --preset default -j"$(nproc)"
+cmake --build --preset default -j"$jobs"
+ctest --preset default -j"$jobs"
+
+echo "== Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"

@@ -128,7 +128,14 @@ bool LoadContent()
 void RunFrame(bool& quit, float& waterTimer)
 {
     limiter.begin();
+    UpdateFrame(quit);
+    DrawFrame(waterTimer);
+    gfx_window.swap();
+    limiter.end();
+}
 
+void UpdateFrame(bool& quit)
+{
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
@@ -193,6 +200,11 @@ void RunFrame(bool& quit, float& waterTimer)
 
     prevMoveState = moveState;
     inputManager.update();
+}
+
+void DrawFrame(float& waterTimer)
+{
+    QuibPlayer& player = players[0];
 
     const glm::vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
     const glm::vec4 textColour(0.0f, 1.0f, 0.1f, 1.0f);
@@ -239,9 +251,6 @@ void RunFrame(bool& quit, float& waterTimer)
     spriteBatch.Begin(font.texture);
     font.Draw_String(&spriteBatch, HELP_TEXT, glm::vec2(10.0f, 10.0f), textColour);
     spriteBatch.End();
-
-    gfx_window.swap();
-    limiter.end();
 }
 
 void ShutDown()

@@ -56,9 +56,13 @@ extern const char* const HELP_TEXT;
 bool InitGame();
 // Background, font, animation file and the player's set-up.
 bool LoadContent();
-// One iteration of the frame loop: events, controls, playback, the four
-// drawing passes, swap and the limiter's wait. Sets quit on Escape or close.
+// One iteration of the frame loop: UpdateFrame, DrawFrame, the buffer swap
+// and the limiter's wait.
 void RunFrame(bool& quit, float& waterTimer);
+// Events, controls and one playback step. Sets quit on Escape or close.
+void UpdateFrame(bool& quit);
+// The four drawing passes into the back buffer (not yet shown).
+void DrawFrame(float& waterTimer);
 // Releases everything start-up made, then shows a recorded failure and waits
 // for Enter or Escape.
 void ShutDown();

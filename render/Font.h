@@ -31,6 +31,10 @@ public:
     Font& operator=(const Font&) = delete;
 
     bool Build_Font_From_Image(std::string path);
+    // Finds the glyph cells in an RGBA image (rows top first, 4 bytes a
+    // pixel, width * height pixels) and fills glyph_table; false when the
+    // image is too small to hold the grid.
+    bool Scan_Glyphs(const unsigned char* pixels, int width, int height);
     void Draw_String(SpriteBatch* batch, std::string text, glm::vec2 position, glm::vec4 colour);
     glm::vec2 Measure_String(std::string text);
     void Set_Scale(float s);

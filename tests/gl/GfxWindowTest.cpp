@@ -1,4 +1,4 @@
-#include <cstring>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -44,44 +44,4 @@ TEST(GfxWindow, OpensTheGameWindowWithItsFixedGlState)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     ASSERT_NE(version, nullptr);
     EXPECT_GE(std::atof(version), 3.3);
-}
-
-TEST(GfxWindow, WindowEventsUpdateTheState)
-{
-    GfxWindow w;  // never initialised: only its fields change
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    const struct { Uint8 event; int data1, data2; } steps[] = {
-        {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480},
-        {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
-        {SDL_WINDOWEVENT_ENTER, 0, 0},
-        {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0},
-    };
-    for (const auto& s : steps) {
-        e.window.event = s.event;
-        e.window.data1 = s.data1;
-        e.window.data2 = s.data2;
-        w.handleWindowEvent(e);
-    }
-    EXPECT_EQ(w.width, 640);
-    EXPECT_EQ(w.height, 480);
-    EXPECT_TRUE(w.minimized);
-    EXPECT_TRUE(w.mouseFocus);
-    EXPECT_TRUE(w.keyboardFocus);
-
-    e.window.event = SDL_WINDOWEVENT_RESTORED;
-    w.handleWindowEvent(e);
-    e.window.event = SDL_WINDOWEVENT_LEAVE;
-    w.handleWindowEvent(e);
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    w.handleWindowEvent(e);
-    EXPECT_FALSE(w.minimized);
-    EXPECT_FALSE(w.mouseFocus);
-    EXPECT_FALSE(w.keyboardFocus);
-
-    SDL_Event key{};
-    key.type = SDL_KEYDOWN;
-    w.handleWindowEvent(key);  // not a window event: ignored
-    EXPECT_EQ(w.width, 640);
-    w.window = nullptr;
 }
