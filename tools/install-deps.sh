@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev
   libgtest-dev libbenchmark-dev
-  libcairo2-dev fonts-dejavu-core
+  libcairo2-dev libpng-dev fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick
   locales valgrind clang libclang-rt-14-dev
 )

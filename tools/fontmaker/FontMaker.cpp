@@ -113,7 +113,8 @@ int main(int argc, char** argv)
     cairo_surface_destroy(scratch);
 
     const double advance = m.x_advance;
-    const int inkHeight = static_cast<int>(std::ceil(fontExtents.ascent + fontExtents.descent));
+    // Two spare rows: "_" and "|" reach the font's descent line.
+    const int inkHeight = static_cast<int>(std::ceil(fontExtents.ascent + fontExtents.descent)) + 2;
     const int rectW = rectWidthFor(advance);
     const int rectH = inkHeight + 2 * INK_MARGIN;
     const int pitchX = rectW + RECT_INSET_LEAD + RECT_INSET_TAIL;
