@@ -1,6 +1,221 @@
+// The player figure: set-up on a figure set, animation selection by name,
+// playback (one fixed step per call, key interpolation into the finals) and
+// drawing the finals through the sprite batch.
 #include "anim/QuibPlayer.h"
-void QuibPlayer::Init(std::string, glm::vec2, QuibMotion*, SpriteBatch*) {}
-int QuibPlayer::Find_Animation(std::string) { return 0; }
-void QuibPlayer::Set_Animation(std::string, bool) {}
-void QuibPlayer::Animate() {}
-void QuibPlayer::Draw() {}
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "anim/QuibMotion.h"
+#include "render/SpriteBatch.h"
+
+namespace {
+
+// One frame at 60 frames per second, in milliseconds.
+constexpr float FRAME_MS = 16.666666f;
+
+float lerp(float a, float b, float f)
+{
+    return (1.0f - f) * a + f * b;
+}
+
+glm::vec2 lerp(glm::vec2 a, glm::vec2 b, float f)
+{
+    return (1.0f - f) * a + f * b;
+}
+
+} // namespace
+
+void QuibPlayer::Init(std::string name, glm::vec2 position, QuibMotion* quib, SpriteBatch* batch)
+{
+    anim_index = 0;
+    slot_count = 0;
+    current_key = 0;
+    next_key = 1;
+    timer = 0.0f;
+    speed = 1.0f;
+    finals.clear();
+    finished = false;
+    playing = false;
+    mirrored = false;
+    this->name = name;
+    this->position = position;
+    this->batch = batch;
+    this->quib = quib;
+    const int maxParts = quib != nullptr ? std::max(quib->max_parts, 0) : 0;
+    finals.resize(static_cast<size_t>(maxParts) + 1);
+}
+
+int QuibPlayer::Find_Animation(std::string animation_name)
+{
+    if (animation_name == "none" || quib == nullptr)
+        return 0;
+    return quib->Get_Animation_Index(name, animation_name);
+}
+
+void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
+{
+    if (animation_name == "none") {
+        playing = false;
+        return;
+    }
+    if (quib == nullptr)
+        return;
+    anim_index = quib->Get_Animation_Index(name, animation_name);
+    slot_count = 0;
+    if (anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())) {
+        const QuibAnimation& A = quib->animations[anim_index];
+        const long long slots = static_cast<long long>(A.end_part) - A.first_part;
+        slot_count = static_cast<int>(std::clamp(slots, 0LL, static_cast<long long>(INT_MAX)));
+    }
+    this->mirrored = mirrored;
+    playing = true;
+    current_key = 0;
+    next_key = 1;
+    timer = 0.0f;
+    // Without this a figure whose non-looping animation has ended would hold
+    // that pose for good, whatever animation is selected next.
+    finished = false;
+}
+
+void QuibPlayer::Animate()
+{
+    if (finished || !playing || quib == nullptr)
+        return;
+
+    // Everything below stays inside the stored data, also for a figure set
+    // built in code: slots without keys or with a part that does not exist are
+    // hidden, and an animation that does not exist or has no key plays nothing.
+    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
+    if (anim_index < 0 || anim_index >= static_cast<int>(quib->animations.size())) {
+        for (int i = 0; i < slots; i++)
+            finals[i].hidden = true;
+        return;
+    }
+    const QuibAnimation& A = quib->animations[anim_index];
+    const int keyCount = std::min(A.key_count, static_cast<int>(A.times.size()));
+    if (keyCount <= 0) {
+        for (int i = 0; i < slots; i++)
+            finals[i].hidden = true;
+        return;
+    }
+
+    float f = 0.0f;
+    if (keyCount == 1) {
+        // A single key has no partner to move towards: hold it.
+        current_key = 0;
+        next_key = 0;
+    } else {
+        current_key = std::clamp(current_key, 0, keyCount - 1);
+        next_key = std::clamp(next_key, 0, keyCount - 1);
+        int t1 = A.times[current_key];
+        int t2 = A.times[next_key];
+
+        timer += speed * A.rate * FRAME_MS;
+
+        if (timer > t2) {
+            current_key = next_key;
+            next_key = next_key + 1;
+            if (next_key >= keyCount) {
+                if (A.looping) {
+                    current_key = 0;
+                    next_key = 1;
+                    timer = 0.0f;
+                } else {
+                    next_key = keyCount - 1;
+                    finished = true;
+                    timer = static_cast<float>(A.times[next_key]);
+                }
+            }
+            t1 = A.times[current_key];
+            t2 = A.times[next_key];
+        }
+
+        if (t1 > timer)
+            printf("Error: somehow timer is less than t1 - check code for bugs\n");
+
+        float span = static_cast<float>(static_cast<long long>(t2) - t1);
+        if (span <= 0.0f)
+            span = 0.0001f;
+        f = (timer - static_cast<float>(t1)) / span;
+    }
+
+    const int partCount = static_cast<int>(quib->parts.size());
+    const int slotsWithKeys = std::min(slots, static_cast<int>(A.keys.size()));
+    const size_t lastKey = static_cast<size_t>(std::max(current_key, next_key));
+
+    for (int i = 0; i < slots; i++) {
+        Final& out = finals[i];
+        if (i >= slotsWithKeys || A.keys[i].size() <= lastKey) {
+            out.order = i;
+            out.hidden = true;
+            continue;
+        }
+        const Key& KA = A.keys[i][current_key];
+        const Key& KB = A.keys[i][next_key];
+
+        out.order = KA.order;
+        if (!KA.active || KA.part < 0 || KA.part >= partCount) {
+            out.hidden = true;
+            continue;
+        }
+        out.hidden = false;
+        out.part = KA.part;
+
+        out.alpha = lerp(KA.alpha, KB.alpha, f);
+        if (out.alpha < 0.01f) {
+            out.hidden = true;
+            continue;
+        }
+        if (out.alpha > 1.0f)
+            out.alpha = 1.0f;
+
+        glm::vec2 P = lerp(KA.pos, KB.pos, f);
+        const float R = lerp(KA.rot, KB.rot, f);
+        const glm::vec2 S = lerp(KA.scale, KB.scale, f);
+        const glm::vec2* M = quib->parts[out.part].local_points;
+        P = P + A.offset;
+
+        float cosR = 1.0f, sinR = 0.0f;
+        if (R != 0.0f) {
+            cosR = std::cos(R);
+            sinR = std::sin(R);
+        }
+        for (int c = 0; c < 4; c++) {
+            const glm::vec2 m(M[c].x * S.x, M[c].y * S.y);
+            glm::vec2 corner;
+            if (R == 0.0f) {
+                corner = P + m;
+            } else {
+                corner.x = m.x * cosR + P.x - m.y * sinR;
+                corner.y = m.x * sinR + P.y + m.y * cosR;
+            }
+            corner = corner + lerp(KA.vert_off[c], KB.vert_off[c], f);
+            if (mirrored)
+                corner.x = -corner.x;
+            out.corners[c] = corner;
+        }
+    }
+}
+
+void QuibPlayer::Draw()
+{
+    if (!playing || batch == nullptr || quib == nullptr)
+        return;
+    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
+    const int partCount = static_cast<int>(quib->parts.size());
+    for (int i = 0; i < slots; i++) {
+        // A drawing position whose order names no record of this animation,
+        // or a record whose part does not exist, draws nothing.
+        const int j = finals[i].order;
+        if (j < 0 || j >= slots)
+            continue;
+        const Final& F = finals[j];
+        if (F.hidden || F.part < 0 || F.part >= partCount)
+            continue;
+        batch->Draw(quib->parts[F.part].rectangle, position, F.corners[0], F.corners[1],
+                    F.corners[2], F.corners[3], glm::vec4(1.0f, 1.0f, 1.0f, F.alpha), 0);
+    }
+}

@@ -24,17 +24,18 @@ void release(SDL_Keycode key) { pushKey(SDL_KEYUP, key); }
 
 class FrameLoop : public ::testing::Test {
 protected:
+    // A failure here must fail every test (gtest would report a failed
+    // SetUpTestSuite as skipped tests), so the result is checked in SetUp.
     static void SetUpTestSuite()
     {
         ScopedChdir inAssets(QUIB_ASSETS_DIR);
-        ASSERT_TRUE(InitGame()) << errorRecord;
-        ASSERT_TRUE(LoadContent()) << errorRecord;
+        started = InitGame() && LoadContent();
     }
     static void TearDownTestSuite() { ShutDown(); }
 
     void SetUp() override
     {
-        ASSERT_NE(quib, nullptr) << "start-up failed: " << errorRecord;
+        ASSERT_TRUE(started) << "start-up failed: " << errorRecord;
         // Each test starts from the state right after start-up.
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         inputManager.keyMap.clear();
@@ -51,9 +52,12 @@ protected:
     int animation(const char* name) { return quib->Get_Animation_Index("CiderSheet", name); }
     QuibPlayer& player() { return players[0]; }
 
+    static bool started;
     bool quit = false;
     float waterTimer = 0.0f;
 };
+
+bool FrameLoop::started = false;
 
 } // namespace
 

@@ -1,0 +1,169 @@
+// Speed of the cut-out animation: one playback step per slot, and loading a
+// large generated animation file (many figures, parts and keys).
+//
+// Run (needs a display, e.g. Xvfb):
+//   cmake --build build --target AnimBench && DISPLAY=:0 build/bench/AnimBench
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <SDL.h>
+#include <SDL_image.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "app/ErrorRecord.h"
+
+namespace {
+
+// A figure of `slots` parts playing a looping animation of 8 keys; every
+// other slot turns, so both corner branches are measured.
+void BM_AnimatePerSlot(benchmark::State& state)
+{
+    const int slots = static_cast<int>(state.range(0));
+    QuibMotion set;
+    set.part_count = set.max_parts = slots;
+    set.parts.resize(slots);
+    for (SpritePart& part : set.parts) {
+        part.local_points[0] = glm::vec2(-5.0f, -5.0f);
+        part.local_points[1] = glm::vec2(5.0f, -5.0f);
+        part.local_points[2] = glm::vec2(5.0f, 5.0f);
+        part.local_points[3] = glm::vec2(-5.0f, 5.0f);
+    }
+    QuibAnimation A;
+    A.key_count = 8;
+    A.looping = true;
+    for (int k = 0; k < 8; k++)
+        A.times.push_back(k * 100);
+    A.end_part = slots;
+    A.keys.assign(slots, std::vector<Key>(8));
+    for (int s = 0; s < slots; s++)
+        for (int k = 0; k < 8; k++) {
+            Key& key = A.keys[s][k];
+            key.part = s;
+            key.order = slots - 1 - s;
+            key.active = true;
+            key.alpha = 1.0f;
+            key.scale = glm::vec2(1.0f + 0.1f * k, 1.0f);
+            key.rot = (s % 2) ? 0.1f * k : 0.0f;
+            key.pos = glm::vec2(3.0f * s, 2.0f * k);
+            key.vert_off[1] = glm::vec2(0.5f * k, 0.0f);
+        }
+    set.animations.push_back(A);
+    set.total_animations = 1;
+    set.dictionary.emplace("walk", 0);
+
+    QuibPlayer player;
+    player.Init("", glm::vec2(100.0f, 100.0f), &set, nullptr);
+    player.Set_Animation("walk", true);
+    for (auto _ : state) {
+        player.Animate();
+        benchmark::DoNotOptimize(player.finals.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * slots);
+    state.counters["time_per_slot"] = benchmark::Counter(
+        static_cast<double>(slots), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnimatePerSlot)->Arg(8)->Arg(32)->Arg(128);
+
+// Writes a combined file of `figures` figures with `parts` parts each, three
+// animations per figure and `keys` keys per animation, every slot with all
+// its lines.
+std::string generateFile(int figures, int parts, int keys)
+{
+    std::string text = "COMBO_FILENAME,art/sheet.png,0,0," + std::to_string(figures * parts) +
+                       "," + std::to_string(figures * 3) + "\n";
+    char line[256];
+    for (int f = 0; f < figures; f++) {
+        const int base = f * parts;
+        text += "SPRITESHEET_FILENAME,art/Figure" + std::to_string(f) + ".png\n";
+        text += "TOTAL_NUM_PARTS," + std::to_string(parts) + "\nROOT_INDEX,0\n";
+        for (int p = 0; p < parts; p++) {
+            snprintf(line, sizeof line,
+                     "PART_INDEX,%d\nPART_NAME,part%d\nPART_RECTANGLE,%d,%d,32,48\n"
+                     "LOCAL_POINTS_M1M2M3M4,-16.5,-24.25,16.5,-24.25,16.5,24.75,-16.5,24.75\n"
+                     "PART_PIVOT,0,0\nPART_PARENT,%d\n",
+                     base + p, p, (p % 16) * 32, (p / 16) * 48, p == 0 ? 0 : p - 1);
+            text += line;
+        }
+        const char* names[3] = {"idle", "walk", "blink"};
+        for (const char* name : names) {
+            text += std::string("ANIMATION_NAME,") + name + "\nANIMATION_NUMBER,0\nLOOPING,1\n";
+            text += "ANIMATION_KEY_COUNT," + std::to_string(keys) + "\n";
+            for (int k = 0; k < keys; k++) {
+                text += "KEY," + std::to_string(k) + "\nTIME," + std::to_string(k * 120) + "\n";
+                for (int p = 0; p < parts; p++) {
+                    snprintf(line, sizeof line,
+                             "PART,%d\nORDER,%d\nK_SCALE,1.05,0.975\nK_ROT,%.4f\nK_POS,%.3f,%.3f\n"
+                             "K_ALPHA,1\nK_VERT_OFF1,0.5,0\nK_VERT_OFF2,0,0.25\nK_VERT_OFF3,-0.5,0\n"
+                             "K_VERT_OFF4,0,-0.25\n",
+                             p, parts - 1 - p, 0.01 * k - 0.02 * p, 1.5 * p + k, -2.25 * p);
+                    text += line;
+                }
+            }
+        }
+    }
+    return text;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*)
+{
+    return remove(path);
+}
+
+void BM_LoadTxt(benchmark::State& state)
+{
+    char dirName[] = "/tmp/quib-animbench-XXXXXX";
+    if (mkdtemp(dirName) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string dir = dirName;
+    const std::string text = generateFile(16, 24, 12);
+    FILE* file = fopen((dir + "/figures.txt").c_str(), "wb");
+    if (file != nullptr) {
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+    // A small sheet, so each load also goes through the image loader.
+    const std::string images = dir + "/images";
+    mkdir(images.c_str(), 0755);
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    if (sheet != nullptr) {
+        IMG_SavePNG(sheet, (images + "/sheet.png").c_str());
+        SDL_FreeSurface(sheet);
+    }
+
+    char previous[4096];
+    const bool haveCwd = getcwd(previous, sizeof previous) != nullptr;
+    if (chdir(dir.c_str()) != 0) {
+        state.SkipWithError("cannot enter the temporary folder");
+        return;
+    }
+    QuibMotion set;
+    bool ok = true;
+    for (auto _ : state) {
+        ok = set.Load_TXT("figures.txt", glm::vec2(1.1008f, 1.1008f)) && ok;
+        benchmark::DoNotOptimize(set.animations.data());
+    }
+    if (!ok)
+        state.SkipWithError(("Load_TXT failed: " + errorRecord).c_str());
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.counters["file_MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["key_slots"] = static_cast<double>(set.part_count) * 12 * set.total_animations;
+
+    set.Clear();
+    if (haveCwd && chdir(previous) != 0)
+        perror(previous);
+    nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+BENCHMARK(BM_LoadTxt)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,441 @@
+// The text animation file loader: both kinds of file, the keyword table,
+// block bases, rescaling, the dictionary, every failure with its record and
+// printed line, bad files, and numbers under a "," decimal locale.
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "anim/QuibMotion.h"
+#include "app/ErrorRecord.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Single-figure header: sheet, 2 parts, root 0, 2 animations (lines 1 to 4).
+const std::string H2 = "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\nanims,2\n";
+// An animation of two keys whose first key has one slot so far (lines 5 to 9).
+const std::string A2 = "ANIMATION_NAME,idle\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,2\nKEY,0\nPART,0\n";
+
+struct QuibLoader : ::testing::Test {
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+    QuibMotion set;
+    std::string printed;
+
+    void SetUp() override
+    {
+        mkdir(dir.file("images").c_str(), 0755);
+        ASSERT_TRUE(writeRgbaPng(dir.file("images/sheet.png"), 4, 2,
+                                 std::vector<uint8_t>(4 * 2 * 4, 255)));
+        cd = std::make_unique<ScopedChdir>(dir.path());
+        resetErrorRecord();
+    }
+
+    void TearDown() override { resetErrorRecord(); }
+
+    bool load(const std::string& text, glm::vec2 rescale = glm::vec2(1.0f),
+              const std::string& name = "anim.txt")
+    {
+        writeFile(name, text);
+        return loadExisting(name, rescale);
+    }
+
+    bool loadExisting(const std::string& name, glm::vec2 rescale = glm::vec2(1.0f))
+    {
+        StdoutCapture out;
+        const bool ok = set.Load_TXT(name, rescale);
+        printed = out.stop();
+        return ok;
+    }
+};
+
+} // namespace
+
+TEST_F(QuibLoader, FileLevelFailuresRecordAndPrintTheirOwnLines)
+{
+    const std::string good = H2 + "ANIMATION_NAME,idle\nANIMATION_NUMBER,0\n";
+    const std::string extRecord = "Load_TXT filename extension must be .txt  file: ";
+    const std::string extPrinted = "\"Load_TXT filename extension must be .txt  file: \"+ FileName\n";
+    const std::string readPrinted = "\"file read error\"\n";
+    struct Case {
+        const char* name;
+        bool written;  // the file exists
+        std::string text;
+        bool ok;
+        std::string record;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"anim.TXT", true, good, true, "0 errors", ""},
+        {"txt", true, good, true, "0 errors", ""},
+        {"anim.Txt", true, good, false, extRecord + "anim.Txt", extPrinted},
+        {"dir.d/anim", true, good, false, extRecord + "dir.d/anim", extPrinted},
+        {"missing.txt", false, "", false, "File not found: missing.txt",
+         "\"File not found: \" + FileName\n"},
+        {"empty.txt", true, "", false, "file read error", readPrinted},
+        {"short.txt", true, "SPRITESHEET_FILENAME,sheet.png\nparts,1\nroot,0\n", false,
+         "file read error", readPrinted},
+        {"other.txt", true, "BOGUS,sheet.png\n", false, "0 errors",
+         "\nData= BOGUS \nUnexpected first line while loading .TXT QuibMotion file: other.txt \n"},
+        {"space.txt", true, " COMBO_FILENAME,sheet.png,,,1,1\n", false, "0 errors",
+         "\nData=  COMBO_FILENAME \nUnexpected first line while loading .TXT QuibMotion file: "
+         "space.txt \n"},
+        {"parts.txt", true, "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\nanims,1\nPART_INDEX,2\n",
+         false, "Quib file integrity problem: part index p>=part_count",
+         "\"Quib file integrity problem: part index p>=part_count\"\n"},
+        {"anims.txt", true, H2 + "ANIMATION_NUMBER,0\nANIMATION_NUMBER,1\nANIMATION_NUMBER,2\n",
+         false, "Error: animation index a>=total_animations",
+         "\"Error: animation index a>=total_animations\"\n"},
+    };
+    mkdir(dir.file("dir.d").c_str(), 0755);
+    for (const Case& c : cases) {
+        resetErrorRecord();
+        if (c.written)
+            writeFile(c.name, c.text);
+        EXPECT_EQ(loadExisting(c.name), c.ok) << c.name;
+        EXPECT_EQ(errorRecord, c.record) << c.name;
+        EXPECT_EQ(printed, c.printed) << c.name;
+    }
+}
+
+TEST_F(QuibLoader, FailuresLeaveWhatWasStoredBeforeThem)
+{
+    EXPECT_FALSE(load("x,y\n", glm::vec2(1.0f), "missing.txt.bak"));
+    EXPECT_EQ(set.part_count, 0);
+    EXPECT_EQ(set.sheet.id, 0u) << "extension failure comes before the sheet";
+
+    EXPECT_FALSE(load("SPRITESHEET_FILENAME,sheet.png\nparts,3\nroot,0\n"));
+    EXPECT_NE(set.sheet.id, 0u) << "the sheet is loaded before the header";
+    EXPECT_EQ(set.sheet.width, 4);
+    EXPECT_EQ(set.part_count, 3);
+    EXPECT_EQ(set.parts.size(), 3u);
+}
+
+TEST_F(QuibLoader, FileThatCannotBeOpenedIsReportedWithoutARecord)
+{
+    // A socket exists for stat() but cannot be opened, even by root.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s", "sock.txt");
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    EXPECT_FALSE(loadExisting("sock.txt"));
+    EXPECT_EQ(printed, "\ncould not open file\n");
+    EXPECT_EQ(errorRecord, "0 errors");
+    close(fd);
+}
+
+TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
+{
+    // Windows line ends throughout; labels of lines 2 to 4 are never looked at.
+    std::string text =
+        "SPRITESHEET_FILENAME,C:\\art\\sheet.png\n"
+        "ROOT,2\n"
+        "PARTS,1\n"
+        "junk,3\n"
+        "PART_INDEX,1\n"
+        "PART_NAME,arm\n"
+        "PART_RECTANGLE,10.5,20,30,40\n"
+        "LOCAL_POINTS_M1M2M3M4,1,1,2,1,2,2,1,2\n"
+        "PART_PARENT,0\n"
+        "PART_PIVOT,99,99\n"
+        "\n"
+        "a line without any comma\n"
+        " PART_NAME,ignored\n"
+        "ANIMATION_NAME,idle\n"
+        "ANIMATION_NUMBER,7\n"
+        "LOOPING,0\n"
+        "ANIMATION_KEY_COUNT,2\n"
+        "KEY,1\n"
+        "TIME, 100\n"
+        "KEY,0\n"
+        "TIME,0\n"
+        "PART,1\n"
+        "ORDER,1\n"
+        "NOT_ACTIVE,0\n"
+        "K_SCALE,2,3\n"
+        "K_ROT,0.25\n"
+        "K_POS,10,10\n"
+        "K_ALPHA,0.5\n"
+        "K_VERT_OFF1,1,2\n"
+        "K_VERT_OFF4,-1,-2\n"
+        "PART,0\n"
+        "ORDER,0\n"
+        "ANIMATION_NUMBER,0\n"
+        "ANIMATION_KEY_COUNT,1\n";
+    std::string crlf;
+    for (char c : text)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    ASSERT_TRUE(load(crlf, glm::vec2(2.0f, 3.0f))) << printed;
+    EXPECT_EQ(errorRecord, "0 errors");
+    EXPECT_NE(set.sheet.id, 0u);
+    EXPECT_EQ(set.sheet.width, 4);
+
+    EXPECT_EQ(set.part_count, 2);
+    EXPECT_EQ(set.max_parts, 2);
+    ASSERT_EQ(set.parts.size(), 2u);
+    const SpritePart& P = set.parts[1];
+    EXPECT_EQ(P.name, "arm");
+    EXPECT_EQ(P.rectangle, glm::vec4(10.0f, 20.0f, 30.0f, 40.0f)) << "not rescaled, 10.5 read as 10";
+    EXPECT_EQ(P.local_points[0], glm::vec2(2.0f, 3.0f));
+    EXPECT_EQ(P.local_points[1], glm::vec2(4.0f, 3.0f));
+    EXPECT_EQ(P.local_points[2], glm::vec2(4.0f, 6.0f));
+    EXPECT_EQ(P.local_points[3], glm::vec2(2.0f, 6.0f));
+    EXPECT_EQ(P.pivot, glm::vec2(-2.0f, -3.0f));
+    EXPECT_EQ(P.parent, 0);
+    EXPECT_EQ(set.parts[0].name, "") << "a keyword with a leading space is ignored";
+
+    EXPECT_EQ(set.total_animations, 2) << "3 declared, 2 read";
+    ASSERT_EQ(set.animations.size(), 3u);
+    EXPECT_EQ(set.animations[2].name, "");
+    EXPECT_EQ(set.animations[2].key_count, 0);
+
+    const QuibAnimation& A = set.animations[0];
+    EXPECT_EQ(A.name, "idle");
+    EXPECT_TRUE(A.looping);
+    EXPECT_EQ(A.key_count, 2);
+    EXPECT_EQ(A.times, (std::vector<int>{0, 100}));
+    EXPECT_EQ(A.current_key, 0);
+    EXPECT_EQ(A.next_key, 1);
+    EXPECT_EQ(A.root_index, 1);
+    EXPECT_EQ(A.first_part, 0);
+    EXPECT_EQ(A.end_part, 2);
+    ASSERT_EQ(A.keys.size(), 2u);
+    ASSERT_EQ(A.keys[0].size(), 2u);
+    const Key& K = A.keys[0][0];
+    EXPECT_EQ(K.part, 1);
+    EXPECT_EQ(K.order, 1);
+    EXPECT_FALSE(K.active) << "NOT_ACTIVE takes effect whatever its value";
+    EXPECT_EQ(K.scale, glm::vec2(2.0f, 3.0f)) << "scales are not rescaled";
+    EXPECT_EQ(K.rot, 0.25f);
+    EXPECT_EQ(K.pos, glm::vec2(20.0f, 30.0f));
+    EXPECT_EQ(K.alpha, 0.5f);
+    EXPECT_EQ(K.vert_off[0], glm::vec2(2.0f, 6.0f));
+    EXPECT_EQ(K.vert_off[1], glm::vec2(0.0f, 0.0f));
+    EXPECT_EQ(K.vert_off[3], glm::vec2(-2.0f, -6.0f));
+    EXPECT_TRUE(A.keys[1][0].active);
+    EXPECT_EQ(A.keys[1][0].part, 0);
+    EXPECT_FALSE(A.keys[1][1].active) << "a key slot the file leaves out stays as constructed";
+
+    const QuibAnimation& B = set.animations[1];
+    EXPECT_EQ(B.name, "idle") << "repeats the previous name";
+    EXPECT_FALSE(B.looping);
+    EXPECT_EQ(B.next_key, 0) << "one key pairs with itself";
+
+    EXPECT_EQ(set.dictionary.size(), 1u);
+    StdoutCapture out;
+    EXPECT_EQ(set.Get_Animation_Index("", "idle"), 0) << "first one wins";
+    EXPECT_EQ(out.stop(), "");
+    EXPECT_FALSE(set.dictionary.count("CiderSheetidle"));
+}
+
+TEST_F(QuibLoader, CombinedFileCountsEachBlockFromItsFirstPart)
+{
+    const std::string text =
+        "COMBO_FILENAME,sheet.png,not read,not read,12,5\n"
+        "SPRITESHEET_FILENAME,art/Hero.png\n"
+        "TOTAL_NUM_PARTS,7\n"
+        "ROOT_INDEX,0\n"
+        "PART_INDEX,0\n"
+        "PART_INDEX,6\n"
+        "ANIMATION_NAME,idle\n"
+        "ANIMATION_NUMBER,0\n"
+        "ANIMATION_KEY_COUNT,1\n"
+        "SPRITESHEET_FILENAME,C:\\figures\\CiderSheet.png\n"
+        "PART_INDEX,7\n"
+        "PART_PARENT,2\n"
+        "PART_INDEX,8\n"
+        "PART_PARENT,0\n"
+        "TOTAL_NUM_PARTS,5\n"
+        "ROOT_INDEX,1\n"
+        "ANIMATION_NAME,idle\n"
+        "ANIMATION_NUMBER,0\n"
+        "ANIMATION_KEY_COUNT,2\n"
+        "KEY,1\n"
+        "PART,0\n"
+        "ORDER,4\n"
+        "PART,4\n";
+    ASSERT_TRUE(load(text)) << printed;
+    EXPECT_EQ(set.part_count, 12);
+    EXPECT_EQ(set.parts.size(), 12u);
+    EXPECT_EQ(set.max_parts, 7);
+    EXPECT_EQ(set.total_animations, 2);
+    EXPECT_EQ(set.animations.size(), 5u);
+    EXPECT_EQ(set.sheet.width, 4);
+
+    EXPECT_EQ(set.parts[7].parent, 9);
+    EXPECT_EQ(set.parts[8].parent, 7) << "the block base stays at the block's first PART_INDEX";
+    const QuibAnimation& hero = set.animations[0];
+    EXPECT_EQ(hero.first_part, 0);
+    EXPECT_EQ(hero.end_part, 7);
+    const QuibAnimation& cider = set.animations[1];
+    EXPECT_EQ(cider.first_part, 7);
+    EXPECT_EQ(cider.end_part, 12);
+    EXPECT_EQ(cider.root_index, 8);
+    ASSERT_EQ(cider.keys.size(), 12u) << "every animation stores all parts' slots";
+    EXPECT_EQ(cider.keys[0][1].part, 7);
+    EXPECT_EQ(cider.keys[0][1].order, 4) << "no base on ORDER";
+    EXPECT_EQ(cider.keys[1][1].part, 11);
+
+    StdoutCapture out;
+    EXPECT_EQ(set.Get_Animation_Index("Hero", "idle"), 0);
+    EXPECT_EQ(set.Get_Animation_Index("CiderSheet", "idle"), 1);
+    EXPECT_EQ(out.stop(), "");
+}
+
+TEST_F(QuibLoader, SheetIsLoadedFromTheImageFolderByItsBareFileName)
+{
+    const char* sheets[] = {"sheet.png", "C:\\art\\sheet.png", "../../art/sheet.png",
+                            "a\\b/c.d\\sheet.png"};
+    for (const char* sheet : sheets) {
+        resetErrorRecord();
+        ASSERT_TRUE(load(std::string("COMBO_FILENAME,") + sheet + ",,,0,0\n")) << sheet;
+        EXPECT_NE(set.sheet.id, 0u) << sheet;
+        EXPECT_EQ(set.sheet.width, 4) << sheet;
+        EXPECT_EQ(set.sheet.height, 2) << sheet;
+        EXPECT_EQ(errorRecord, "0 errors") << sheet;
+    }
+
+    // A missing sheet is the image loader's failure, not the loader's.
+    resetErrorRecord();
+    EXPECT_TRUE(load("COMBO_FILENAME,art/none.png,,,0,0\n"));
+    EXPECT_EQ(set.sheet.id, 0u);
+    EXPECT_EQ(errorRecord, "Can't load images/none.png");
+}
+
+TEST_F(QuibLoader, SecondLoadReplacesTheFirst)
+{
+    ASSERT_TRUE(load(H2 + A2));
+    ASSERT_NE(set.sheet.id, 0u);
+    EXPECT_FALSE(load("", glm::vec2(1.0f), "other.png"));
+    EXPECT_EQ(set.sheet.id, 0u);
+    EXPECT_EQ(set.part_count, 0);
+    EXPECT_EQ(set.max_parts, 0);
+    EXPECT_EQ(set.total_animations, 0);
+    EXPECT_TRUE(set.parts.empty());
+    EXPECT_TRUE(set.animations.empty());
+    EXPECT_TRUE(set.dictionary.empty());
+}
+
+TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
+{
+    std::string manyParts = "SPRITESHEET_FILENAME,sheet.png\nparts,150\nroot,0\nanims,1\n";
+    for (int i = 0; i < 150; i++)
+        manyParts += "PART_INDEX," + std::to_string(i) + "\n";
+    manyParts += "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,150\n";
+
+    // Each animation alone fits; together they hold more keys than the file backs.
+    std::string twoAnimations = "SPRITESHEET_FILENAME,sheet.png\nparts,60\nroot,0\nanims,2\n";
+    for (int i = 0; i < 60; i++)
+        twoAnimations += "PART_INDEX," + std::to_string(i) + "\n";
+    for (int i = 0; i < 2; i++)
+        twoAnimations += "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,20\n";
+
+    const std::string combo3 = "COMBO_FILENAME,sheet.png,,,3,1\nSPRITESHEET_FILENAME,Fig.png\n";
+    const std::string oneKey = H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,1\n";
+
+    struct Case {
+        std::string text;
+        int line;
+        std::string what;
+    };
+    const Case cases[] = {
+        // Missing values.
+        {H2 + A2 + "K_POS,1\n", 10, "K_POS needs 2 values"},
+        {H2 + "\n\nPART_RECTANGLE,1,2,3\n", 7, "PART_RECTANGLE needs 4 values"},
+        {"COMBO_FILENAME,sheet.png,,,12\n", 1, "COMBO_FILENAME needs 5 values"},
+        {"SPRITESHEET_FILENAME,sheet.png\nparts,2\n\nanims,1\n", 3, "needs 1 value"},
+        // Numbers.
+        {H2 + "PART_RECTANGLE,1,abc,3,4\n", 5, "PART_RECTANGLE value 'abc' is not a number"},
+        {H2 + "PART_INDEX,\n", 5, "PART_INDEX value '' is not a number"},
+        {H2 + "PART_PARENT,99999999999\n", 5, "PART_PARENT value '99999999999' is out of range"},
+        {H2 + A2 + "K_ALPHA,1e39\n", 10, "K_ALPHA value '1e39' is out of range"},
+        {H2 + A2 + "K_ROT,1e-400\n", 10, "K_ROT value '1e-400' is out of range"},
+        {H2 + A2 + "K_SCALE,1,nan\n", 10, "K_SCALE value 'nan' is not a number"},
+        {H2 + A2 + "K_VERT_OFF3,-inf,0\n", 10, "K_VERT_OFF3 value '-inf' is out of range"},
+        // Negative counts and part indices.
+        {"SPRITESHEET_FILENAME,sheet.png\nparts,-1\nroot,0\nanims,1\n", 2,
+         "parts count must not be negative"},
+        {H2 + "PART_INDEX,-1\n", 5, "PART_INDEX value -1 must not be negative"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,-3\n", 7,
+         "ANIMATION_KEY_COUNT count must not be negative"},
+        {combo3 + "TOTAL_NUM_PARTS,-2\n", 3, "TOTAL_NUM_PARTS count must not be negative"},
+        // Lines before what they belong to.
+        {"SPRITESHEET_FILENAME,sheet.png\nparts,0\nroot,0\nanims,1\nPART_NAME,x\n", 5,
+         "PART_NAME comes before any part exists"},
+        {H2 + "ANIMATION_KEY_COUNT,2\n", 5, "ANIMATION_KEY_COUNT comes before the first ANIMATION_NUMBER"},
+        {H2 + "LOOPING,1\n", 5, "LOOPING comes before the first ANIMATION_NUMBER"},
+        {H2 + "K_POS,1,1\n", 5, "K_POS comes before the first ANIMATION_NUMBER"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nKEY,0\n", 7, "KEY comes before ANIMATION_KEY_COUNT"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nTIME,0\n", 7, "TIME comes before ANIMATION_KEY_COUNT"},
+        {oneKey + "KEY,0\nORDER,0\n", 9, "ORDER comes before the key's first PART"},
+        {oneKey + "KEY,0\nPART,0\nKEY,0\nK_ALPHA,1\n", 11, "K_ALPHA comes before the key's first PART"},
+        // Indices outside what exists.
+        {H2 + A2 + "KEY,2\n", 10, "KEY 2 is outside 0 to 1"},
+        {H2 + A2 + "KEY,-1\n", 10, "KEY -1 is outside 0 to 1"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,0\nTIME,5\n", 8,
+         "TIME has no key 0: the animation has 0 keys"},
+        {H2 + A2 + "PART,1\nPART,0\n", 11, "PART goes beyond the 2 slots of a key"},
+        {H2 + A2 + "PART,2\n", 10, "PART 2 names no part (part 2 of 2)"},
+        {H2 + A2 + "PART,-1\n", 10, "PART -1 names no part (part -1 of 2)"},
+        {H2 + A2 + "ORDER,2\n", 10, "ORDER 2 is outside the figure's 2 slots"},
+        {H2 + A2 + "ORDER,-1\n", 10, "ORDER -1 is outside the figure's 2 slots"},
+        {combo3 + "TOTAL_NUM_PARTS,2\nPART_INDEX,2\nANIMATION_NAME,a\nANIMATION_NUMBER,0\n", 6,
+         "ANIMATION_NUMBER figure parts 2 to 3 run past the 3 parts of the file"},
+        {combo3 + "TOTAL_NUM_PARTS,4\n", 3, "TOTAL_NUM_PARTS 4 parts are more than the 3 parts of the file"},
+        {combo3 + "PART_INDEX,2\nPART_PARENT,2147483647\n", 4,
+         "PART_PARENT value 2147483647 is out of range"},
+        // Counts the file has no room for, refused before anything is allocated.
+        {"SPRITESHEET_FILENAME,sheet.png\nparts,1000000000\nroot,0\nanims,1\n", 2,
+         "parts 1000000000 parts do not fit in the 4 data lines of the file"},
+        {"COMBO_FILENAME,sheet.png,,,4,1\nx,\nx,\n\n\n\n\n\n", 1,
+         "COMBO_FILENAME 4 parts do not fit in the 3 data lines of the file"},
+        {"COMBO_FILENAME,sheet.png,,,1,2000000000\nx,\nx,\n", 1,
+         "COMBO_FILENAME 2000000000 animations do not fit in the 3 data lines of the file"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,2000000000\n", 7,
+         "ANIMATION_KEY_COUNT 2000000000 keys do not fit in the 7 data lines of the file"},
+        {twoAnimations, 70,
+         "ANIMATION_KEY_COUNT 20 keys for 60 slots need more key records than the 70 data "
+         "lines of the file can hold"},
+        {manyParts, 157,
+         "ANIMATION_KEY_COUNT 150 keys for 150 slots need more key records than the 157 data "
+         "lines of the file can hold"},
+    };
+    for (const Case& c : cases) {
+        resetErrorRecord();
+        const std::string message =
+            "Quib file error: anim.txt line " + std::to_string(c.line) + ": " + c.what;
+        EXPECT_FALSE(load(c.text)) << c.what;
+        EXPECT_EQ(errorRecord, message);
+        EXPECT_EQ(printed, "\"" + message + "\"\n");
+    }
+}
+
+TEST_F(QuibLoader, NumbersReadTheSameUnderACommaDecimalLocale)
+{
+    const std::string saved = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "tools/install-deps.sh generates it";
+    EXPECT_EQ(strtod("0.5", nullptr), 0.0) << "the locale reads ',' as its decimal point";
+
+    const bool ok = load(H2 + "LOCAL_POINTS_M1M2M3M4,0.5,1.25,2e-1,3,4,5,6,7\n" + A2 +
+                         "K_ALPHA,0.5\nK_SCALE,1.5,+2.75\nK_ROT, -0.125\n");
+    setlocale(LC_ALL, saved.c_str());
+
+    ASSERT_TRUE(ok) << printed;
+    EXPECT_EQ(set.parts[0].local_points[0], glm::vec2(0.5f, 1.25f));
+    EXPECT_EQ(set.parts[0].local_points[1], glm::vec2(0.2f, 3.0f));
+    const Key& K = set.animations[0].keys[0][0];
+    EXPECT_EQ(K.alpha, 0.5f);
+    EXPECT_EQ(K.scale, glm::vec2(1.5f, 2.75f));
+    EXPECT_EQ(K.rot, -0.125f);
+}

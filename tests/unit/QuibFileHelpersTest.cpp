@@ -1,0 +1,118 @@
+// The figure set's small helpers: line splitting, file and base names, the
+// existence test, screen scaling and the name dictionary.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "anim/QuibMotion.h"
+#include "tests/support/TestSupport.h"
+
+TEST(QuibFileHelpers, SplitCutsAtEveryCommaAndKeepsFieldsUntrimmed)
+{
+    struct Case {
+        const char* line;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"K_POS,1,2", {"K_POS", "1", "2"}},
+        {"LOOPING,", {"LOOPING", ""}},
+        {",5", {"", "5"}},
+        {",", {"", ""}},
+        {"A,,b, c ", {"A", "", "b", " c "}},
+        {"no comma here", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> fields;
+        QuibMotion::Split(c.line, ',', fields);
+        EXPECT_EQ(fields, c.fields) << "line \"" << c.line << "\"";
+    }
+
+    std::vector<std::string> fields{"kept"};
+    QuibMotion::Split("x,y", ',', fields);
+    EXPECT_EQ(fields, (std::vector<std::string>{"kept", "x", "y"})) << "Split appends";
+}
+
+TEST(QuibFileHelpers, BaseNameAndSplitFileNameDropDirectoriesOfEitherSeparator)
+{
+    struct Case {
+        const char* path;
+        const char* base;       // File_Base_Name
+        const char* name;       // Split_File_Name: name
+        const char* extension;  // Split_File_Name: extension
+    };
+    const Case cases[] = {
+        {"CiderSheet.png", "CiderSheet", "CiderSheet", ".png"},
+        {"art/figures/CiderSheet.png", "CiderSheet", "CiderSheet", ".png"},
+        {"C:\\art\\CiderSheet.png", "CiderSheet", "CiderSheet", ".png"},
+        {"a\\b/c.d\\sheet.tar.png", "sheet.tar", "sheet.tar", ".png"},
+        {"dir.v2/sheet", "sheet", "sheet", ""},
+        {"sheet", "sheet", "sheet", ""},
+        {"art/", "", "", ""},
+        {".png", "", "", ".png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QuibMotion::File_Base_Name(c.path), c.base) << c.path;
+        std::string name = c.path;
+        std::string extension = "old";
+        QuibMotion::Split_File_Name(name, extension);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_EQ(extension, c.extension) << c.path;
+    }
+}
+
+TEST(QuibFileHelpers, FileExistsReportsAnyEntry)
+{
+    TempDir dir;
+    writeFile(dir.file("a.txt"), "x");
+    mkdir(dir.file("sub").c_str(), 0755);
+    EXPECT_TRUE(File_Exists(dir.file("a.txt")));
+    EXPECT_TRUE(File_Exists(dir.file("sub")));
+    EXPECT_FALSE(File_Exists(dir.file("missing.txt")));
+    EXPECT_FALSE(File_Exists(""));
+}
+
+TEST(QuibFileHelpers, ScaleToScreenAdaptsTheDesignResolution)
+{
+    QuibMotion set;
+    glm::vec2 v(0.86f, 0.86f);
+    set.Scale_To_Screen(v, 800, 600);
+    EXPECT_EQ(v, glm::vec2(0.86f, 0.86f));
+
+    set.Scale_To_Screen(v, 1024, 768);
+    EXPECT_FLOAT_EQ(v.x, 1.1008f);
+    EXPECT_FLOAT_EQ(v.y, 1.1008f);
+
+    glm::vec2 w(2.0f, 3.0f);
+    set.Scale_To_Screen(w, 400, 1200);
+    EXPECT_EQ(w, glm::vec2(1.0f, 6.0f));
+}
+
+TEST(QuibFileHelpers, DictionaryJoinsFigureAndAnimationNamesExactly)
+{
+    QuibMotion set;
+    {
+        StdoutCapture out;
+        EXPECT_EQ(set.Get_Animation_Index("", "idle"), 0);
+        EXPECT_EQ(out.stop(), "\nAnimation not found in dictionary.\n");
+    }
+
+    set.dictionary.emplace("CiderSheetidle", 3);
+    set.dictionary.emplace("walk", 2);
+    StdoutCapture out;
+    EXPECT_EQ(set.Get_Animation_Index("CiderSheet", "idle"), 3);
+    EXPECT_EQ(set.Get_Animation_Index("", "walk"), 2);
+    EXPECT_EQ(out.stop(), "");
+
+    const std::pair<const char*, const char*> misses[] = {
+        {"", "idle"}, {"ciderSheet", "idle"}, {"CiderSheet", "Idle"}, {"CiderSheet ", "idle"}};
+    for (const auto& miss : misses) {
+        StdoutCapture missOut;
+        EXPECT_EQ(set.Get_Animation_Index(miss.first, miss.second), 0);
+        EXPECT_EQ(missOut.stop(), "\nAnimation not found in dictionary.\n")
+            << miss.first << "+" << miss.second;
+    }
+
+    set.Clear();
+    EXPECT_TRUE(set.dictionary.empty());
+}

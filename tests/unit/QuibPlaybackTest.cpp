@@ -1,0 +1,502 @@
+// Playback and the player's animation switching on figure sets built in code:
+// time steps, key pairs, looping and holding, interpolation of every channel,
+// hiding, mirroring, and staying inside the data of a malformed set.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "tests/support/TestSupport.h"
+
+// Counts heap allocations while enabled, so a test can show that playback
+// allocates nothing.
+static std::atomic<bool> countAllocations{false};
+static std::atomic<long> allocations{0};
+
+void* operator new(std::size_t size)
+{
+    if (countAllocations)
+        allocations++;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Not inlined, so the compiler does not pair the free() with a new expression.
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+// Corner points of part 0: distinct values in every component.
+const glm::vec2 M[4] = {{-1.0f, -2.0f}, {3.0f, -2.0f}, {3.0f, 4.0f}, {-1.0f, 4.0f}};
+
+Key plainKey()
+{
+    Key key;
+    key.active = true;
+    key.part = 0;
+    key.order = 0;
+    key.scale = glm::vec2(1.0f, 1.0f);
+    key.alpha = 1.0f;
+    return key;
+}
+
+// A figure set of `parts` parts (each with the corner points M) and no
+// animations yet.
+void makeParts(QuibMotion& set, int parts)
+{
+    set.part_count = parts;
+    set.max_parts = parts;
+    set.parts.resize(parts);
+    for (SpritePart& part : set.parts)
+        for (int c = 0; c < 4; c++)
+            part.local_points[c] = M[c];
+}
+
+// Adds an animation over slots 0 .. slots-1 with the given key times; every
+// slot key starts as plainKey() showing the part of the slot's own number.
+QuibAnimation& addAnimation(QuibMotion& set, const std::string& name, std::vector<int> times,
+                            int slots, bool looping = false)
+{
+    QuibAnimation A;
+    A.name = name;
+    A.key_count = static_cast<int>(times.size());
+    A.times = times;
+    A.looping = looping;
+    A.first_part = 0;
+    A.end_part = slots;
+    A.keys.assign(set.part_count, std::vector<Key>(times.size(), plainKey()));
+    for (int s = 0; s < set.part_count; s++)
+        for (Key& key : A.keys[s]) {
+            key.part = s;
+            key.order = s;
+        }
+    set.dictionary.emplace(name, static_cast<int>(set.animations.size()));
+    set.animations.push_back(A);
+    set.total_animations = static_cast<int>(set.animations.size());
+    return set.animations.back();
+}
+
+// Corner c of a slot showing part 0 with position P, scale S, no rotation and
+// corner offset V.
+glm::vec2 corner(int c, glm::vec2 P, glm::vec2 S, glm::vec2 V)
+{
+    return P + glm::vec2(M[c].x * S.x, M[c].y * S.y) + V;
+}
+
+void expectNear(glm::vec2 actual, glm::vec2 expected, const std::string& what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+}
+
+void animate(QuibPlayer& player, int calls)
+{
+    for (int i = 0; i < calls; i++)
+        player.Animate();
+}
+
+struct Playback : ::testing::Test {
+    QuibMotion set;
+    QuibPlayer player;
+
+    void start(const std::string& animation, bool mirrored = false)
+    {
+        player.Init("", glm::vec2(0.0f, 0.0f), &set, nullptr);
+        player.Set_Animation(animation, mirrored);
+    }
+};
+
+} // namespace
+
+TEST_F(Playback, MidpointAfterThreeStepsBlendsEveryChannel)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    Key& ka = A.keys[0][0];
+    Key& kb = A.keys[0][1];
+    ka.alpha = 0.2f;
+    kb.alpha = 0.6f;
+    kb.pos = glm::vec2(10.0f, 20.0f);
+    kb.scale = glm::vec2(3.0f, 5.0f);
+    const glm::vec2 offB[4] = {{2.0f, 4.0f}, {-2.0f, 6.0f}, {8.0f, 0.0f}, {0.0f, -10.0f}};
+    for (int c = 0; c < 4; c++)
+        kb.vert_off[c] = offB[c];
+
+    start("a");
+    animate(player, 3);
+
+    EXPECT_NEAR(player.timer, 50.0f, 1e-4f);
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_EQ(player.next_key, 1);
+    const Final& F = player.finals[0];
+    EXPECT_FALSE(F.hidden);
+    EXPECT_EQ(F.part, 0);
+    EXPECT_NEAR(F.alpha, 0.4f, 1e-6f);
+    for (int c = 0; c < 4; c++)
+        expectNear(F.corners[c], corner(c, {5.0f, 10.0f}, {2.0f, 3.0f}, offB[c] * 0.5f),
+                   "corner " + std::to_string(c));
+}
+
+TEST_F(Playback, PassingTheLaterKeyMovesByOnePairAndExtrapolates)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {0, 10, 20, 30}, 1);
+    const float xs[4] = {0.0f, 10.0f, 40.0f, 0.0f};
+    for (int k = 0; k < 4; k++)
+        A.keys[0][k].pos = glm::vec2(xs[k], 0.0f);
+
+    start("a");
+    player.speed = 2.0f;  // 33.3 ms per step: past keys 1 and 2 at once
+    player.Animate();
+    EXPECT_EQ(player.current_key, 1);
+    EXPECT_EQ(player.next_key, 2);
+    const float f1 = (player.timer - 10.0f) / 10.0f;  // about 2.33
+    EXPECT_GT(f1, 2.0f);
+    expectNear(player.finals[0].corners[0], corner(0, {10.0f + f1 * 30.0f, 0.0f}, {1, 1}, {0, 0}),
+               "extrapolated past key 2");
+
+    player.Animate();
+    EXPECT_EQ(player.current_key, 2);
+    EXPECT_EQ(player.next_key, 3);
+}
+
+TEST_F(Playback, LoopingAnimationReturnsToTheFirstPairWithTimerZero)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {0, 20}, 1, true);
+    A.keys[0][1].pos = glm::vec2(50.0f, 50.0f);
+
+    start("a");
+    player.Animate();
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_EQ(player.next_key, 1);
+    player.Animate();  // 33.3 ms > 20 ms
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_EQ(player.next_key, 1);
+    EXPECT_EQ(player.timer, 0.0f);
+    EXPECT_FALSE(player.finished);
+    EXPECT_EQ(player.finals[0].corners[0], M[0]) << "back at key 0";
+}
+
+TEST_F(Playback, NonLoopingAnimationHoldsItsLastKeyExactly)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {0, 20}, 1);
+    Key& kb = A.keys[0][1];
+    kb.pos = glm::vec2(7.3f, -2.9f);
+    kb.scale = glm::vec2(1.7f, 0.3f);
+    kb.alpha = 0.77f;
+    kb.vert_off[2] = glm::vec2(0.11f, 0.13f);
+
+    start("a");
+    StdoutCapture out;
+    animate(player, 2);
+    EXPECT_EQ(out.stop(), "");
+    EXPECT_TRUE(player.finished);
+    EXPECT_EQ(player.current_key, 1);
+    EXPECT_EQ(player.next_key, 1);
+    EXPECT_EQ(player.timer, 20.0f);
+    const Final held = player.finals[0];
+    EXPECT_EQ(held.alpha, 0.77f);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(held.corners[c], kb.pos + glm::vec2(M[c].x * kb.scale.x, M[c].y * kb.scale.y) +
+                                       kb.vert_off[c])
+            << "corner " << c;
+
+    animate(player, 5);
+    EXPECT_EQ(player.timer, 20.0f);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(player.finals[0].corners[c], held.corners[c]);
+}
+
+TEST_F(Playback, OnlyTheCurrentKeyDecidesWhetherASlotIsShown)
+{
+    makeParts(set, 2);
+    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 2);
+    A.keys[0][0].active = false;  // slot 0: hidden now, shown in the next key
+    A.keys[1][1].active = false;  // slot 1: shown now, hidden in the next key
+    A.keys[1][1].alpha = 0.0f;
+    A.keys[1][1].pos = glm::vec2(40.0f, 0.0f);
+
+    start("a");
+    animate(player, 3);
+    EXPECT_TRUE(player.finals[0].hidden);
+    EXPECT_FALSE(player.finals[1].hidden);
+    EXPECT_EQ(player.finals[1].part, 1);
+    EXPECT_NEAR(player.finals[1].alpha, 0.5f, 1e-6f);
+    expectNear(player.finals[1].corners[0], corner(0, {20.0f, 0.0f}, {1, 1}, {0, 0}),
+               "blends towards the inactive key");
+}
+
+TEST_F(Playback, FaintSlotsAreHiddenAndAlphaIsCappedAtOne)
+{
+    struct Case {
+        float a, b;      // alpha of the two keys; the step lands on the midpoint
+        bool hidden;
+        float alpha;     // when shown
+    };
+    const Case cases[] = {
+        {0.0f, 0.01f, true, 0.0f},
+        {1.0f, 1.6f, false, 1.0f},
+        {0.5f, 0.5f, false, 0.5f},
+    };
+    for (const Case& c : cases) {
+        QuibMotion s;
+        makeParts(s, 1);
+        QuibAnimation& A = addAnimation(s, "a", {0, 100}, 1);
+        A.keys[0][0].alpha = c.a;
+        A.keys[0][1].alpha = c.b;
+        QuibPlayer p;
+        p.Init("", glm::vec2(0.0f), &s, nullptr);
+        p.Set_Animation("a", false);
+        animate(p, 3);
+        EXPECT_EQ(p.finals[0].hidden, c.hidden) << c.a << " to " << c.b;
+        if (!c.hidden) {
+            EXPECT_NEAR(p.finals[0].alpha, c.alpha, 1e-6f) << c.a << " to " << c.b;
+        }
+    }
+}
+
+TEST_F(Playback, RotationIsInterpolatedAsAPlainNumber)
+{
+    makeParts(set, 1);
+    set.parts[0].local_points[0] = glm::vec2(1.0f, 0.0f);
+    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    A.keys[0][0].rot = 3.0f;
+    A.keys[0][1].rot = -3.0f;
+    A.keys[0][0].pos = A.keys[0][1].pos = glm::vec2(10.0f, 10.0f);
+
+    start("a");
+    animate(player, 3);  // halfway: 0 rad, not pi
+    expectNear(player.finals[0].corners[0], {11.0f, 10.0f}, "turned through 0");
+
+    start("a");
+    animate(player, 1);  // f = 1/6: 2.0 rad
+    const float R = 3.0f - 6.0f * (player.timer / 100.0f);
+    expectNear(player.finals[0].corners[0], {10.0f + std::cos(R), 10.0f + std::sin(R)},
+               "rotated corner");
+}
+
+TEST_F(Playback, MirroringNegatesEveryXIncludingOffsets)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    A.offset = glm::vec2(5.0f, 7.0f);
+    A.keys[0][0].rot = 0.4f;
+    A.keys[0][1].rot = 0.9f;
+    A.keys[0][1].pos = glm::vec2(12.0f, -3.0f);
+    for (int c = 0; c < 4; c++)
+        A.keys[0][1].vert_off[c] = glm::vec2(1.0f + c, 2.0f - c);
+
+    QuibPlayer mirrored;
+    mirrored.Init("", glm::vec2(0.0f), &set, nullptr);
+    mirrored.Set_Animation("a", true);
+    start("a", false);
+    animate(player, 4);
+    animate(mirrored, 4);
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(mirrored.finals[0].corners[c].x, -player.finals[0].corners[c].x) << c;
+        EXPECT_EQ(mirrored.finals[0].corners[c].y, player.finals[0].corners[c].y) << c;
+    }
+    EXPECT_NE(player.finals[0].corners[0].x, 0.0f);
+}
+
+TEST_F(Playback, DoubleSpeedAtHalfRatePlaysLikeNormalSpeed)
+{
+    makeParts(set, 1);
+    for (const char* name : {"normal", "half"}) {
+        QuibAnimation& A = addAnimation(set, name, {0, 40, 90, 100}, 1, true);
+        for (int k = 0; k < 4; k++)
+            A.keys[0][k].pos = glm::vec2(k * 7.0f, k * k * 3.0f);
+    }
+    set.animations[1].rate = 0.5f;
+
+    QuibPlayer half;
+    half.Init("", glm::vec2(0.0f), &set, nullptr);
+    half.Set_Animation("half", false);
+    half.speed = 2.0f;
+    start("normal");
+    for (int i = 0; i < 12; i++) {
+        player.Animate();
+        half.Animate();
+        ASSERT_EQ(half.timer, player.timer) << "step " << i;
+        ASSERT_EQ(half.current_key, player.current_key) << "step " << i;
+        for (int c = 0; c < 4; c++)
+            ASSERT_EQ(half.finals[0].corners[c], player.finals[0].corners[c]) << "step " << i;
+    }
+}
+
+TEST_F(Playback, TimerBeforeTheFirstKeyPrintsOncePerStep)
+{
+    makeParts(set, 1);
+    addAnimation(set, "a", {40, 100}, 1);
+    start("a");
+    StdoutCapture out;
+    animate(player, 3);  // 16.7 and 33.3 are before 40 ms, 50 is not
+    const std::string line = "Error: somehow timer is less than t1 - check code for bugs\n";
+    EXPECT_EQ(out.stop(), line + line);
+}
+
+TEST_F(Playback, OneKeyAnimationHoldsItsKey)
+{
+    makeParts(set, 1);
+    QuibAnimation& A = addAnimation(set, "a", {50}, 1);
+    A.keys[0][0].pos = glm::vec2(3.0f, 4.0f);
+    start("a");
+    StdoutCapture out;
+    animate(player, 10);
+    EXPECT_EQ(out.stop(), "");
+    EXPECT_FALSE(player.finals[0].hidden);
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(player.finals[0].corners[c], glm::vec2(3.0f, 4.0f) + M[c]);
+}
+
+TEST_F(Playback, MalformedSetsStayInsideTheirData)
+{
+    // Each case breaks a baseline of three slots over two parts' worth of
+    // keys; the sanitizer build catches any read outside the stored data.
+    struct Case {
+        const char* what;
+        std::function<void(QuibMotion&, QuibPlayer&)> breakIt;  // after Set_Animation
+        std::vector<bool> hidden;                                 // slots 0..2
+    };
+    const Case cases[] = {
+        {"part past the parts", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[1][0].part = 3; },
+         {false, true, false}},
+        {"negative part", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[0][0].part = -1; },
+         {true, false, false}},
+        {"slot count beyond the keys", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys.resize(2); },
+         {false, false, true}},
+        {"slot keys shorter than the key count",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[2].resize(1); }, {false, false, true}},
+        {"slot count beyond the finals", [](QuibMotion&, QuibPlayer& p) { p.slot_count = 50; },
+         {false, false, false}},
+        {"times shorter than the key count",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].key_count = 9; }, {false, false, false}},
+        {"key pair beyond the keys", [](QuibMotion&, QuibPlayer& p) { p.current_key = 7; p.next_key = -4; },
+         {false, false, false}},
+        {"no keys", [](QuibMotion& s, QuibPlayer&) { s.animations[0].times.clear(); },
+         {true, true, true}},
+        {"animation index past the animations", [](QuibMotion&, QuibPlayer& p) { p.anim_index = 5; },
+         {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        QuibMotion s;
+        makeParts(s, 3);
+        addAnimation(s, "a", {0, 100}, 3);
+        QuibPlayer p;
+        p.Init("", glm::vec2(0.0f), &s, nullptr);
+        p.Set_Animation("a", false);
+        c.breakIt(s, p);
+        animate(p, 3);
+        ASSERT_EQ(p.finals.size(), 4u) << c.what;
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(p.finals[i].hidden, c.hidden[i]) << c.what << ", slot " << i;
+    }
+}
+
+TEST_F(Playback, AnimateAllocatesNothing)
+{
+    makeParts(set, 8);
+    QuibAnimation& A = addAnimation(set, "a", {0, 30, 60}, 8, true);
+    for (auto& slot : A.keys)
+        slot[1].rot = 1.0f;
+    start("a");
+    allocations = 0;
+    countAllocations = true;
+    animate(player, 20);
+    countAllocations = false;
+    EXPECT_EQ(allocations, 0);
+}
+
+TEST_F(Playback, InitAttachesWithoutPlaying)
+{
+    makeParts(set, 4);
+    addAnimation(set, "a", {0, 100}, 4);
+    player.finished = player.playing = player.mirrored = true;
+    player.speed = 3.0f;
+    player.finals.resize(20);
+    player.Init("Fig", glm::vec2(3.0f, 4.0f), &set, nullptr);
+    EXPECT_EQ(player.name, "Fig");
+    EXPECT_EQ(player.position, glm::vec2(3.0f, 4.0f));
+    EXPECT_EQ(player.speed, 1.0f);
+    EXPECT_FALSE(player.finished || player.playing || player.mirrored);
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_EQ(player.next_key, 1);
+    ASSERT_EQ(player.finals.size(), 5u) << "max_parts + 1 records";
+    for (const Final& F : player.finals)
+        EXPECT_FALSE(F.hidden || F.order || F.part || F.alpha != 0.0f);
+
+    player.finals[0].alpha = 0.25f;
+    player.Animate();
+    EXPECT_EQ(player.timer, 0.0f);
+    EXPECT_EQ(player.finals[0].alpha, 0.25f) << "nothing plays before Set_Animation";
+}
+
+TEST_F(Playback, SetAnimationSelectsRestartsOrStops)
+{
+    makeParts(set, 4);
+    addAnimation(set, "Figidle", {0, 100}, 4);
+    QuibAnimation& walk = addAnimation(set, "Figwalk", {0, 100}, 4);
+    walk.first_part = 1;
+    walk.end_part = 3;
+    player.Init("Fig", glm::vec2(0.0f), &set, nullptr);
+
+    player.Set_Animation("walk", true);
+    EXPECT_EQ(player.anim_index, 1);
+    EXPECT_EQ(player.slot_count, 2);
+    EXPECT_TRUE(player.playing && player.mirrored);
+    player.speed = 2.0f;
+    animate(player, 2);
+    player.Set_Animation("walk", false);
+    EXPECT_EQ(player.timer, 0.0f);
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_EQ(player.next_key, 1);
+    EXPECT_EQ(player.speed, 2.0f) << "speed is kept";
+    player.Animate();
+    EXPECT_FLOAT_EQ(player.timer, 2.0f * 16.666666f) << "the new speed applies at once";
+
+    player.Set_Animation("none", true);
+    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(player.mirrored) << "\"none\" leaves mirrored alone";
+    EXPECT_EQ(player.anim_index, 1);
+
+    StdoutCapture out;
+    EXPECT_EQ(player.Find_Animation("none"), 0);
+    EXPECT_EQ(player.Find_Animation("walk"), 1);
+    EXPECT_EQ(out.stop(), "");
+    StdoutCapture missing;
+    player.Set_Animation("run", false);
+    EXPECT_EQ(missing.stop(), "\nAnimation not found in dictionary.\n");
+    EXPECT_EQ(player.anim_index, 0);
+    EXPECT_TRUE(player.playing);
+}
+
+TEST_F(Playback, EndedAnimationPlaysAgainAfterSetAnimation)
+{
+    makeParts(set, 1);
+    addAnimation(set, "blink", {0, 20}, 1);
+    start("blink");
+    animate(player, 3);
+    ASSERT_TRUE(player.finished);
+
+    player.Set_Animation("blink", false);
+    EXPECT_FALSE(player.finished);
+    player.Animate();
+    EXPECT_EQ(player.current_key, 0);
+    EXPECT_NEAR(player.timer, 16.666666f, 1e-5f);
+}
