@@ -1,0 +1,443 @@
+// The committed game content: the character's animation file and sprite sheet
+// load cleanly and hold what the game asks for, the feet stay on one ground
+// line and do not skate, blinking works the way the "b" key uses it, and the
+// background keeps the help text readable and the water where the water pass
+// works. Everything is read from assets/ as the game reads it.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "app/ErrorRecord.h"
+#include "render/SpriteBatch.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const glm::vec2 ORIGIN(492.0f, 354.0f);  // where start-up places the figure
+const float FRAME_STEP = 3.3f;           // design px the figure walks per frame
+const float WATERLINE = 0.72f * 768.0f;  // highest point of the waving waterline
+
+// RGBA pixels of a PNG, rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+bool loadPicture(const std::string& path, Picture& picture)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr)
+        return false;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (s == nullptr)
+        return false;
+    picture.width = s->w;
+    picture.height = s->h;
+    picture.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
+    for (int y = 0; y < s->h; y++) {
+        const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        std::copy(row, row + s->w * 4, picture.rgba.begin() + static_cast<size_t>(y) * s->w * 4);
+    }
+    SDL_FreeSurface(s);
+    return true;
+}
+
+// Relative luminance of an sRGB colour given as 0..255 bytes.
+double luminance(const uint8_t* c)
+{
+    double sum = 0.0;
+    const double weight[3] = {0.2126, 0.7152, 0.0722};
+    for (int k = 0; k < 3; k++) {
+        const double v = c[k] / 255.0;
+        sum += weight[k] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+// The figure set loaded from the committed file, with the rate and offset
+// tuning start-up applies after loading.
+struct Content : ::testing::Test {
+    QuibMotion set;
+    QuibPlayer player;
+    std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
+    glm::vec2 rescale{0.86f, 0.86f};
+    std::string printed;
+    bool loaded = false;
+
+    void SetUp() override
+    {
+        resetErrorRecord();
+        ASSERT_TRUE(batch->Init(1024, 768));
+        set.Scale_To_Screen(rescale, 1024, 768);
+        {
+            ScopedChdir cd(QUIB_ASSETS_DIR);
+            StdoutCapture out;
+            loaded = set.Load_TXT("images/animation/QuibBreath1.txt", rescale);
+            printed = out.stop();
+        }
+        ASSERT_TRUE(loaded) << printed;
+        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        tune("idle", 0.6f, glm::vec2(0.0f, 6.0f));
+        tune("blink", 0.7f, glm::vec2(1.0f, -4.0f));
+    }
+
+    void tune(const std::string& name, float rate, glm::vec2 offset)
+    {
+        QuibAnimation& anim = set.animations[set.dictionary.at("CiderSheet" + name)];
+        anim.rate = rate;
+        anim.offset = offset;
+    }
+
+    int slotNamed(const std::string& name) const
+    {
+        for (int i = 0; i < set.part_count; i++)
+            if (set.parts[i].name == name)
+                return i;
+        ADD_FAILURE() << "no part named " << name;
+        return 0;
+    }
+
+    const QuibAnimation& animation(const std::string& name) const
+    {
+        return set.animations[set.dictionary.at("CiderSheet" + name)];
+    }
+
+    // Frames one loop of the animation takes at speed 1, plus one.
+    int cycleFrames(const std::string& name) const
+    {
+        const QuibAnimation& a = animation(name);
+        return static_cast<int>(std::ceil(a.times.back() / (a.rate * 16.666666f))) + 2;
+    }
+
+    // Lowest row (window y, down) in which the figure drawn alone over white
+    // has a dark pixel: the soles' outline, not the faint shadow under them.
+    int lowestInkRow()
+    {
+        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        batch->Begin(&set.sheet);
+        player.Draw();
+        batch->End();
+        const int x0 = static_cast<int>(player.position.x) - 160, y0 = 400, w = 320, h = 200;
+        const std::vector<uint8_t> pixels = readPixels(x0, 768 - y0 - h, w, h);  // rows bottom first
+        for (int row = 0; row < h; row++)
+            for (int x = 0; x < w; x++)
+                if (luminance(&pixels[(static_cast<size_t>(row) * w + x) * 4]) < 0.25)
+                    return y0 + h - 1 - row;
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
+{
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(errorRecord, "0 errors");
+    EXPECT_NE(set.sheet.id, 0u) << "the sheet named by the file loads from images/";
+
+    std::set<int> indices;
+    for (const char* name : {"idle", "walk", "blink"}) {
+        ASSERT_EQ(set.dictionary.count(std::string("CiderSheet") + name), 1u) << name;
+        const QuibAnimation& a = animation(name);
+        indices.insert(set.dictionary.at(std::string("CiderSheet") + name));
+        EXPECT_TRUE(a.looping) << name;
+        EXPECT_EQ(a.end_part - a.first_part, set.part_count) << name;
+        EXPECT_GE(a.key_count, 2) << name;
+    }
+    EXPECT_EQ(indices.size(), 3u) << "three different animations";
+    EXPECT_EQ(set.total_animations, 3);
+
+    // Parts lie inside the sheet, apart from each other, with a transparent
+    // border inside their rectangle so no quad edge cuts through a drawing.
+    Picture sheet;
+    ASSERT_TRUE(loadPicture(std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png", sheet));
+    EXPECT_EQ(sheet.width, set.sheet.width);
+    EXPECT_EQ(sheet.height, set.sheet.height);
+    for (int i = 0; i < set.part_count; i++) {
+        const glm::vec4 r = set.parts[i].rectangle;
+        const std::string& name = set.parts[i].name;
+        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.z > 2 && r.w > 2 && r.x + r.z <= sheet.width &&
+                    r.y + r.w <= sheet.height)
+            << name << " at " << r.x << "," << r.y << " size " << r.z << "x" << r.w;
+        for (int j = 0; j < i; j++) {
+            const glm::vec4 o = set.parts[j].rectangle;
+            EXPECT_TRUE(r.x + r.z < o.x || o.x + o.z < r.x || r.y + r.w < o.y || o.y + o.w < r.y)
+                << name << " touches " << set.parts[j].name;
+        }
+        const int x0 = static_cast<int>(r.x), y0 = static_cast<int>(r.y);
+        const int x1 = x0 + static_cast<int>(r.z) - 1, y1 = y0 + static_cast<int>(r.w) - 1;
+        int opaqueBorder = 0;
+        for (int x = x0; x <= x1; x++)
+            opaqueBorder += (sheet.at(x, y0)[3] != 0) + (sheet.at(x, y1)[3] != 0);
+        for (int y = y0; y <= y1; y++)
+            opaqueBorder += (sheet.at(x0, y)[3] != 0) + (sheet.at(x1, y)[3] != 0);
+        EXPECT_EQ(opaqueBorder, 0) << name;
+    }
+
+    // Transparent pixels next to a drawing carry its colour, so linear
+    // filtering with straight alpha blends towards the edge colour, not black.
+    int fringe = 0;
+    for (int y = 1; y + 1 < sheet.height; y++)
+        for (int x = 1; x + 1 < sheet.width; x++) {
+            const uint8_t* p = sheet.at(x, y);
+            if (p[3] != 0)
+                continue;
+            for (const auto& d : {std::make_pair(1, 0), std::make_pair(-1, 0),
+                                  std::make_pair(0, 1), std::make_pair(0, -1)}) {
+                const uint8_t* n = sheet.at(x + d.first, y + d.second);
+                if (n[3] < 128)
+                    continue;
+                for (int k = 0; k < 3; k++)
+                    if (std::abs(p[k] - n[k]) > 64)
+                        fringe++;
+            }
+        }
+    EXPECT_EQ(fringe, 0) << "transparent pixels whose colour is far from the edge beside them";
+}
+
+TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
+{
+    // The file itself: every key lists every slot once with all its channels.
+    std::istringstream file(readFile(std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt"));
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(file, line))
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "SPRITESHEET_FILENAME,CiderSheet.png");
+    const int slots = std::atoi(lines[1].substr(lines[1].find(',') + 1).c_str());
+    EXPECT_EQ(slots, set.part_count);
+
+    const std::vector<std::string> channels = {"ORDER", "K_SCALE", "K_ROT", "K_POS", "K_ALPHA",
+                                               "K_VERT_OFF1", "K_VERT_OFF2", "K_VERT_OFF3",
+                                               "K_VERT_OFF4"};
+    std::string anim;
+    int keyCount = 0, key = -1, lastTime = -1;
+    std::vector<int> slotsSeen;
+    std::map<std::string, int> channelsSeen;
+    std::set<int> orders;
+    auto closeSlot = [&]() {
+        for (const std::string& c : channels)
+            EXPECT_EQ(channelsSeen[c], 1) << anim << " key " << key << " slot " << slotsSeen.size() - 1 << " " << c;
+        channelsSeen.clear();
+    };
+    auto closeKey = [&]() {
+        if (key < 0)
+            return;
+        closeSlot();
+        ASSERT_EQ(static_cast<int>(slotsSeen.size()), slots) << anim << " key " << key;
+        for (int s = 0; s < slots; s++)
+            EXPECT_EQ(slotsSeen[s], s) << anim << " key " << key;
+        EXPECT_EQ(static_cast<int>(orders.size()), slots) << anim << " key " << key << ": every slot drawn once";
+        slotsSeen.clear();
+        orders.clear();
+    };
+    for (const std::string& l : lines) {
+        const std::string word = l.substr(0, l.find(','));
+        const std::string value = l.substr(l.find(',') + 1);
+        if (word == "ANIMATION_NAME") {
+            closeKey();
+            if (!anim.empty()) {
+                EXPECT_EQ(key + 1, keyCount) << anim;
+            }
+            anim = value;
+            key = -1;
+            lastTime = -1;
+        } else if (word == "ANIMATION_KEY_COUNT") {
+            keyCount = std::atoi(value.c_str());
+        } else if (word == "KEY") {
+            closeKey();
+            EXPECT_EQ(std::atoi(value.c_str()), key + 1) << anim;
+            key = std::atoi(value.c_str());
+        } else if (word == "TIME") {
+            const int t = std::atoi(value.c_str());
+            if (key == 0) {
+                EXPECT_EQ(t, 0) << anim << ": the first key starts the animation";
+            } else {
+                EXPECT_GT(t, lastTime) << anim << " key " << key;
+            }
+            lastTime = t;
+        } else if (word == "PART" && key >= 0) {
+            if (!slotsSeen.empty())
+                closeSlot();
+            slotsSeen.push_back(std::atoi(value.c_str()));
+        } else if (word == "ORDER") {
+            orders.insert(std::atoi(value.c_str()));
+            channelsSeen[word]++;
+        } else if (std::find(channels.begin(), channels.end(), word) != channels.end()) {
+            channelsSeen[word]++;
+        }
+    }
+    closeKey();
+    EXPECT_EQ(key + 1, keyCount) << anim;
+
+    // Drawing position of each part in every key of every animation.
+    for (const char* name : {"idle", "walk", "blink"}) {
+        const QuibAnimation& a = animation(name);
+        for (int k = 0; k < a.key_count; k++) {
+            std::map<std::string, int> position;
+            for (int s = 0; s < set.part_count; s++)
+                position[set.parts[a.keys[s][k].order].name] = s;
+            for (const char* limb : {"arm_far_upper", "arm_far_lower", "leg_far_upper",
+                                     "leg_far_lower", "foot_far"})
+                EXPECT_LT(position[limb], position["torso"]) << name << " key " << k << " " << limb;
+            for (const char* limb : {"arm_near_upper", "arm_near_lower", "leg_near_upper",
+                                     "leg_near_lower", "foot_near"})
+                EXPECT_GT(position[limb], position["torso"]) << name << " key " << k << " " << limb;
+        }
+    }
+}
+
+TEST_F(Content, FeetRestOnOneGroundLineInEveryAnimationAndDirection)
+{
+    int lowest = 10000, highest = -1;
+    for (const char* name : {"idle", "walk", "blink"})
+        for (bool mirrored : {false, true}) {
+            player.Set_Animation(name, mirrored);
+            int low = 10000, high = -1;
+            for (int frame = 0; frame < cycleFrames(name); frame++) {
+                player.Animate();
+                const int row = lowestInkRow();
+                ASSERT_GE(row, 0) << name << " frame " << frame;
+                low = std::min(low, row);
+                high = std::max(high, row);
+            }
+            EXPECT_LE(high - low, 2) << name << (mirrored ? " mirrored" : "")
+                                     << ": the soles stay on the ground through the cycle";
+            lowest = std::min(lowest, low);
+            highest = std::max(highest, high);
+        }
+    EXPECT_LE(highest - lowest, 2) << "idle, walk and blink share one ground line";
+    EXPECT_LT(highest, WATERLINE - 10.0f) << "the figure stands on the shore, above the water";
+    EXPECT_GT(lowest, ORIGIN.y + 100.0f);
+}
+
+TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
+{
+    const int feet[2] = {slotNamed("foot_near"), slotNamed("foot_far")};
+    struct Case {
+        float speed;
+        bool mirrored;
+    };
+    for (const Case c : {Case{1.0f, false}, Case{1.0f, true}, Case{2.0f, false}}) {
+        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.speed = c.speed;
+        player.Set_Animation("walk", c.mirrored);
+        const float step = FRAME_STEP * rescale.x * c.speed * (c.mirrored ? 1.0f : -1.0f);
+
+        // Three loops: world position of each foot's bottom edge per frame.
+        const int frames = 3 * cycleFrames("walk");
+        std::vector<glm::vec2> world[2];
+        float ground = -1.0f;
+        for (int f = 0; f < frames; f++) {
+            player.position.x += step;
+            player.Animate();
+            for (int i = 0; i < 2; i++) {
+                const Final& F = player.finals[feet[i]];
+                const glm::vec2 bottom = player.position + (F.corners[2] + F.corners[3]) * 0.5f;
+                world[i].push_back(bottom);
+                ground = std::max(ground, bottom.y);
+            }
+        }
+        const std::string label = "speed " + std::to_string(c.speed) + (c.mirrored ? " walking right" : " walking left");
+        for (int f = 1; f < frames; f++) {
+            bool planted = false;
+            for (int i = 0; i < 2; i++) {
+                // Flat on the ground in both frames (a lifting foot leaves it at once).
+                const bool down = world[i][f].y > ground - 0.05f && world[i][f - 1].y > ground - 0.05f;
+                if (!down)
+                    continue;
+                planted = true;
+                EXPECT_NEAR(world[i][f].x, world[i][f - 1].x, 0.5f)
+                    << label << " frame " << f << ": foot " << i << " skates";
+            }
+            EXPECT_TRUE(planted) << label << " frame " << f << ": no foot on the ground";
+        }
+    }
+}
+
+TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
+{
+    const int open[2] = {slotNamed("eye_near_open"), slotNamed("eye_far_open")};
+    const int shut[2] = {slotNamed("eye_near_closed"), slotNamed("eye_far_closed")};
+    auto eyesShut = [&]() {
+        bool allShut = true, allOpen = true;
+        for (int i = 0; i < 2; i++) {
+            allShut = allShut && player.finals[open[i]].hidden && !player.finals[shut[i]].hidden;
+            allOpen = allOpen && !player.finals[open[i]].hidden && player.finals[shut[i]].hidden;
+        }
+        EXPECT_TRUE(allShut || allOpen) << "one pair of eyes at a time";
+        return allShut;
+    };
+
+    // Holding "b": the game restarts blink before every frame's playback step.
+    for (int frame = 0; frame < 60; frame++) {
+        player.Set_Animation("blink", false);
+        player.Animate();
+        ASSERT_TRUE(eyesShut()) << "held, frame " << frame;
+    }
+    // Released: the eyes open within a quarter of a second and stay open
+    // until the loop comes round, when they blink once.
+    std::vector<bool> shutFrames;
+    for (int frame = 0; frame < 2 * cycleFrames("blink"); frame++) {
+        player.Animate();
+        shutFrames.push_back(eyesShut());
+    }
+    const auto firstOpen = std::find(shutFrames.begin(), shutFrames.end(), false);
+    ASSERT_NE(firstOpen, shutFrames.end());
+    EXPECT_LE(firstOpen - shutFrames.begin(), 15);
+    int blinks = 0;
+    for (size_t f = 1; f < shutFrames.size(); f++)
+        blinks += shutFrames[f] && !shutFrames[f - 1];
+    EXPECT_EQ(blinks, 2) << "one blink per loop over two loops";
+    EXPECT_LE(std::count(shutFrames.begin(), shutFrames.end(), true), 3 * 15);
+}
+
+TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
+{
+    Picture bg;
+    ASSERT_TRUE(loadPicture(std::string(QUIB_ASSETS_DIR) + "/Images/background.png", bg));
+    ASSERT_EQ(bg.width, 1024);
+    ASSERT_EQ(bg.height, 768);
+
+    // The help line: green (0, 1, 0.1) text from (10, 10), about 24 px tall.
+    const uint8_t text[3] = {0, 255, 25};
+    const double textLum = luminance(text);
+    double worst = 1e9;
+    for (int y = 0; y < 44; y++)
+        for (int x = 0; x < 820; x++) {
+            const double lum = luminance(bg.at(x, y));
+            worst = std::min(worst, (std::max(lum, textLum) + 0.05) / (std::min(lum, textLum) + 0.05));
+        }
+    EXPECT_GE(worst, 4.5) << "contrast between the help text and the sky behind it";
+
+    // Water from just above the waterline down; the ground line above it is not water.
+    auto meanRow = [&](int y, double* mean) {
+        mean[0] = mean[1] = mean[2] = 0.0;
+        for (int x = 0; x < bg.width; x++)
+            for (int k = 0; k < 3; k++)
+                mean[k] += bg.at(x, y)[k] / static_cast<double>(bg.width);
+    };
+    double m[3];
+    for (int y = static_cast<int>(std::ceil(WATERLINE)); y < bg.height; y += 4) {
+        meanRow(y, m);
+        EXPECT_GT(m[2], m[0] + 30.0) << "row " << y << " should be water";
+    }
+    meanRow(530, m);
+    EXPECT_LT(m[2], m[0]) << "row 530, where the feet stand, is ground";
+}

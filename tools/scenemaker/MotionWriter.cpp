@@ -1,0 +1,86 @@
+// Text output of the figure. Numbers are written in the C locale with at most
+// four decimals, so the file is the same on every run.
+#include "MotionWriter.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string Number(double v)
+{
+    if (std::fabs(v) < 0.00005)
+        v = 0.0;
+    char text[64];
+    snprintf(text, sizeof text, "%.4f", v);
+    std::string s = text;
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string Pair(double a, double b) { return Number(a) + "," + Number(b); }
+
+} // namespace
+
+bool MotionWriter::Write(const std::string& path, const RigDescription& rig,
+                         const std::vector<PackedPart>& parts,
+                         const std::vector<BuiltAnimation>& animations)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const size_t n = rig.bones.size();
+
+    fprintf(f, "SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
+    fprintf(f, "NUM_PARTS,%zu\n", n);
+    fprintf(f, "ROOT_INDEX,0\n");
+    fprintf(f, "NUM_ANIMATIONS,%zu\n", animations.size());
+    fprintf(f, "SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
+    fprintf(f, "TOTAL_NUM_PARTS,%zu\n", n);
+    fprintf(f, "ROOT_INDEX,0\n");
+
+    for (size_t i = 0; i < n; i++) {
+        const PackedPart& p = parts[i];
+        fprintf(f, "PART_INDEX,%zu\n", i);
+        fprintf(f, "PART_NAME,%s\n", p.name.c_str());
+        fprintf(f, "PART_RECTANGLE,%d,%d,%d,%d\n", p.x, p.y, p.width, p.height);
+        fprintf(f, "LOCAL_POINTS_M1M2M3M4");
+        for (const Vec2& c : p.corners)
+            fprintf(f, ",%s", Pair(c.x, c.y).c_str());
+        fprintf(f, "\n");
+        const int parent = rig.bones[i].parent < 0 ? 0 : rig.bones[i].parent;
+        fprintf(f, "PART_PARENT,%d\n", parent);
+    }
+
+    // Slot s shows part s; the slot's ORDER names the slot drawn at drawing position s.
+    for (size_t a = 0; a < animations.size(); a++) {
+        const BuiltAnimation& anim = animations[a];
+        fprintf(f, "ANIMATION_NAME,%s\n", anim.name.c_str());
+        fprintf(f, "ANIMATION_NUMBER,%zu\n", a);
+        if (anim.looping)
+            fprintf(f, "LOOPING,1\n");
+        fprintf(f, "ANIMATION_KEY_COUNT,%zu\n", anim.keys.size());
+        for (size_t k = 0; k < anim.keys.size(); k++) {
+            const BuiltKey& key = anim.keys[k];
+            fprintf(f, "KEY,%zu\n", k);
+            fprintf(f, "TIME,%d\n", key.time);
+            for (size_t s = 0; s < n; s++) {
+                const Placement& p = key.parts[s];
+                fprintf(f, "PART,%zu\n", s);
+                fprintf(f, "ORDER,%d\n", rig.draw_order[s]);
+                if (!p.visible)
+                    fprintf(f, "NOT_ACTIVE,1\n");
+                fprintf(f, "K_SCALE,%s\n", Pair(p.scale.x, p.scale.y).c_str());
+                fprintf(f, "K_ROT,%s\n", Number(p.rot).c_str());
+                fprintf(f, "K_POS,%s\n", Pair(p.pos.x, p.pos.y).c_str());
+                fprintf(f, "K_ALPHA,1\n");
+                for (int v = 1; v <= 4; v++)
+                    fprintf(f, "K_VERT_OFF%d,0,0\n", v);
+            }
+        }
+    }
+    return fclose(f) == 0;
+}

@@ -1,0 +1,19 @@
+// Writes the character as a single-figure text animation file: the header,
+// the figure's sheet name again (so its animations are registered under the
+// figure name), every part, and every animation with one entry per part slot
+// in every key.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "MotionBuilder.h"
+#include "RigDescription.h"
+#include "SheetPacker.h"
+
+class MotionWriter {
+public:
+    static bool Write(const std::string& path, const RigDescription& rig,
+                      const std::vector<PackedPart>& parts,
+                      const std::vector<BuiltAnimation>& animations);
+};
