@@ -36,8 +36,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << "start-up failed: " << errorRecord;
-        // Each test starts from the state right after start-up.
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // Each test starts from the state right after start-up, with the
+        // window's own first events (mapping, the pointer entering) drained
+        // so they cannot land after the events a test pushes.
+        for (int i = 0; i < 5; i++) {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            SDL_Delay(10);
+        }
         inputManager.keyMap.clear();
         inputManager.previousKeyMap.clear();
         playerPos = glm::vec2(492.0f, 354.0f);
