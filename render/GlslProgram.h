@@ -33,6 +33,10 @@ public:
 
 private:
     bool compileShader(const char* source, const std::string& name, GLuint id);
+
+    // A failed link deletes the program but leaves its name in programID;
+    // this stops dispose from deleting that name a second time.
+    bool programDeleted = false;
 };
 
 // Replaces buffer with the bytes of the file; false when it cannot be opened.

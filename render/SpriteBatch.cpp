@@ -1,16 +1,325 @@
+// Collects textured, coloured quads of one texture in a fixed vertex array and
+// draws them with one buffer upload and one indexed draw call per batch. A full
+// array is drawn and emptied without leaving the batch.
 #include "render/SpriteBatch.h"
-SpriteBatch::~SpriteBatch() { Dispose(); }
-bool SpriteBatch::Init(int, int) { return false; }
-void SpriteBatch::Begin(Texture*) {}
-void SpriteBatch::Draw(glm::vec4, glm::vec4, glm::vec2, float, glm::vec4, int) {}
-void SpriteBatch::Draw(glm::vec4, glm::vec2, glm::vec2, glm::vec2, float, glm::vec4, glm::vec4,
-                       glm::vec4, glm::vec4, int) {}
-void SpriteBatch::Draw(glm::vec4, glm::vec2, glm::vec2, glm::vec2, float, glm::vec4, int) {}
-void SpriteBatch::Draw(glm::vec4, glm::vec2, glm::vec2, glm::vec2, glm::vec2, glm::vec2,
-                       glm::vec4, int) {}
-void SpriteBatch::End() {}
-void SpriteBatch::FlipProjection() {}
-void SpriteBatch::SetShader(GlslProgram* s) { shader = s; }
-void SpriteBatch::SetSecondTexture(Texture* t) { secondTexture = t; }
-void SpriteBatch::SetModelMatrix(const glm::mat4& m) { model = m; }
-void SpriteBatch::Dispose() { glsl.dispose(); }
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "app/ErrorRecord.h"
+#include "platform/GfxWindow.h"
+#include "render/Shaders.h"
+#include "render/Texture.h"
+
+static_assert(sizeof(Vertex) == 32, "the vertex layout is 32 bytes");
+static_assert(offsetof(Vertex, position) == 0, "position at offset 0");
+static_assert(offsetof(Vertex, color) == 8, "color at offset 8");
+static_assert(offsetof(Vertex, uv) == 24, "uv at offset 24");
+
+namespace {
+
+// Orthographic projection over the drawing area; the half-unit shift moves
+// every vertex half a pixel left and up (towards the origin corner).
+glm::mat4 makeProjection(float width, float height, bool yUp)
+{
+    const glm::mat4 ortho = yUp ? glm::ortho(0.0f, width, 0.0f, height, -2000.0f, 2000.0f)
+                                : glm::ortho(0.0f, width, height, 0.0f, -2000.0f, 2000.0f);
+    return glm::translate(ortho, glm::vec3(-0.5f, -0.5f, 0.0f));
+}
+
+} // namespace
+
+SpriteBatch::~SpriteBatch()
+{
+    initialized = false;
+    Dispose();
+}
+
+bool SpriteBatch::Init(int swidth, int sheight)
+{
+    if (initialized)
+        return true;
+
+    begun = false;
+    screenWidth = static_cast<float>(swidth);
+    screenHeight = static_cast<float>(sheight);
+
+    if (!glsl.compileShadersFromSource(DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER)) {
+        recordError("glsl.compileShadersFromSource(DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER) \n");
+        return false;
+    }
+    glsl.addAttribute("position");
+    glsl.addAttribute("color");
+    glsl.addAttribute("UV");
+    if (!glsl.linkShaders()) {
+        recordError("glsl.linkShaders() \n");
+        return false;
+    }
+    // A miss stays in the error record, which start-up tests afterwards.
+    glsl.samplerLocation = glsl.getUniformLocation("sampler");
+    glsl.transformLocation = glsl.getUniformLocation("transform");
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glBindVertexArray(0);
+
+    // Two triangles per quad, corners 2-1-0 and 0-3-2.
+    for (int q = 0; q < MAX_QUADS; q++) {
+        const GLushort b = static_cast<GLushort>(q * 4);
+        GLushort* quad = &indices[q * 6];
+        quad[0] = static_cast<GLushort>(b + 2);
+        quad[1] = static_cast<GLushort>(b + 1);
+        quad[2] = b;
+        quad[3] = b;
+        quad[4] = static_cast<GLushort>(b + 3);
+        quad[5] = static_cast<GLushort>(b + 2);
+    }
+
+    projection = makeProjection(screenWidth, screenHeight, false);
+    view = glm::mat4(1.0f);
+    model = glm::mat4(1.0f);
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    initialized = true;
+    return true;
+}
+
+void SpriteBatch::FlipProjection()
+{
+    yUp = !yUp;
+    projection = makeProjection(screenWidth, screenHeight, yUp);
+    view = glm::mat4(1.0f);
+    model = glm::mat4(1.0f);
+}
+
+void SpriteBatch::Begin(Texture* newTexture)
+{
+    if (newTexture == nullptr) {
+        printf("Batch Begin aborted because texture == nullptr\n");
+        return;
+    }
+    if (begun) {
+        printf("Batch Begin already called.\n");
+        return;
+    }
+    if (!initialized) {
+        const bool stored = !errorRecordHoldsFailure();
+        recordError("Cannot begin spritebatch before Init.\n");
+        if (stored)
+            printf("\"Cannot begin spritebatch before Init.\\n\"\n");
+        return;
+    }
+    texture = newTexture;
+    vertexCount = 0;
+    begun = true;
+}
+
+void SpriteBatch::SetCorners(float x, float y, float w, float h, float angle, glm::vec2 pivot)
+{
+    corners[0] = glm::vec2(x, y);
+    corners[1] = glm::vec2(x + w, y);
+    corners[2] = glm::vec2(x + w, y + h);
+    corners[3] = glm::vec2(x, y + h);
+    if (angle == 0.0f)
+        return;
+
+    const float co = std::cos(angle);
+    const float si = std::sin(angle);
+    for (glm::vec2& corner : corners) {
+        const float dx = corner.x - pivot.x;
+        const float dy = corner.y - pivot.y;
+        corner = glm::vec2((dx * co + pivot.x) - dy * si, (dx * si + pivot.y) + dy * co);
+    }
+}
+
+void SpriteBatch::AppendQuad(glm::vec4 rect, const glm::vec4* colors, int flip)
+{
+    sourceRect = rect;
+    const float texWidth = static_cast<float>(texture->width);
+    const float texHeight = static_cast<float>(texture->height);
+    uvRect.uStart = rect.x / texWidth;
+    uvRect.vStart = rect.y / texHeight;
+    uvRect.uEnd = (rect.x + rect.z) / texWidth;
+    uvRect.vEnd = (rect.y + rect.w) / texHeight;
+    if (flip & 2)
+        std::swap(uvRect.vStart, uvRect.vEnd);
+    if (flip & 1)
+        std::swap(uvRect.uStart, uvRect.uEnd);
+
+    const glm::vec2 uvs[4] = {
+        {uvRect.uStart, uvRect.vStart},
+        {uvRect.uEnd, uvRect.vStart},
+        {uvRect.uEnd, uvRect.vEnd},
+        {uvRect.uStart, uvRect.vEnd},
+    };
+    for (int i = 0; i < 4; i++) {
+        Vertex& v = vertices[vertexCount];
+        v.position = corners[i];
+        v.color = colors[i];
+        v.uv = uvs[i];
+        vertexCount++;
+    }
+
+    // The 2048th quad fills the array: draw it all and go on with the same texture.
+    if (vertexCount + 1 >= MAX_VERTICES) {
+        Render();
+        begun = true;
+        vertexCount = 0;
+    }
+}
+
+void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec4 destRect, glm::vec2 origin, float angle,
+                       glm::vec4 color, int flip)
+{
+    if (!begun) {
+        printf("BEGIN not called before batch Draw. Draw aborted.\n");
+        return;
+    }
+    float w = destRect.z;
+    float h = destRect.w;
+    if (w == 0.0f || h == 0.0f) {
+        w = static_cast<float>(texture->width);
+        h = static_cast<float>(texture->height);
+    }
+    const glm::vec2 pivot(destRect.x + origin.x, destRect.y + origin.y);
+    SetCorners(destRect.x, destRect.y, w, h, angle, pivot);
+    const glm::vec4 colors[4] = {color, color, color, color};
+    AppendQuad(sourceRect, colors, flip);
+}
+
+void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
+                       float angle, glm::vec4 color0, glm::vec4 color1, glm::vec4 color2,
+                       glm::vec4 color3, int flip)
+{
+    if (!begun) {
+        printf("BEGIN not called before batch Draw. Draw aborted.\n");
+        return;
+    }
+    float w = sourceRect.z;
+    float h = sourceRect.w;
+    glm::vec2 pivotOffset = origin;
+    // At scale exactly (1, 1) the source size is used as it is, even when zero.
+    if (scale.x != 1.0f || scale.y != 1.0f) {
+        w = sourceRect.z * scale.x;
+        h = sourceRect.w * scale.y;
+        if (w == 0.0f || h == 0.0f) {
+            w = static_cast<float>(texture->width) * scale.x;
+            h = static_cast<float>(texture->height) * scale.y;
+        }
+        pivotOffset = glm::vec2(origin.x * scale.x, origin.y * scale.y);
+    }
+    SetCorners(position.x, position.y, w, h, angle, position + pivotOffset);
+    const glm::vec4 colors[4] = {color0, color1, color2, color3};
+    AppendQuad(sourceRect, colors, flip);
+}
+
+void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
+                       float angle, glm::vec4 color, int flip)
+{
+    Draw(sourceRect, position, origin, scale, angle, color, color, color, color, flip);
+}
+
+void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 corner0,
+                       glm::vec2 corner1, glm::vec2 corner2, glm::vec2 corner3, glm::vec4 color,
+                       int flip)
+{
+    if (!begun) {
+        printf("BEGIN not called before Batch Draw. Draw aborted.\n");
+        return;
+    }
+    corners[0] = corner0 + position;
+    corners[1] = corner1 + position;
+    corners[2] = corner2 + position;
+    corners[3] = corner3 + position;
+    const glm::vec4 colors[4] = {color, color, color, color};
+    AppendQuad(sourceRect, colors, flip);
+}
+
+void SpriteBatch::End()
+{
+    if (!begun) {
+        printf("call to END without begin called. Aborting End.");
+        return;
+    }
+    if (vertexCount >= 3)
+        Render();
+    begun = false;
+}
+
+void SpriteBatch::Render()
+{
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(vertexCount) * sizeof(Vertex);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    // Orphan the old storage so the driver need not wait for the last draw.
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    transform = model * view * projection;
+
+    GlslProgram* program = shader != nullptr ? shader : &glsl;
+    program->use();
+    glUniformMatrix4fv(program->transformLocation, 1, GL_FALSE, &transform[0][0]);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(program->samplerLocation, 0);
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    if (shader != nullptr && secondTexture != nullptr) {
+        glActiveTexture(GL_TEXTURE1);
+        glUniform1i(program->secondSamplerLocation, 1);
+        glBindTexture(GL_TEXTURE_2D, secondTexture->id);
+    }
+
+    // Indices come from client memory: the context is a compatibility one.
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glDrawElements(GL_TRIANGLES, (vertexCount / 2) * 3, GL_UNSIGNED_SHORT, indices);
+
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    program->unuse();
+}
+
+void SpriteBatch::SetShader(GlslProgram* newShader)
+{
+    shader = newShader;
+}
+
+void SpriteBatch::SetSecondTexture(Texture* newTexture)
+{
+    secondTexture = newTexture;
+}
+
+void SpriteBatch::SetModelMatrix(const glm::mat4& matrix)
+{
+    model = matrix;
+}
+
+void SpriteBatch::Dispose()
+{
+    glsl.dispose();
+    if (GfxWindow::contextIsCurrent()) {
+        if (vbo != 0)
+            glDeleteBuffers(1, &vbo);
+        if (vao != 0)
+            glDeleteVertexArrays(1, &vao);
+    }
+    vbo = 0;
+    vao = 0;
+}

@@ -76,4 +76,12 @@ public:
     GlslProgram* shader = nullptr;
     float screenWidth = 0.0f;
     float screenHeight = 0.0f;
+
+private:
+    // Corners of a quad of size w x h at (x, y), turned by angle about pivot.
+    void SetCorners(float x, float y, float w, float h, float angle, glm::vec2 pivot);
+    // Texture coordinates of sourceRect, vertices appended, flush when full.
+    void AppendQuad(glm::vec4 sourceRect, const glm::vec4* colors, int flip);
+    // The drawing part of End: one upload and one draw of the whole array.
+    void Render();
 };

@@ -133,6 +133,7 @@ int drainGlErrors()
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -153,15 +154,32 @@ void applyEnv(const std::vector<std::string>& env)
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                 const std::string& ptyKeys, int timeoutMs)
 {
+    GameRunOptions options;
+    options.workdir = workdir;
+    options.env = env;
+    options.pty = !ptyKeys.empty();
+    options.keys = ptyKeys;
+    options.timeoutMs = timeoutMs;
+    return runGame(options);
+}
+
+GameRun runGame(const GameRunOptions& options)
+{
     GameRun run;
-    const bool usePty = !ptyKeys.empty();
+    const bool usePty = options.pty;
     int outFd = -1;
     pid_t pid = -1;
     fflush(stdout);
+    fflush(stderr);
 
     if (usePty) {
+        const int testStderr = options.stderrToPty ? -1 : dup(STDERR_FILENO);
         int master = -1;
         pid = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0 && testStderr >= 0)
+            dup2(testStderr, STDERR_FILENO);
+        if (testStderr >= 0)
+            close(testStderr);
         outFd = master;
     } else {
         int fds[2];
@@ -182,9 +200,9 @@ GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
         return run;
 
     if (pid == 0) {
-        if (chdir(workdir.c_str()) != 0)
+        if (chdir(options.workdir.c_str()) != 0)
             _exit(126);
-        applyEnv(env);
+        applyEnv(options.env);
         execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -195,11 +213,13 @@ GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                    std::chrono::steady_clock::now() - start)
             .count();
     };
+    const std::string& keys = options.keys;
+    const auto keyPause = std::chrono::milliseconds(options.keyPauseMs);
     size_t keysSent = 0;
     bool promptSeen = false;
     auto lastKey = start;
     bool eof = false;
-    while (!eof && elapsedMs() < timeoutMs) {
+    while (!eof && elapsedMs() < options.timeoutMs) {
         pollfd pfd{outFd, POLLIN, 0};
         const int ready = poll(&pfd, 1, 50);
         if (ready > 0) {
@@ -210,33 +230,112 @@ GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
             else
                 eof = true;  // pipe closed, or EIO once the pty's child is gone
         }
-        if (usePty && !promptSeen &&
+        if (!promptSeen &&
             run.output.find("Press Enter or Escape to exit") != std::string::npos) {
             // Give the game time to switch the terminal to single keys.
             promptSeen = true;
+            run.promptSeconds = elapsedMs() / 1000.0;
             lastKey = std::chrono::steady_clock::now();
         }
-        if (promptSeen && keysSent < ptyKeys.size() &&
-            std::chrono::steady_clock::now() - lastKey > std::chrono::milliseconds(300)) {
-            const ssize_t w = write(outFd, &ptyKeys[keysSent], 1);
+        if (usePty && !eof && promptSeen && keysSent < keys.size() &&
+            std::chrono::steady_clock::now() - lastKey > keyPause) {
+            if (options.beforeKey)
+                options.beforeKey(pid, keysSent);
+            const ssize_t w = write(outFd, &keys[keysSent], 1);
             (void)w;
             keysSent++;
             lastKey = std::chrono::steady_clock::now();
         }
     }
+    run.keysTyped = keysSent;
 
     int status = 0;
+    rusage usage{};
     pid_t done = 0;
-    while (elapsedMs() < timeoutMs && (done = waitpid(pid, &status, WNOHANG)) == 0)
+    while (elapsedMs() < options.timeoutMs &&
+           (done = wait4(pid, &status, WNOHANG, &usage)) == 0)
         usleep(10000);
     if (done != pid) {
         run.timedOut = true;
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        wait4(pid, &status, 0, &usage);
     } else if (WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
     }
     run.seconds = elapsedMs() / 1000.0;
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                     usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     close(outFd);
     return run;
+}
+
+double processCpuSeconds(int pid)
+{
+    // Fields 14 and 15 of /proc/PID/stat, in clock ticks; the command name in
+    // field 2 may hold blanks, so counting starts after its closing ')'.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos)
+        return -1.0;
+    std::istringstream fields(stat.substr(paren + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; i++) {
+        if (i == 14)
+            utime = std::stoull(field);
+        else if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+ScopedNoGlContext::ScopedNoGlContext()
+{
+    window = SDL_GL_GetCurrentWindow();
+    context = SDL_GL_GetCurrentContext();
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
+}
+
+ScopedNoGlContext::~ScopedNoGlContext()
+{
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context));
+}
+
+unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba, int filter)
+{
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return id;
+}
+
+bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba)
+{
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (loaded == nullptr)
+        return false;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (converted == nullptr)
+        return false;
+    width = converted->w;
+    height = converted->h;
+    const size_t row = static_cast<size_t>(width) * 4;
+    rgba.resize(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; y++) {
+        const uint8_t* src = static_cast<const uint8_t*>(converted->pixels) +
+                             static_cast<size_t>(y) * converted->pitch;
+        std::copy(src, src + row, rgba.data() + row * static_cast<size_t>(y));
+    }
+    SDL_FreeSurface(converted);
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,53 @@ struct GameRun {
     int exitStatus = -1;   // exit code, or -1 when killed or not exited
     bool timedOut = false; // the child had to be killed after timeoutMs
     double seconds = 0.0;  // wall time until the child ended
+    double cpuSeconds = 0.0;     // user + system CPU time of the child (from wait4)
+    double promptSeconds = -1.0; // wall time when the exit prompt appeared; -1: never
+    size_t keysTyped = 0;        // keys typed into the pty before its output ended
 };
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                 const std::string& ptyKeys = std::string(), int timeoutMs = 10000);
+
+// The same with every knob. The console is a closed standard input and a pipe
+// for standard output unless `pty` is set; then it is a pseudo-terminal and
+// `keys` are typed into it after the prompt, `keyPauseMs` apart (the first one
+// `keyPauseMs` after the prompt). `beforeKey` runs just before each key is
+// typed, with the child's process id and the key's index, while the child
+// still waits at the prompt.
+struct GameRunOptions {
+    std::string workdir;
+    std::vector<std::string> env;
+    bool pty = false;
+    std::string keys;
+    int keyPauseMs = 300;
+    int timeoutMs = 10000;
+    // In the pty, the child's standard error goes to the pty as well; false
+    // leaves it on the test's own standard error (output then holds standard
+    // output alone, with the pty's CR LF line ends).
+    bool stderrToPty = true;
+    std::function<void(int pid, size_t key)> beforeKey;
+};
+GameRun runGame(const GameRunOptions& options);
+
+// User + system CPU time a live (or not yet reaped) process has used so far.
+double processCpuSeconds(int pid);
+
+// Releases the current GL context for the lifetime of the object (as after the
+// window is gone) and makes it current again afterwards.
+class ScopedNoGlContext {
+public:
+    ScopedNoGlContext();
+    ~ScopedNoGlContext();
+
+private:
+    void* window = nullptr;
+    void* context = nullptr;
+};
+
+// Creates a GL texture from RGBA bytes (rows in texture order: first row is
+// v = 0) with repeat wrapping and the given filter; returns its name.
+unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba,
+                           int filter);
+
+// Reads a picture file (PNG in practice) as RGBA bytes, rows top first.
+bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
