@@ -257,13 +257,22 @@ bool Loader::header(bool combined, LineReader& reader, std::string& line)
         return true;
     }
 
+    // All three header lines must be there before their counts are judged:
+    // a file that ends inside its header is a read failure, whatever it declares.
+    std::string headerLines[3];
+    int headerNumbers[3] = {};
     for (int i = 0; i < 3; i++) {
-        if (!reader.next(line)) {
+        if (!reader.next(headerLines[i])) {
             recordError("file read error");
             printf("\"file read error\"\n");
             return false;
         }
-        lineNumber = reader.number;
+        headerNumbers[i] = reader.number;
+    }
+
+    for (int i = 0; i < 3; i++) {
+        line = headerLines[i];
+        lineNumber = headerNumbers[i];
         fields.clear();
         QuibMotion::Split(line, ',', fields);
         if (fields.empty())

@@ -80,7 +80,7 @@ TEST_F(QuibLoader, FileLevelFailuresRecordAndPrintTheirOwnLines)
         {"missing.txt", false, "", false, "File not found: missing.txt",
          "\"File not found: \" + FileName\n"},
         {"empty.txt", true, "", false, "file read error", readPrinted},
-        {"short.txt", true, "SPRITESHEET_FILENAME,sheet.png\nparts,1\nroot,0\n", false,
+        {"short.txt", true, "SPRITESHEET_FILENAME,sheet.png\nparts,18\nroot,0\n", false,
          "file read error", readPrinted},
         {"other.txt", true, "BOGUS,sheet.png\n", false, "0 errors",
          "\nData= BOGUS \nUnexpected first line while loading .TXT QuibMotion file: other.txt \n"},
@@ -111,10 +111,16 @@ TEST_F(QuibLoader, FailuresLeaveWhatWasStoredBeforeThem)
     EXPECT_EQ(set.part_count, 0);
     EXPECT_EQ(set.sheet.id, 0u) << "extension failure comes before the sheet";
 
+    // A header that ends early is reported before any of its counts is used,
+    // so nothing is sized from it.
     EXPECT_FALSE(load("SPRITESHEET_FILENAME,sheet.png\nparts,3\nroot,0\n"));
     EXPECT_NE(set.sheet.id, 0u) << "the sheet is loaded before the header";
     EXPECT_EQ(set.sheet.width, 4);
-    EXPECT_EQ(set.part_count, 3);
+    EXPECT_EQ(set.part_count, 0);
+    EXPECT_TRUE(set.parts.empty());
+
+    EXPECT_FALSE(load("SPRITESHEET_FILENAME,sheet.png\nparts,3\nroot,0\nanims,1\nPART_INDEX,3\n"));
+    EXPECT_EQ(set.part_count, 3) << "what the header declared stays after a body failure";
     EXPECT_EQ(set.parts.size(), 3u);
 }
 

@@ -230,11 +230,10 @@ GameRun runGame(const GameRunOptions& options)
             else
                 eof = true;  // pipe closed, or EIO once the pty's child is gone
         }
-        if (!promptSeen &&
+        if (usePty && !promptSeen &&
             run.output.find("Press Enter or Escape to exit") != std::string::npos) {
             // Give the game time to switch the terminal to single keys.
             promptSeen = true;
-            run.promptSeconds = elapsedMs() / 1000.0;
             lastKey = std::chrono::steady_clock::now();
         }
         if (usePty && !eof && promptSeen && keysSent < keys.size() &&

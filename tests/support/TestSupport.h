@@ -70,9 +70,8 @@ struct GameRun {
     int exitStatus = -1;   // exit code, or -1 when killed or not exited
     bool timedOut = false; // the child had to be killed after timeoutMs
     double seconds = 0.0;  // wall time until the child ended
-    double cpuSeconds = 0.0;     // user + system CPU time of the child (from wait4)
-    double promptSeconds = -1.0; // wall time when the exit prompt appeared; -1: never
-    size_t keysTyped = 0;        // keys typed into the pty before its output ended
+    double cpuSeconds = 0.0; // user + system CPU time of the child (from wait4)
+    size_t keysTyped = 0;    // keys typed into the pty before its output ended
 };
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                 const std::string& ptyKeys = std::string(), int timeoutMs = 10000);

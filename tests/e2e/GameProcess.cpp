@@ -1,0 +1,99 @@
+#include "tests/e2e/GameProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        close(fds[1]);
+        close(STDIN_FILENO);
+        if (chdir(workdir.c_str()) != 0)
+            _exit(126);
+        for (const std::string& entry : env) {
+            const size_t eq = entry.find('=');
+            if (eq == std::string::npos)
+                unsetenv(entry.c_str());
+            else
+                setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
+        execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return;
+    }
+    pid = child;
+    outFd = fds[0];
+    fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
+}
+
+GameProcess::~GameProcess()
+{
+    if (pid > 0 && !ended) {
+        kill(pid, SIGKILL);
+        int s = 0;
+        waitpid(pid, &s, 0);
+    }
+    if (outFd >= 0)
+        close(outFd);
+}
+
+bool GameProcess::running()
+{
+    drain();
+    if (pid <= 0 || ended)
+        return false;
+    int s = 0;
+    if (waitpid(pid, &s, WNOHANG) == pid) {
+        ended = true;
+        status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+        drain();
+        return false;
+    }
+    return true;
+}
+
+bool GameProcess::waitForExit(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid > 0;
+}
+
+const std::string& GameProcess::output()
+{
+    drain();
+    return text;
+}
+
+void GameProcess::drain()
+{
+    if (outFd < 0)
+        return;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(outFd, buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+}

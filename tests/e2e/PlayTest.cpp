@@ -1,0 +1,317 @@
+// The real game played as a player would: started in its own folder on a
+// private X server, keys pressed and held through xdotool, the window's
+// pixels read back from the server. Frames are paced in real time here, so
+// distances come with tolerances, never as frame counts.
+//
+// The figure is found by comparing the window with the background picture:
+// above the waterline the scene is the background drawn 1:1, except for the
+// figure and the help text.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "app/Game.h"
+#include "tests/e2e/GameProcess.h"
+#include "tests/e2e/Picture.h"
+#include "tests/e2e/XServer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* const TITLE = "QuibOpenGL Game";
+// Rows between the help text and the waterline: there the window shows the
+// background, the figure and nothing else.
+constexpr int SCENE_TOP = 48;
+constexpr int WATERLINE = 540;
+// The figure's pivot at start-up: half the window less (20, 30).
+const glm::vec2 START_POSITION(492.0f, 354.0f);
+constexpr int START_TIMEOUT_MS = 20000;
+// Rows that hold the standing figure's legs and no part of the help text.
+constexpr int LEGS_TOP = 420;
+constexpr int LEGS_ROWS = 100;
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Where the figure is drawn, as a solid shape: filtering seams along the
+// scene's edges are left out, the figure's body stays.
+PixelMask figureMask(const Picture& shot, const Picture& background)
+{
+    return shot.solidDifference(background, SCENE_TOP, WATERLINE, 48, 2);
+}
+
+// The figure's shape cut to its bounding box, for comparing poses and facing.
+PixelMask figureShape(const Picture& shot, const Picture& background)
+{
+    const PixelMask mask = figureMask(shot, background);
+    return mask.crop(mask.bounds());
+}
+
+// The figure set read from the game's own animation file, without the GPU:
+// the sheet is looked for in a folder that does not exist, which the loader
+// reports and goes past, so only the geometry is loaded.
+class FigureData {
+public:
+    bool load()
+    {
+        ScopedChdir inAssets(QUIB_ASSETS_DIR);
+        StdoutCapture quiet;
+        const std::string folder = image_folder;
+        image_folder = "no-sheet-wanted-here/";
+        glm::vec2 scale = rescale;
+        figure.Scale_To_Screen(scale, 1024, 768);
+        const bool ok = figure.Load_TXT(animation_folder + "QuibBreath1.txt", scale);
+        image_folder = folder;
+        quiet.stop();
+        resetErrorRecord();
+        return ok;
+    }
+
+    // Window pixels covered by the parts whose name starts with `prefix` in
+    // the first frame of `animation`, with the figure at the start position.
+    Box partsBox(const std::string& animation, const std::string& prefix)
+    {
+        QuibPlayer player;
+        player.Init("CiderSheet", START_POSITION, &figure, nullptr);
+        player.Set_Animation(animation, false);
+        player.Animate();
+        Box box{100000, 100000, -100000, -100000};
+        for (int i = 0; i < player.slot_count; i++) {
+            const Final& f = player.finals[i];
+            if (f.hidden || figure.parts[f.part].name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            for (const glm::vec2& corner : f.corners) {
+                const glm::vec2 p = START_POSITION + corner;
+                box.left = std::min(box.left, static_cast<int>(p.x));
+                box.top = std::min(box.top, static_cast<int>(p.y));
+                box.right = std::max(box.right, static_cast<int>(p.x) + 1);
+                box.bottom = std::max(box.bottom, static_cast<int>(p.y) + 1);
+            }
+        }
+        return box.empty() ? Box{} : box;
+    }
+
+    QuibMotion figure;
+};
+
+Box unite(const Box& a, const Box& b)
+{
+    if (a.empty())
+        return b;
+    if (b.empty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+class Play : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.ready()) << "no private X server (is Xvfb installed?)";
+        ASSERT_TRUE(background.load(std::string(QUIB_ASSETS_DIR) + "/Images/background.png"));
+        legsBackground = background.rows(LEGS_TOP, LEGS_ROWS);
+        game = std::make_unique<GameProcess>(QUIB_ASSETS_DIR,
+                                             std::vector<std::string>{"DISPLAY=" + server.name()});
+        ASSERT_TRUE(game->started());
+        window = server.waitForWindow(TITLE, START_TIMEOUT_MS);
+        ASSERT_NE(window, 0u) << "no window titled \"" << TITLE << "\"; the game printed:\n"
+                              << game->output();
+        // The window is mapped before the first frame is shown.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(START_TIMEOUT_MS);
+        while (shot().fractionMatching(background, SCENE_TOP, WATERLINE, 40) < 0.9) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scene never showed";
+            sleepMs(50);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && game != nullptr && game->running())
+            server.capture(window).save(std::string("play-failure-") +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                        ".png");
+    }
+
+    Picture shot() { return server.capture(window); }
+    // The figure's centre from the band of its legs alone: a fifth of the
+    // window to read and compare, quick enough to follow a walking figure.
+    float legsX()
+    {
+        const PixelMask legs = server.capture(window, LEGS_TOP, LEGS_ROWS)
+                                   .solidDifference(legsBackground, 0, LEGS_ROWS, 48, 2);
+        return legs.bounds().centreX();
+    }
+    Box figure() { return figureMask(shot(), background).bounds(); }
+    float figureX() { return figure().centreX(); }
+
+    // Holds `key` until the centre of the figure's legs passes `target` in
+    // the direction of travel, or the time runs out; then waits for the
+    // figure to stand still.
+    bool walkUntil(const std::string& key, float target, int timeoutMs)
+    {
+        const bool right = key == "Right";
+        server.keyDown(window, key);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        bool reached = false;
+        while (!reached && std::chrono::steady_clock::now() < deadline) {
+            const float x = legsX();
+            reached = right ? x >= target : x <= target;
+        }
+        server.keyUp(window, key);
+        sleepMs(300);
+        return reached;
+    }
+
+    // Holds `key` for `ms`, lets the figure come to rest, and returns how far
+    // its centre moved.
+    float distanceWalked(const std::string& key, int ms)
+    {
+        const float before = figureX();
+        server.holdKey(window, key, ms);
+        sleepMs(300);
+        return std::abs(figureX() - before);
+    }
+
+    XServer server;
+    Picture background;
+    Picture legsBackground;
+    std::unique_ptr<GameProcess> game;
+    unsigned long window = 0;
+};
+
+} // namespace
+
+TEST_F(Play, ShowsTheSceneInItsWindowAndEscapeEndsIt)
+{
+    EXPECT_EQ(server.windowsTitled(TITLE).size(), 1u);
+    int width = 0, height = 0;
+    ASSERT_TRUE(server.windowSize(window, width, height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_EQ(server.wmName(window), TITLE);
+    EXPECT_EQ(server.netWmName(window), TITLE);
+
+    const Picture start = shot();
+    const Box fig = figureMask(start, background).bounds();
+    ASSERT_FALSE(fig.empty()) << "no figure over the background";
+    EXPECT_NEAR(fig.centreX(), START_POSITION.x, 15.0f);
+    EXPECT_GT(fig.height(), 200);  // a standing figure, not a stray part
+    // The help text: green letters along the top.
+    int green = 0;
+    for (int y = 0; y < SCENE_TOP; y++)
+        for (int x = 0; x < start.width; x++) {
+            const uint8_t* p = start.pixel(x, y);
+            green += p[1] > 180 && p[0] < 120 && p[2] < 120;
+        }
+    EXPECT_GT(green, 1000);
+
+    // A run in which nothing fails ends without a prompt, with status 0.
+    // The window is gone before the key comes up again.
+    server.keyDown(window, "Escape");
+    ASSERT_TRUE(game->waitForExit(10000)) << "Escape did not end the game";
+    EXPECT_EQ(game->exitStatus(), 0);
+    EXPECT_EQ(game->output(), "");
+    EXPECT_TRUE(server.windowsTitled(TITLE).empty());
+}
+
+TEST_F(Play, ClosingTheWindowEndsIt)
+{
+    ASSERT_TRUE(server.acceptsDeleteWindow(window));
+    ASSERT_TRUE(server.sendCloseRequest(window));
+    ASSERT_TRUE(game->waitForExit(10000)) << "the close request did not end the game";
+    EXPECT_EQ(game->exitStatus(), 0);
+    EXPECT_EQ(game->output(), "");
+}
+
+TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
+{
+    const Picture start = shot();
+    const PixelMask facingLeft = figureShape(start, background);
+    const float x0 = figureMask(start, background).bounds().centreX();
+
+    ASSERT_TRUE(walkUntil("Right", x0 + 150.0f, 5000)) << "holding Right did not move it 150 px";
+    const Picture right = shot();
+    const PixelMask afterRight = figureShape(right, background);
+    // Standing again after the walk (the walking pose is a little wider).
+    EXPECT_GE(figureMask(right, background).bounds().centreX(), x0 + 120.0f);
+    // The figure faces left as drawn: after walking right it is its mirror image.
+    EXPECT_GT(PixelMask::overlap(afterRight, facingLeft.mirrored()),
+              PixelMask::overlap(afterRight, facingLeft) + 0.1);
+
+    ASSERT_TRUE(walkUntil("Left", x0, 5000)) << "holding Left did not bring it back";
+    const Picture back = shot();
+    const PixelMask afterLeft = figureShape(back, background);
+    EXPECT_NEAR(figureMask(back, background).bounds().centreX(), x0, 40.0f);
+    EXPECT_GT(PixelMask::overlap(afterLeft, facingLeft),
+              PixelMask::overlap(afterLeft, facingLeft.mirrored()) + 0.1);
+}
+
+TEST_F(Play, WAndQChangeTheGroundCoveredInTheSameTime)
+{
+    // Speed 1, then 2 after "w", then 0.4 after "q"; directions alternate so
+    // the figure stays in the window. The bounds leave room for a busy
+    // machine dropping frames in one stretch and not in another.
+    const int holdMs = 800;
+    const float normal = distanceWalked("Right", holdMs);
+    server.holdKey(window, "w", 400);
+    const float fast = distanceWalked("Left", holdMs);
+    server.holdKey(window, "q", 500);
+    const float slow = distanceWalked("Right", holdMs);
+
+    const std::string walked = "normal " + std::to_string(normal) + " px, after w " +
+                               std::to_string(fast) + " px, after q " + std::to_string(slow) +
+                               " px";
+    EXPECT_GT(normal, 20.0f) << walked;
+    EXPECT_GT(fast, 1.3f * normal) << walked;
+    EXPECT_LT(slow, 0.75f * normal) << walked;
+    EXPECT_GT(slow, 5.0f) << walked;
+}
+
+TEST_F(Play, HoldingBClosesTheEyes)
+{
+    // The eyes' place, from the animation data: every eye part, open or shut,
+    // in the first frame of "idle" and of "blink" (the tuning offsets that
+    // start-up adds are a few pixels, hence the margin).
+    FigureData data;
+    ASSERT_TRUE(data.load());
+    const Box eyes = unite(data.partsBox("idle", "eye"), data.partsBox("blink", "eye")).grown(8);
+    ASSERT_FALSE(eyes.empty());
+    ASSERT_LT(eyes.width() * eyes.height(), 80 * 60) << "the eye region should be small";
+
+    // Open eyes have white in them on the sprite sheet, shut ones none: that
+    // is what tells them apart on screen.
+    Picture sheet;
+    ASSERT_TRUE(sheet.load(std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png"));
+    int openWhite = 0, shutWhite = 0;
+    for (const SpritePart& part : data.figure.parts) {
+        if (part.name.compare(0, 3, "eye") != 0)
+            continue;
+        const glm::vec4 r = part.rectangle;
+        const Box onSheet{static_cast<int>(r.x), static_cast<int>(r.y),
+                          static_cast<int>(r.x + r.z), static_cast<int>(r.y + r.w)};
+        const bool open = part.name.find("open") != std::string::npos;
+        (open ? openWhite : shutWhite) += sheet.countNearWhite(onSheet, 220);
+    }
+    ASSERT_GT(openWhite, 40);
+    ASSERT_EQ(shutWhite, 0);
+
+    EXPECT_GT(shot().countNearWhite(eyes, 220), 20) << "the eyes should start open";
+    server.keyDown(window, "b");
+    sleepMs(400);
+    const Picture blinking = shot();
+    server.keyUp(window, "b");
+    EXPECT_LE(blinking.countNearWhite(eyes, 220), 2) << "holding b should keep the eyes shut";
+    // Only the eyes changed: the figure still stands where it stood.
+    EXPECT_NEAR(figureMask(blinking, background).bounds().centreX(), START_POSITION.x, 15.0f);
+}

@@ -1,0 +1,52 @@
+// A private X server (Xvfb) for one test process, and what the tests ask of
+// it: the game's window, its size and title, its pixels, a close request as
+// a window manager would send it, and keys pressed through xdotool. Nothing
+// else runs on this server, so every window on it is the game's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Picture.h"
+
+class XServer {
+public:
+    // Starts Xvfb on a free display number and connects to it.
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    bool ready() const { return display != nullptr; }
+    // The value for DISPLAY, e.g. ":3".
+    const std::string& name() const { return displayName; }
+
+    // Viewable top-level windows whose WM_NAME is `title`.
+    std::vector<unsigned long> windowsTitled(const std::string& title);
+    // The first such window, polling up to timeoutMs; 0 when none appeared.
+    unsigned long waitForWindow(const std::string& title, int timeoutMs);
+
+    std::string wmName(unsigned long window);
+    std::string netWmName(unsigned long window);
+    bool windowSize(unsigned long window, int& width, int& height);
+    // WM_DELETE_WINDOW is among the window's WM_PROTOCOLS.
+    bool acceptsDeleteWindow(unsigned long window);
+    // What a window manager sends when the user closes the window: a
+    // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
+    bool sendCloseRequest(unsigned long window);
+    // The window's pixels as they are on the screen: `rows` rows from `top`
+    // (all of them when rows is -1).
+    Picture capture(unsigned long window, int top = 0, int rows = -1);
+
+    // Runs xdotool against this server; true when it exits with status 0.
+    bool xdotool(const std::vector<std::string>& args);
+    // Key down, a pause, key up: the game sees the key held for that long.
+    bool holdKey(unsigned long window, const std::string& key, int ms);
+    bool keyDown(unsigned long window, const std::string& key);
+    bool keyUp(unsigned long window, const std::string& key);
+
+private:
+    void* display = nullptr;  // Display*
+    int serverPid = -1;
+    std::string displayName;
+};
