@@ -45,3 +45,6 @@ echo "== Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
+
+echo "== Fuzz each libFuzzer target for a bounded time"
+./tools/run-fuzz.sh "${QUIB_FUZZ_SECONDS:-60}"

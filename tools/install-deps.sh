@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev
   libgtest-dev libbenchmark-dev
   libcairo2-dev libpng-dev fonts-dejavu-core
-  xvfb xauth xdotool x11-utils imagemagick
+  libx11-dev xvfb xauth xdotool x11-utils imagemagick
   locales valgrind clang libclang-rt-14-dev
 )
 
