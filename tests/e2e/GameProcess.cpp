@@ -1,5 +1,7 @@
 #include "tests/e2e/GameProcess.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -25,13 +27,7 @@ GameProcess::GameProcess(const std::string& workdir, const std::vector<std::stri
         close(STDIN_FILENO);
         if (chdir(workdir.c_str()) != 0)
             _exit(126);
-        for (const std::string& entry : env) {
-            const size_t eq = entry.find('=');
-            if (eq == std::string::npos)
-                unsetenv(entry.c_str());
-            else
-                setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
+        applyEnvironment(env);
         execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

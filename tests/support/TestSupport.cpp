@@ -1,11 +1,17 @@
 #include "tests/support/TestSupport.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <ftw.h>
 #include <unistd.h>
 
@@ -129,16 +135,7 @@ int drainGlErrors()
     return count;
 }
 
-#include <chrono>
-#include <csignal>
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-namespace {
-
-void applyEnv(const std::vector<std::string>& env)
+void applyEnvironment(const std::vector<std::string>& env)
 {
     for (const std::string& entry : env) {
         const size_t eq = entry.find('=');
@@ -149,7 +146,6 @@ void applyEnv(const std::vector<std::string>& env)
     }
 }
 
-} // namespace
 
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                 const std::string& ptyKeys, int timeoutMs)
@@ -202,7 +198,7 @@ GameRun runGame(const GameRunOptions& options)
     if (pid == 0) {
         if (chdir(options.workdir.c_str()) != 0)
             _exit(126);
-        applyEnv(options.env);
+        applyEnvironment(options.env);
         execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -60,6 +60,10 @@ std::vector<uint8_t> readPixels(int x, int y, int width, int height);
 // Drains GL's error flags and returns how many were set.
 int drainGlErrors();
 
+// Sets the "NAME=value" entries and unsets the "NAME" ones (in a child
+// process, before it starts the game).
+void applyEnvironment(const std::vector<std::string>& env);
+
 // Runs the game binary as a child process in `workdir` and collects what it
 // prints. `env` entries "NAME=value" are set, "NAME" alone is unset. With
 // ptyKeys empty, standard input is closed; otherwise the child gets a
