@@ -1,57 +1,29 @@
 // The frame loop driven one frame at a time on the real game: SDL events are
 // pushed into the queue, RunFrame drains them, and the controls' effects on
 // speed, position, walking state and the player's animation are checked.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
+#include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-void pushKey(Uint32 type, SDL_Keycode key)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.sym = key;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&e);
-}
-void press(SDL_Keycode key) { pushKey(SDL_KEYDOWN, key); }
-void release(SDL_Keycode key) { pushKey(SDL_KEYUP, key); }
+void press(SDL_Keycode key) { pushKeyEvent(SDL_KEYDOWN, key); }
+void release(SDL_Keycode key) { pushKeyEvent(SDL_KEYUP, key); }
 
 class FrameLoop : public ::testing::Test {
 protected:
     // A failure here must fail every test (gtest would report a failed
     // SetUpTestSuite as skipped tests), so the result is checked in SetUp.
-    static void SetUpTestSuite()
-    {
-        ScopedChdir inAssets(QUIB_ASSETS_DIR);
-        started = InitGame() && LoadContent();
-    }
+    static void SetUpTestSuite() { started = startGameInAssets(); }
     static void TearDownTestSuite() { ShutDown(); }
 
     void SetUp() override
     {
         ASSERT_TRUE(started) << "start-up failed: " << errorRecord;
-        // Each test starts from the state right after start-up, with the
-        // window's own first events (mapping, the pointer entering) drained
-        // so they cannot land after the events a test pushes.
-        for (int i = 0; i < 5; i++) {
-            SDL_PumpEvents();
-            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-            SDL_Delay(10);
-        }
-        inputManager.keyMap.clear();
-        inputManager.previousKeyMap.clear();
-        playerPos = glm::vec2(492.0f, 354.0f);
-        moveState = 4;
-        prevMoveState = 0;
-        playerMirrored = false;
-        players[0].speed = 1.0f;
-        players[0].Set_Animation("idle", false);
+        resetToStartState();
     }
 
     void frame() { RunFrame(quit, waterTimer); }

@@ -25,6 +25,7 @@
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
+#include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -154,22 +155,9 @@ bool loadFrame(const std::string& path, Frame& frame)
            << ", difference " << where << diffPath;
 }
 
-void pushKey(SDL_Keycode key)
-{
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
 class GoldenFrames : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ScopedChdir inAssets(QUIB_ASSETS_DIR);
-        started = InitGame() && LoadContent();
-    }
+    static void SetUpTestSuite() { started = startGameInAssets(); }
     static void TearDownTestSuite() { ShutDown(); }
 
     void SetUp() override
@@ -181,15 +169,7 @@ protected:
     // Back to the state right after start-up.
     void reset()
     {
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        inputManager.keyMap.clear();
-        inputManager.previousKeyMap.clear();
-        playerPos = glm::vec2(492.0f, 354.0f);
-        moveState = 4;
-        prevMoveState = 0;
-        playerMirrored = false;
-        players[0].speed = 1.0f;
-        players[0].Set_Animation("idle", false);
+        resetToStartState();
         waterTimer = 0.0f;
     }
 
@@ -199,7 +179,7 @@ protected:
     Frame frameAfter(int frames, SDL_Keycode key, const std::function<void()>& beforeDraw = {})
     {
         if (key != 0)
-            pushKey(key);
+            pushKeyEvent(SDL_KEYDOWN, key);
         bool quit = false;
         Frame last;
         for (int i = 1; i <= frames; i++) {

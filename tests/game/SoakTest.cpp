@@ -15,6 +15,7 @@
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
+#include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -119,9 +120,7 @@ class Soak : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ScopedChdir inAssets(QUIB_ASSETS_DIR);
-        ASSERT_TRUE(InitGame()) << errorRecord;
-        ASSERT_TRUE(LoadContent()) << errorRecord;
+        ASSERT_TRUE(startGameInAssets()) << errorRecord;
     }
     void TearDown() override { ShutDown(); }
 };

@@ -1,0 +1,36 @@
+#include "tests/support/GameSession.h"
+
+#include "app/Game.h"
+#include "tests/support/TestSupport.h"
+
+bool startGameInAssets()
+{
+    ScopedChdir inAssets(QUIB_ASSETS_DIR);
+    return InitGame() && LoadContent();
+}
+
+void resetToStartState()
+{
+    for (int i = 0; i < 5; i++) {
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Delay(10);
+    }
+    inputManager.keyMap.clear();
+    inputManager.previousKeyMap.clear();
+    playerPos = glm::vec2(492.0f, 354.0f);
+    moveState = 4;
+    prevMoveState = 0;
+    playerMirrored = false;
+    players[0].speed = 1.0f;
+    players[0].Set_Animation("idle", false);
+}
+
+void pushKeyEvent(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
