@@ -9,21 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/ErrorRecord.h"
 #include "render/Font.h"
+#include "tests/fuzz/SilenceStdout.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The scan prints a line when it finds no cell height.
-    fflush(stdout);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        close(devNull);
-    }
+    silenceStdout();
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "app/ErrorRecord.h"
+#include "tests/fuzz/SilenceStdout.h"
 
 namespace {
 
@@ -97,14 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     workDir = made;
     atexit(removeWorkDir);
-    // The loader prints a line for every failure; keep the fuzzer's console
-    // readable. Its own reports go to standard error.
-    fflush(stdout);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) {
-        dup2(devNull, STDOUT_FILENO);
-        close(devNull);
-    }
+    silenceStdout();
     return 0;
 }
 

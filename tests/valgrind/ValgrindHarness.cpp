@@ -9,42 +9,32 @@
 // Escape ended the loop when it should.
 #include <cstdio>
 
-#include <unistd.h>
-
 #include <SDL.h>
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
+#include "tests/support/GameSession.h"
 
 namespace {
 
 constexpr int FRAMES = 300;
 constexpr int DRAW_EVERY = 10;
 
-void pushKey(Uint32 type, SDL_Keycode key)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
 // Input for frame `frame`; Escape goes in on the last one.
 void pushInput(int frame)
 {
     switch (frame) {
-    case 10: pushKey(SDL_KEYDOWN, SDLK_RIGHT); break;
-    case 20: pushKey(SDL_KEYDOWN, SDLK_w); break;
-    case 35: pushKey(SDL_KEYUP, SDLK_w); break;
-    case 70: pushKey(SDL_KEYUP, SDLK_RIGHT); break;
-    case 80: pushKey(SDL_KEYDOWN, SDLK_LEFT); break;
-    case 90: pushKey(SDL_KEYDOWN, SDLK_q); break;
-    case 110: pushKey(SDL_KEYUP, SDLK_q); break;
-    case 150: pushKey(SDL_KEYUP, SDLK_LEFT); break;
-    case 160: pushKey(SDL_KEYDOWN, SDLK_b); break;
-    case 190: pushKey(SDL_KEYUP, SDLK_b); break;
-    case FRAMES - 1: pushKey(SDL_KEYDOWN, SDLK_ESCAPE); break;
+    case 10: pushKeyEvent(SDL_KEYDOWN, SDLK_RIGHT); break;
+    case 20: pushKeyEvent(SDL_KEYDOWN, SDLK_w); break;
+    case 35: pushKeyEvent(SDL_KEYUP, SDLK_w); break;
+    case 70: pushKeyEvent(SDL_KEYUP, SDLK_RIGHT); break;
+    case 80: pushKeyEvent(SDL_KEYDOWN, SDLK_LEFT); break;
+    case 90: pushKeyEvent(SDL_KEYDOWN, SDLK_q); break;
+    case 110: pushKeyEvent(SDL_KEYUP, SDLK_q); break;
+    case 150: pushKeyEvent(SDL_KEYUP, SDLK_LEFT); break;
+    case 160: pushKeyEvent(SDL_KEYDOWN, SDLK_b); break;
+    case 190: pushKeyEvent(SDL_KEYUP, SDLK_b); break;
+    case FRAMES - 1: pushKeyEvent(SDL_KEYDOWN, SDLK_ESCAPE); break;
     default: break;
     }
     if (frame >= 200 && frame < 240) {
@@ -66,12 +56,7 @@ void pushInput(int frame)
 
 int main()
 {
-    if (chdir(QUIB_ASSETS_DIR) != 0) {
-        perror(QUIB_ASSETS_DIR);
-        return 1;
-    }
-
-    const bool started = InitGame() && LoadContent();
+    const bool started = startGameInAssets();
     int quitAt = -1;
     if (started) {
         bool quit = false;
