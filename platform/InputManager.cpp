@@ -2,7 +2,11 @@
 
 void InputManager::pressKey(uint32_t keyID)
 {
-    keyMap[keyID] = true;
+    bool& down = keyMap[keyID];
+    // Key repeat of a held key is no new press.
+    if (!down)
+        pendingPresses[keyID]++;
+    down = true;
 }
 
 void InputManager::releaseKey(uint32_t keyID)
@@ -13,7 +17,10 @@ void InputManager::releaseKey(uint32_t keyID)
 bool InputManager::isKeyDown(uint32_t keyID) const
 {
     const auto it = keyMap.find(keyID);
-    return it != keyMap.end() && it->second;
+    if (it != keyMap.end() && it->second)
+        return true;
+    const auto pending = pendingPresses.find(keyID);
+    return pending != pendingPresses.end() && pending->second > 0;
 }
 
 void InputManager::setMouseCoords(float x, float y)
@@ -25,4 +32,7 @@ void InputManager::update()
 {
     for (const auto& entry : keyMap)
         previousKeyMap[entry.first] = entry.second;
+    for (auto& entry : pendingPresses)
+        if (entry.second > 0)
+            entry.second--;
 }

@@ -18,38 +18,71 @@ Texture::~Texture()
 bool Texture::Load(std::string path)
 {
     SDL_Surface* loaded = IMG_Load(path.c_str());
-    // Packed ARGB8888 lies in memory as B, G, R, A on little-endian machines,
-    // hence the GL_BGRA upload below.
-    SDL_Surface* converted =
-        loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
-    if (converted == nullptr) {
-        if (loaded != nullptr)
-            SDL_FreeSurface(loaded);
-        // Overwrites on purpose: the record names the image even when it
-        // already held an earlier failure.
-        errorRecord = "Can't load " + path;
-        printf("Error: \"%s\"\n", SDL_GetError());
-        return false;
+    if (loaded == nullptr)
+        return refuse(path, SDL_GetError());
+
+    // A picture the driver cannot hold would upload nothing and draw black.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (loaded->w > maxSize || loaded->h > maxSize) {
+        const std::string why = "Image is " + std::to_string(loaded->w) + " x " +
+                                std::to_string(loaded->h) +
+                                " pixels, larger than the GL limit of " +
+                                std::to_string(maxSize);
+        SDL_FreeSurface(loaded);
+        return refuse(path, why.c_str());
     }
 
-    // Loading again replaces the old texture instead of leaking its name.
-    Dispose();
+    // Packed ARGB8888 lies in memory as B, G, R, A on little-endian machines,
+    // hence the GL_BGRA upload below.
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (converted == nullptr) {
+        SDL_FreeSurface(loaded);
+        return refuse(path, SDL_GetError());
+    }
 
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    width = loaded->w;
-    height = loaded->h;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    // Errors left by earlier calls are not this upload's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, loaded->w, loaded->h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  converted->pixels);
+    const GLenum uploadError = glGetError();
+    if (uploadError != GL_NO_ERROR) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &name);
+        char why[64];
+        snprintf(why, sizeof why, "Image upload failed with GL error 0x%04X", uploadError);
+        SDL_FreeSurface(loaded);
+        SDL_FreeSurface(converted);
+        return refuse(path, why);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
 
+    // Loading again replaces the old texture instead of leaking its name.
+    Dispose();
+    id = name;
+    width = loaded->w;
+    height = loaded->h;
+
     SDL_FreeSurface(loaded);
     SDL_FreeSurface(converted);
     return true;
+}
+
+bool Texture::refuse(const std::string& path, const char* why)
+{
+    // Overwrites on purpose: the record names the image even when it already
+    // held an earlier failure.
+    errorRecord = "Can't load " + path;
+    printf("Error: \"%s\"\n", why);
+    return false;
 }
 
 void Texture::Dispose()

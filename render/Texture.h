@@ -12,11 +12,17 @@ public:
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    // Loads a PNG (any format SDL_image reads) as RGBA; false on failure.
+    // Loads a PNG (any format SDL_image reads) as RGBA; false on failure,
+    // also for a picture larger than the driver's GL_MAX_TEXTURE_SIZE or an
+    // upload that leaves a GL error. A failed load leaves the texture as it was.
     bool Load(std::string path);
     void Dispose();
 
     GLuint id = 0;
     int width = 0;
     int height = 0;
+
+private:
+    // Records "Can't load " + path, prints why, returns false.
+    static bool refuse(const std::string& path, const char* why);
 };

@@ -1,7 +1,10 @@
 // The real game played as a player would: started in its own folder on a
 // private X server, keys pressed and held through xdotool, the window's
-// pixels read back from the server. Frames are paced in real time here, so
-// distances come with tolerances, never as frame counts.
+// pixels read back from the server. The game counts the frames it shows into
+// a file the test reads (SwapCounter), so keys are held for a number of
+// frames, not for a time, and the verdicts hold at any frame rate. When a key
+// goes down or up between two frames is not known to the frame, so distances
+// keep a tolerance of a few frames.
 //
 // The figure is found by comparing the window with the background picture:
 // above the waterline the scene is the background drawn 1:1, except for the
@@ -11,7 +14,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "app/Game.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
+#include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,15 +35,12 @@ constexpr int SCENE_TOP = 48;
 constexpr int WATERLINE = 540;
 // The figure's pivot at start-up: half the window less (20, 30).
 const glm::vec2 START_POSITION(492.0f, 354.0f);
-constexpr int START_TIMEOUT_MS = 20000;
+// Guards against a game that hangs; a loaded machine stays far inside them.
+constexpr int START_TIMEOUT_MS = 60000;
+constexpr int EXIT_TIMEOUT_MS = 30000;
 // Rows that hold the standing figure's legs and no part of the help text.
 constexpr int LEGS_TOP = 420;
 constexpr int LEGS_ROWS = 100;
-
-void sleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Where the figure is drawn, as a solid shape: filtering seams along the
 // scene's edges are left out, the figure's body stays.
@@ -120,8 +120,10 @@ protected:
         ASSERT_TRUE(server.ready()) << "no private X server (is Xvfb installed?)";
         ASSERT_TRUE(background.load(std::string(QUIB_ASSETS_DIR) + "/Images/background.png"));
         legsBackground = background.rows(LEGS_TOP, LEGS_ROWS);
-        game = std::make_unique<GameProcess>(QUIB_ASSETS_DIR,
-                                             std::vector<std::string>{"DISPLAY=" + server.name()});
+        ASSERT_TRUE(swaps.ready());
+        std::vector<std::string> env = swaps.environment();
+        env.push_back("DISPLAY=" + server.name());
+        game = std::make_unique<GameProcess>(QUIB_ASSETS_DIR, env);
         ASSERT_TRUE(game->started());
         window = server.waitForWindow(TITLE, START_TIMEOUT_MS);
         ASSERT_NE(window, 0u) << "no window titled \"" << TITLE << "\"; the game printed:\n"
@@ -131,8 +133,9 @@ protected:
             std::chrono::steady_clock::now() + std::chrono::milliseconds(START_TIMEOUT_MS);
         while (shot().fractionMatching(background, SCENE_TOP, WATERLINE, 40) < 0.9) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the scene never showed";
-            sleepMs(50);
+            ASSERT_TRUE(swaps.waitFrames(1)) << "the game stopped drawing";
         }
+        ASSERT_GT(swaps.frames(), 0u) << "the frame counter is not in the game";
     }
 
     void TearDown() override
@@ -155,37 +158,52 @@ protected:
     Box figure() { return figureMask(shot(), background).bounds(); }
     float figureX() { return figure().centreX(); }
 
+    // Lets the game take in what was sent and show it: a frame that may have
+    // drained its events just before, one that sees them, and its picture.
+    void settle() { ASSERT_TRUE(swaps.waitFrames(SETTLE_FRAMES)) << "the game stopped drawing"; }
+
+    // Holds `key` for `frames` frames; true when the game drew them.
+    bool holdKey(const std::string& key, uint64_t frames)
+    {
+        const bool down = server.keyDown(window, key);
+        const bool drawn = swaps.waitFrames(frames);
+        return server.keyUp(window, key) && down && drawn;
+    }
+
     // Holds `key` until the centre of the figure's legs passes `target` in
-    // the direction of travel, or the time runs out; then waits for the
-    // figure to stand still.
-    bool walkUntil(const std::string& key, float target, int timeoutMs)
+    // the direction of travel, or `maxFrames` frames have gone by; then lets
+    // the figure come to rest.
+    bool walkUntil(const std::string& key, float target, uint64_t maxFrames)
     {
         const bool right = key == "Right";
         server.keyDown(window, key);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const uint64_t last = swaps.frames() + maxFrames;
         bool reached = false;
-        while (!reached && std::chrono::steady_clock::now() < deadline) {
+        while (!reached && swaps.frames() < last) {
             const float x = legsX();
             reached = right ? x >= target : x <= target;
         }
         server.keyUp(window, key);
-        sleepMs(300);
+        settle();
         return reached;
     }
 
-    // Holds `key` for `ms`, lets the figure come to rest, and returns how far
-    // its centre moved.
-    float distanceWalked(const std::string& key, int ms)
+    // Holds `key` for `frames` frames, lets the figure come to rest, and
+    // returns how far its centre moved.
+    float distanceWalked(const std::string& key, uint64_t frames)
     {
         const float before = figureX();
-        server.holdKey(window, key, ms);
-        sleepMs(300);
+        EXPECT_TRUE(holdKey(key, frames));
+        settle();
         return std::abs(figureX() - before);
     }
+
+    static constexpr uint64_t SETTLE_FRAMES = 3;
 
     XServer server;
     Picture background;
     Picture legsBackground;
+    SwapCounter swaps;
     std::unique_ptr<GameProcess> game;
     unsigned long window = 0;
 };
@@ -219,17 +237,27 @@ TEST_F(Play, ShowsTheSceneInItsWindowAndEscapeEndsIt)
     // A run in which nothing fails ends without a prompt, with status 0.
     // The window is gone before the key comes up again.
     server.keyDown(window, "Escape");
-    ASSERT_TRUE(game->waitForExit(10000)) << "Escape did not end the game";
+    ASSERT_TRUE(game->waitForExit(EXIT_TIMEOUT_MS)) << "Escape did not end the game";
     EXPECT_EQ(game->exitStatus(), 0);
     EXPECT_EQ(game->output(), "");
     EXPECT_TRUE(server.windowsTitled(TITLE).empty());
+}
+
+// xdotool's "key" sends the press and the release at once, usually between
+// two frames: the frame after them must still see Escape.
+TEST_F(Play, ATappedEscapeEndsIt)
+{
+    ASSERT_TRUE(server.xdotool({"key", "--window", std::to_string(window), "Escape"}));
+    ASSERT_TRUE(game->waitForExit(EXIT_TIMEOUT_MS)) << "a tap of Escape did not end the game";
+    EXPECT_EQ(game->exitStatus(), 0);
+    EXPECT_EQ(game->output(), "");
 }
 
 TEST_F(Play, ClosingTheWindowEndsIt)
 {
     ASSERT_TRUE(server.acceptsDeleteWindow(window));
     ASSERT_TRUE(server.sendCloseRequest(window));
-    ASSERT_TRUE(game->waitForExit(10000)) << "the close request did not end the game";
+    ASSERT_TRUE(game->waitForExit(EXIT_TIMEOUT_MS)) << "the close request did not end the game";
     EXPECT_EQ(game->exitStatus(), 0);
     EXPECT_EQ(game->output(), "");
 }
@@ -240,7 +268,8 @@ TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
     const PixelMask facingLeft = figureShape(start, background);
     const float x0 = figureMask(start, background).bounds().centreX();
 
-    ASSERT_TRUE(walkUntil("Right", x0 + 150.0f, 5000)) << "holding Right did not move it 150 px";
+    // 150 px take about 41 frames at speed 1.
+    ASSERT_TRUE(walkUntil("Right", x0 + 150.0f, 300)) << "holding Right did not move it 150 px";
     const Picture right = shot();
     const PixelMask afterRight = figureShape(right, background);
     // Standing again after the walk (the walking pose is a little wider).
@@ -249,7 +278,7 @@ TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
     EXPECT_GT(PixelMask::overlap(afterRight, facingLeft.mirrored()),
               PixelMask::overlap(afterRight, facingLeft) + 0.1);
 
-    ASSERT_TRUE(walkUntil("Left", x0, 5000)) << "holding Left did not bring it back";
+    ASSERT_TRUE(walkUntil("Left", x0, 300)) << "holding Left did not bring it back";
     const Picture back = shot();
     const PixelMask afterLeft = figureShape(back, background);
     EXPECT_NEAR(figureMask(back, background).bounds().centreX(), x0, 40.0f);
@@ -257,25 +286,28 @@ TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
               PixelMask::overlap(afterLeft, facingLeft.mirrored()) + 0.1);
 }
 
-TEST_F(Play, WAndQChangeTheGroundCoveredInTheSameTime)
+TEST_F(Play, WAndQChangeTheGroundCoveredInTheSameNumberOfFrames)
 {
-    // Speed 1, then 2 after "w", then 0.4 after "q"; directions alternate so
-    // the figure stays in the window. The bounds leave room for a busy
-    // machine dropping frames in one stretch and not in another.
-    const int holdMs = 800;
-    const float normal = distanceWalked("Right", holdMs);
-    server.holdKey(window, "w", 400);
-    const float fast = distanceWalked("Left", holdMs);
-    server.holdKey(window, "q", 500);
-    const float slow = distanceWalked("Right", holdMs);
+    // Speed 1, then 2 after "w" (10 frames of it reach the top), then 0.4
+    // after "q" (16 frames from the top); directions alternate so the figure
+    // stays in the window. The bounds leave room for a key that went down or
+    // up a frame or two away from where the count says.
+    const uint64_t holdFrames = 40;
+    const float normal = distanceWalked("Right", holdFrames);
+    ASSERT_TRUE(holdKey("w", 16));
+    const float fast = distanceWalked("Left", holdFrames);
+    ASSERT_TRUE(holdKey("q", 22));
+    const float slow = distanceWalked("Right", holdFrames);
 
     const std::string walked = "normal " + std::to_string(normal) + " px, after w " +
                                std::to_string(fast) + " px, after q " + std::to_string(slow) +
                                " px";
-    EXPECT_GT(normal, 20.0f) << walked;
-    EXPECT_GT(fast, 1.3f * normal) << walked;
-    EXPECT_LT(slow, 0.75f * normal) << walked;
-    EXPECT_GT(slow, 5.0f) << walked;
+    // At speed 1 a frame moves the figure 3.63 px; the figure's box also
+    // shifts by a few pixels when it turns.
+    const float perFrame = 3.3f * 1.1008f;
+    EXPECT_NEAR(normal, holdFrames * perFrame, 25.0f) << walked;
+    EXPECT_NEAR(fast, holdFrames * perFrame * 2.0f, 35.0f) << walked;
+    EXPECT_NEAR(slow, holdFrames * perFrame * 0.4f, 15.0f) << walked;
 }
 
 TEST_F(Play, HoldingBClosesTheEyes)
@@ -308,7 +340,7 @@ TEST_F(Play, HoldingBClosesTheEyes)
 
     EXPECT_GT(shot().countNearWhite(eyes, 220), 20) << "the eyes should start open";
     server.keyDown(window, "b");
-    sleepMs(400);
+    ASSERT_TRUE(swaps.waitFrames(10)) << "the game stopped drawing";
     const Picture blinking = shot();
     server.keyUp(window, "b");
     EXPECT_LE(blinking.countNearWhite(eyes, 220), 2) << "holding b should keep the eyes shut";

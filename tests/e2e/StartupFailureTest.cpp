@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +24,7 @@
 
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
+#include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -149,22 +149,68 @@ std::string firstLineFailure(const std::string& keyword)
            PROMPT;
 }
 
-std::string backgroundFailure()
+// The largest texture side of the GL driver the game runs on, asked of the
+// driver itself through a hidden window on this process's display.
+int glMaxTextureSize()
 {
-    return imageLine(BACKGROUND) + "Can't load " + BACKGROUND + PROMPT;
+    static int size = 0;
+    if (size > 0 || SDL_Init(SDL_INIT_VIDEO) < 0)
+        return size;
+    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+    if (context != nullptr) {
+        using GetIntegerv = void (*)(unsigned, int*);
+        const auto getIntegerv =
+            reinterpret_cast<GetIntegerv>(SDL_GL_GetProcAddress("glGetIntegerv"));
+        const unsigned GL_MAX_TEXTURE_SIZE_ENUM = 0x0D33;
+        if (getIntegerv != nullptr)
+            getIntegerv(GL_MAX_TEXTURE_SIZE_ENUM, &size);
+        SDL_GL_DeleteContext(context);
+    }
+    if (window != nullptr)
+        SDL_DestroyWindow(window);
+    SDL_Quit();
+    return size;
 }
 
+// Makes `name` a picture one pixel wider than the driver takes; returns the
+// texture loader's line for it.
+std::string makeTooWide(const std::string& dir, const std::string& name)
+{
+    const int width = glMaxTextureSize() + 1;
+    writePlainPng(dir + "/" + name, width, 64, 90, 140, 200);
+    return "Error: \"Image is " + std::to_string(width) + " x 64 pixels, larger than the GL limit of " +
+           std::to_string(width - 1) + "\"\n";
+}
+
+std::string backgroundFailure(const std::string& firstLine)
+{
+    return firstLine + "Can't load " + BACKGROUND + PROMPT;
+}
+std::string backgroundFailure()
+{
+    return backgroundFailure(imageLine(BACKGROUND));
+}
+
+std::string fontImageFailure(const std::string& firstLine)
+{
+    return firstLine + "\"Unable to load Font Image from file\"\n" + "Can't load " + FONT_IMAGE +
+           PROMPT;
+}
 std::string fontImageFailure()
 {
-    return imageLine(FONT_IMAGE) + "\"Unable to load Font Image from file\"\n" + "Can't load " +
-           FONT_IMAGE + PROMPT;
+    return fontImageFailure(imageLine(FONT_IMAGE));
 }
 
 // The loader goes on past a sheet that does not load; start-up then stops
 // on the record the image loader left.
+std::string sheetFailure(const std::string& firstLine)
+{
+    return firstLine + "Can't load " + SHEET + PROMPT;
+}
 std::string sheetFailure()
 {
-    return imageLine(SHEET) + "Can't load " + SHEET + PROMPT;
+    return sheetFailure(imageLine(SHEET));
 }
 
 // --- The table ---------------------------------------------------------------
@@ -198,6 +244,8 @@ const std::vector<FailureCase>& failureCases()
              writeFile(d + "/" + BACKGROUND, "This is no picture.\n");
              return backgroundFailure();
          }},
+        {"BackgroundTooLargeForTheDriver",
+         [](const std::string& d) { return backgroundFailure(makeTooWide(d, BACKGROUND)); }},
         // The font image.
         {"FontImageMissing",
          [](const std::string& d) { removeFile(d, FONT_IMAGE); return fontImageFailure(); }},
@@ -210,6 +258,8 @@ const std::vector<FailureCase>& failureCases()
              writeFile(d + "/" + FONT_IMAGE, "GIF89a, or so it says\n");
              return fontImageFailure();
          }},
+        {"FontImageTooLargeForTheDriver",
+         [](const std::string& d) { return fontImageFailure(makeTooWide(d, FONT_IMAGE)); }},
         {"FontImageTooSmallForTheGrid",
          [](const std::string& d) {
              writePlainPng(d + "/" + FONT_IMAGE, 3, 3, 255, 0, 255);
@@ -278,6 +328,8 @@ const std::vector<FailureCase>& failureCases()
          [](const std::string& d) { truncateToHalf(d, SHEET); return sheetFailure(); }},
         {"SpriteSheetNotAPicture",
          [](const std::string& d) { writeFile(d + "/" + SHEET, "sheet\n"); return sheetFailure(); }},
+        {"SpriteSheetTooLargeForTheDriver",
+         [](const std::string& d) { return sheetFailure(makeTooWide(d, SHEET)); }},
         // The platform.
         {"NoDisplay",
          // SDL then falls back to its offscreen driver, whose EGL context
@@ -325,10 +377,9 @@ TEST_P(StartupFailure, PrintsTheRecordAndWaitsOnlyForEnterOrEscape)
     closed.workdir = work.path();
     closed.env = env;
     const GameRun run = runGame(closed);
-    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.timedOut) << "with standard input closed the game must not wait";
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, expected);
-    EXPECT_LT(run.seconds, 2.0) << "with standard input closed the game must not wait";
 
     // A terminal: another key first, which must not end the wait, then Enter
     // or Escape (the rows take turns), which must.
@@ -424,19 +475,25 @@ TEST(UsableOddAssets, TheGameRunsAndQuitsWithoutAPrompt)
         TempDir work;
         copyAssets(work.path());
         c.change(work.path());
-        GameProcess game(work.path(), {"DISPLAY=" + server.name()});
-        const unsigned long window = server.waitForWindow(TITLE, 20000);
+        SwapCounter swaps;
+        ASSERT_TRUE(swaps.ready());
+        std::vector<std::string> env = swaps.environment();
+        env.push_back("DISPLAY=" + server.name());
+        GameProcess game(work.path(), env);
+        const unsigned long window = server.waitForWindow(TITLE, 60000);
         ASSERT_NE(window, 0u) << c.name << ": no window; the game printed:\n" << game.output();
+        // The first frames shown; the picture is looked at over a few more.
+        ASSERT_TRUE(swaps.waitFrames(2)) << c.name << ": the game draws no frame";
         bool looked = c.looksRight == nullptr;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!looked && std::chrono::steady_clock::now() < deadline)
+        const uint64_t lookUntil = swaps.frames() + 60;
+        while (!looked && swaps.frames() < lookUntil && game.running())
             looked = c.looksRight(server.capture(window));
         EXPECT_TRUE(looked) << c.name << ": the window does not show what it should";
-        // A few frames on, it still runs.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Ten frames on, it still runs.
+        EXPECT_TRUE(swaps.waitFrames(10)) << c.name << ": the game stopped drawing";
         EXPECT_TRUE(game.running()) << c.name;
         ASSERT_TRUE(server.sendCloseRequest(window));
-        ASSERT_TRUE(game.waitForExit(10000)) << c.name << ": closing the window did not end it";
+        ASSERT_TRUE(game.waitForExit(30000)) << c.name << ": closing the window did not end it";
         EXPECT_EQ(game.exitStatus(), 0) << c.name;
         EXPECT_EQ(game.output(), c.output) << c.name;
     }

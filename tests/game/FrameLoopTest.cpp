@@ -135,6 +135,57 @@ TEST_F(FrameLoop, HoldingBKeepsBlinkAtItsStart)
     EXPECT_NEAR(player().timer, 3 * 0.7f * 16.666666f, 1e-2f);
 }
 
+// Quick taps: each key-down and its key-up arrive between the same two
+// frames. Every tap acts for exactly one frame, as if held for that frame.
+TEST_F(FrameLoop, ATapBetweenTwoFramesActsForOneFrame)
+{
+    auto tap = [](SDL_Keycode key, int times) {
+        for (int i = 0; i < times; i++) {
+            press(key);
+            release(key);
+        }
+    };
+
+    tap(SDLK_ESCAPE, 1);
+    frame();
+    EXPECT_TRUE(quit) << "a tapped Escape must end the game";
+    quit = false;
+    frame();
+    EXPECT_FALSE(quit);
+
+    tap(SDLK_w, 1);
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(player().speed, 1.1f) << "one tap of w, one step";
+    tap(SDLK_w, 3);
+    for (int i = 0; i < 5; i++)
+        frame();
+    EXPECT_FLOAT_EQ(player().speed, 1.1f + 0.1f + 0.1f + 0.1f) << "three taps of w, three steps";
+    player().speed = 1.0f;
+    tap(SDLK_q, 1);
+    frame();
+    frame();
+    EXPECT_FLOAT_EQ(player().speed, 0.9f) << "one tap of q, one step";
+    player().speed = 1.0f;
+
+    tap(SDLK_b, 1);
+    frame();
+    EXPECT_EQ(player().anim_index, animation("blink"));
+    EXPECT_NEAR(player().timer, 0.7f * 16.666666f, 1e-3f);
+    frame();
+    EXPECT_NEAR(player().timer, 2 * 0.7f * 16.666666f, 1e-3f) << "the blink starts once";
+
+    const float x = playerPos.x;
+    tap(SDLK_RIGHT, 1);
+    frame();
+    EXPECT_EQ(moveState, 1);
+    EXPECT_TRUE(playerMirrored);
+    EXPECT_FLOAT_EQ(playerPos.x, x + 3.63264f);
+    frame();
+    EXPECT_EQ(moveState, 4) << "one tap of an arrow, one step";
+    EXPECT_FLOAT_EQ(playerPos.x, x + 3.63264f);
+}
+
 TEST_F(FrameLoop, WaterTimerAdvancesByFifteenHundredthsAfterEachFrame)
 {
     float sent[3] = {};

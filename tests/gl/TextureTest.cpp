@@ -213,6 +213,44 @@ TEST(Texture, FailedLoadOverwritesTheRecordPrintsOneLineAndKeepsTheTexture)
     }
 }
 
+// A picture the driver cannot hold is refused like one that does not decode,
+// instead of loading "successfully" into a texture that samples black.
+TEST(Texture, PictureLargerThanTheDriverTakesIsRefused)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    ASSERT_GT(maxSize, 0);
+    TempDir dir;
+    writeFile(dir.file("good.png"), encodePng(1, 1, PNG_GREY, {50}));
+    const int over = maxSize + 1;
+    writeFile(dir.file("wide.png"), encodePng(over, 1, PNG_GREY, std::vector<uint8_t>(over, 7)));
+    writeFile(dir.file("tall.png"), encodePng(1, over, PNG_GREY, std::vector<uint8_t>(over, 7)));
+    const std::string limit = " pixels, larger than the GL limit of " + std::to_string(maxSize);
+
+    const struct {
+        const char* file;
+        std::string size;
+    } cases[] = {
+        {"wide.png", std::to_string(over) + " x 1"},
+        {"tall.png", "1 x " + std::to_string(over)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Texture texture;
+        ASSERT_TRUE(texture.Load(dir.file("good.png")));
+        const GLuint id = texture.id;
+        errorRecord = "0 errors";
+        StdoutCapture out;
+        EXPECT_FALSE(texture.Load(dir.file(c.file)));
+        EXPECT_EQ(out.stop(), "Error: \"Image is " + c.size + limit + "\"\n");
+        EXPECT_EQ(errorRecord, "Can't load " + dir.file(c.file));
+        EXPECT_EQ(texture.id, id);
+        EXPECT_EQ(texture.width, 1);
+        EXPECT_EQ(texture.height, 1);
+        EXPECT_EQ(drainGlErrors(), 0);
+    }
+}
+
 TEST(Texture, LoadingAgainReplacesTheOldTexture)
 {
     TempDir dir;

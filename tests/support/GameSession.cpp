@@ -18,6 +18,7 @@ void resetToStartState()
     }
     inputManager.keyMap.clear();
     inputManager.previousKeyMap.clear();
+    inputManager.pendingPresses.clear();
     playerPos = glm::vec2(492.0f, 354.0f);
     moveState = 4;
     prevMoveState = 0;

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <ftw.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <GL/glew.h>
@@ -159,6 +160,18 @@ GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
     return runGame(options);
 }
 
+namespace {
+
+// The terminal behind a pty master reads single keys (canonical mode off): the
+// game has left line editing and echo behind and waits for a key.
+bool singleKeyMode(int master)
+{
+    termios mode{};
+    return tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+}
+
+} // namespace
+
 GameRun runGame(const GameRunOptions& options)
 {
     GameRun run;
@@ -227,8 +240,8 @@ GameRun runGame(const GameRunOptions& options)
                 eof = true;  // pipe closed, or EIO once the pty's child is gone
         }
         if (usePty && !promptSeen &&
-            run.output.find("Press Enter or Escape to exit") != std::string::npos) {
-            // Give the game time to switch the terminal to single keys.
+            run.output.find("Press Enter or Escape to exit") != std::string::npos &&
+            singleKeyMode(outFd)) {
             promptSeen = true;
             lastKey = std::chrono::steady_clock::now();
         }

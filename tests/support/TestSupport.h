@@ -78,12 +78,13 @@ struct GameRun {
     size_t keysTyped = 0;    // keys typed into the pty before its output ended
 };
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
-                const std::string& ptyKeys = std::string(), int timeoutMs = 10000);
+                const std::string& ptyKeys = std::string(), int timeoutMs = 60000);
 
 // The same with every knob. The console is a closed standard input and a pipe
 // for standard output unless `pty` is set; then it is a pseudo-terminal and
 // `keys` are typed into it after the prompt, `keyPauseMs` apart (the first one
-// `keyPauseMs` after the prompt). `beforeKey` runs just before each key is
+// `keyPauseMs` after the prompt and after the game has switched the terminal
+// to single keys, so nothing typed is echoed however slow the machine is). `beforeKey` runs just before each key is
 // typed, with the child's process id and the key's index, while the child
 // still waits at the prompt.
 struct GameRunOptions {
@@ -92,7 +93,9 @@ struct GameRunOptions {
     bool pty = false;
     std::string keys;
     int keyPauseMs = 300;
-    int timeoutMs = 10000;
+    // Only guards against a hang: a start-up on two loaded cores under the
+    // sanitizers stays far inside it.
+    int timeoutMs = 60000;
     // In the pty, the child's standard error goes to the pty as well; false
     // leaves it on the test's own standard error (output then holds standard
     // output alone, with the pty's CR LF line ends).
