@@ -35,16 +35,22 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 jobs=$(nproc)
+stage_start=$SECONDS
+stage() {
+  echo "== $* (at $((SECONDS - stage_start)) s)"
+}
 
-echo "== Build and test (default preset)"
+stage "Build and test (default preset)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j"$jobs"
 ctest --preset default -j"$jobs"
 
-echo "== Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+stage "Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
 
-echo "== Fuzz each libFuzzer target for a bounded time"
+stage "Fuzz each libFuzzer target for a bounded time"
 ./tools/run-fuzz.sh "${QUIB_FUZZ_SECONDS:-60}"
+
+stage "All passed"

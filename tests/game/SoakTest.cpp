@@ -1,8 +1,11 @@
 // Soak run of the real game: 10,000 frames with random keyboard and mouse
 // events (seeded, so every run is the same) through the frame-loop pieces
-// without the limiter's sleep. Every frame must keep the speed within its
-// bounds and leave no GL error; after the first frames the process must not
-// grow.
+// without the limiter's sleep. Every frame runs the events, controls and
+// playback; every DRAW_EVERY-th frame is also drawn and shown (2,000 drawn
+// frames): the drawing code is the same in every frame, and on two software
+// rendered cores 10,000 drawn frames would take minutes. Every frame must
+// keep the speed within its bounds and leave no GL error; after the first
+// frames the process must not grow.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -38,9 +41,11 @@ constexpr bool CHECK_RESIDENT_SIZE = true;
 namespace {
 
 constexpr int FRAMES = 10000;
+constexpr int DRAW_EVERY = 5;
 constexpr int WARM_UP_FRAMES = 500;
-// A leak of 100 bytes a frame adds about 1 MB over the frames after warm-up;
-// both limits lie well below that.
+// A leak of 100 bytes a frame adds about 1 MB over the frames after warm-up
+// (both limits lie well below that), one of 100 bytes a drawn frame about
+// 190 KB (the heap limit lies well below that).
 constexpr long RESIDENT_TOLERANCE = 256 * 1024;
 constexpr long HEAP_TOLERANCE = 64 * 1024;
 
@@ -145,8 +150,10 @@ TEST_F(Soak, TenThousandRandomFramesKeepSpeedGlAndMemorySteady)
     for (int frame = 1; frame <= FRAMES; frame++) {
         input.pushEvents();
         UpdateFrame(quit);
-        DrawFrame(waterTimer);
-        gfx_window.swap();
+        if (frame % DRAW_EVERY == 0) {
+            DrawFrame(waterTimer);
+            gfx_window.swap();
+        }
 
         const float speed = players[0].speed;
         ASSERT_TRUE(speed >= 0.3999999f && speed <= 2.0000002f)

@@ -18,7 +18,9 @@
 namespace {
 
 constexpr int FRAMES = 300;
-constexpr int DRAW_EVERY = 10;
+// Seven drawn frames: standing, walking right fast, walking left, standing
+// again, blinking, after the mouse, and the last; each costs seconds.
+constexpr int DRAW_EVERY = 50;
 
 // Input for frame `frame`; Escape goes in on the last one.
 void pushInput(int frame)
