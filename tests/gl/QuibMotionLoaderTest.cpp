@@ -1,10 +1,17 @@
 // The text animation file loader: both kinds of file, the keyword table,
 // block bases, rescaling, the dictionary, every failure with its record and
 // printed line, bad files, and numbers under a "," decimal locale.
+#include <cerrno>
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -444,4 +451,93 @@ TEST_F(QuibLoader, NumbersReadTheSameUnderACommaDecimalLocale)
     EXPECT_EQ(K.alpha, 0.5f);
     EXPECT_EQ(K.scale, glm::vec2(1.5f, 2.75f));
     EXPECT_EQ(K.rot, -0.125f);
+}
+
+// Decimal fields are read like strtod and integer fields like strtol in the
+// "C" locale: the same inputs accepted, the same value to the last bit, the
+// same failure for the rest. Hand-picked awkward fields plus a fixed
+// pseudo-random set drawn from the characters that matter.
+TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
+{
+    std::vector<std::string> samples = {
+        "0", "-0", "+0", "0.0", "-0.0", "00012", "1.5", "+2.75", " 3", "\t-4.5", "\v5", ".5", "5.",
+        ".", "-", "+", "+-1", "e5", "1e5", "1E+5", "1e-5", "1e", "1e+", "1.5e3x", "12abc", "0x10",
+        "0X1p3", "0x", "0x.8p1", "-0x1.8p1", "inf", "-inf", "INF", "infinity", "nan", "NaN(123)",
+        "1e39", "-3.5e38", "3.4028235e38", "3.4028236e38", "1e-38", "1e-45", "1e-46", "1e-300",
+        "1e-310", "1e-400", "1e308", "1e309", "0e999999", "0.000000000000000000000000000001e30",
+        "123456789012345678901234567890", "2147483647", "2147483648", "-2147483648",
+        "-2147483649", "99999999999999999999999", "0.1000000000000000055511151231257827",
+        "1.00000005960464477539062500000001", "1.000000059604644775390625", "7.038531e-26",
+        std::string("1\0" "5", 3), "  ", "",
+    };
+    unsigned seed = 12345;
+    const char alphabet[] = "0123456789+-.eExXpP infatyINFAN\t";
+    for (int i = 0; i < 1500; i++) {
+        std::string field;
+        seed = seed * 1103515245u + 12345u;
+        const int length = 1 + static_cast<int>((seed >> 16) % 12);
+        for (int c = 0; c < length; c++) {
+            seed = seed * 1103515245u + 12345u;
+            // Digits twice as likely as the rest, so many samples are numbers.
+            const unsigned pick = (seed >> 16) % 52;
+            field += pick < 20 ? static_cast<char>('0' + pick % 10) : alphabet[pick - 20];
+        }
+        samples.push_back(field);
+    }
+
+    locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    ASSERT_NE(cLocale, static_cast<locale_t>(0));
+    struct Expected {
+        std::string field;
+        float decimal;
+        int integer;
+    };
+    std::vector<Expected> accepted;
+    std::vector<std::pair<std::string, std::string>> refused;  // line, failure text
+    for (const std::string& field : samples) {
+        const char* start = field.c_str();
+        char* stop = nullptr;
+        errno = 0;
+        const double d = strtod_l(start, &stop, cLocale);
+        const bool decimalRead = stop != start && !std::isnan(d);
+        const bool decimalInRange = errno != ERANGE && std::fabs(d) <= FLT_MAX;
+        errno = 0;
+        const long l = strtol_l(start, &stop, 10, cLocale);
+        const bool integerRead = stop != start;
+        const bool integerInRange = errno != ERANGE && l >= INT_MIN && l <= INT_MAX;
+        if (decimalRead && decimalInRange && integerRead && integerInRange)
+            accepted.push_back({field, static_cast<float>(d), static_cast<int>(l)});
+        if (!decimalRead || !decimalInRange)
+            refused.emplace_back("K_ROT," + field,
+                                 "K_ROT value '" + field + "' is " +
+                                     (decimalRead ? "out of range" : "not a number"));
+        if (!integerRead || !integerInRange)
+            refused.emplace_back("TIME," + field,
+                                 "TIME value '" + field + "' is " +
+                                     (integerRead ? "out of range" : "not a number"));
+    }
+    freelocale(cLocale);
+    ASSERT_GT(accepted.size(), 300u) << "the samples should hold plenty of numbers";
+
+    std::string text = "SPRITESHEET_FILENAME,sheet.png\nparts,1\nroot,0\nanims,1\n"
+                       "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT," +
+                       std::to_string(accepted.size()) + "\n";
+    for (size_t k = 0; k < accepted.size(); k++)
+        text += "KEY," + std::to_string(k) + "\nTIME," + accepted[k].field + "\nPART,0\nK_ROT," +
+                accepted[k].field + "\n";
+    ASSERT_TRUE(load(text)) << printed;
+    const QuibAnimation& A = set.animations[0];
+    for (size_t k = 0; k < accepted.size(); k++) {
+        const float rot = A.keys[0][k].rot;
+        EXPECT_EQ(memcmp(&rot, &accepted[k].decimal, sizeof rot), 0)
+            << "'" << accepted[k].field << "' read as " << rot << ", strtod gives "
+            << accepted[k].decimal;
+        EXPECT_EQ(A.times[k], accepted[k].integer) << "'" << accepted[k].field << "'";
+    }
+
+    for (const auto& [line, what] : refused) {
+        resetErrorRecord();
+        EXPECT_FALSE(load(H2 + A2 + line + "\n")) << line;
+        EXPECT_EQ(errorRecord, "Quib file error: anim.txt line 10: " + what);
+    }
 }
