@@ -333,8 +333,7 @@ struct Loader {
         const std::string message = "Quib file error: " + fileName + " line " +
                                     std::to_string(lineNumber) + ": " +
                                     (keyword.empty() ? what : keyword + " " + what);
-        recordError(message);
-        printf("\"%s\"\n", message.c_str());
+        reportError(message);
         return false;
     }
 
@@ -472,8 +471,7 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
     int headerNumbers[3] = {};
     for (int i = 0; i < 3; i++) {
         if (!reader.next(headerLines[i])) {
-            recordError("file read error");
-            printf("\"file read error\"\n");
+            reportError("file read error");
             return false;
         }
         headerNumbers[i] = reader.number;
@@ -566,8 +564,7 @@ bool Loader::partLine(Keyword keyword)
         if (value < 0)
             return fail("value " + std::to_string(value) + " must not be negative");
         if (value >= set.part_count) {
-            recordError("Quib file integrity problem: part index p>=part_count");
-            printf("\"Quib file integrity problem: part index p>=part_count\"\n");
+            reportError("Quib file integrity problem: part index p>=part_count");
             return false;
         }
         currentPart = value;
@@ -645,8 +642,7 @@ bool Loader::animationNumber()
 {
     currentAnimation++;
     if (currentAnimation >= set.total_animations) {
-        recordError("Error: animation index a>=total_animations");
-        printf("\"Error: animation index a>=total_animations\"\n");
+        reportError("Error: animation index a>=total_animations");
         return false;
     }
     const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
@@ -872,15 +868,13 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
     LineReader reader{text};
     std::string_view line;
     if (!reader.next(line)) {
-        recordError("file read error");
-        printf("\"file read error\"\n");
+        reportError("file read error");
         return false;
     }
 
     locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (cLocale == static_cast<locale_t>(0)) {
-        recordError("Load_TXT could not create the C locale");
-        printf("\"Load_TXT could not create the C locale\"\n");
+        reportError("Load_TXT could not create the C locale");
         return false;
     }
     Loader loader(*this, FileName, rescale, cLocale);

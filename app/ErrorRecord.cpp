@@ -1,9 +1,29 @@
 #include "app/ErrorRecord.h"
 
+#include <cstdio>
+
 void recordError(const std::string& message)
 {
-    if (errorRecord.c_str()[0] == '0')
-        errorRecord = message;
+    recordFirstError(message);
+}
+
+bool recordFirstError(const std::string& message)
+{
+    if (errorRecordHoldsFailure())
+        return false;
+    errorRecord = message;
+    return true;
+}
+
+void overwriteError(const std::string& message)
+{
+    errorRecord = message;
+}
+
+void reportError(const std::string& message, const std::string& detail)
+{
+    recordError(message);
+    printf("\"%s\"%s\n", message.c_str(), detail.c_str());
 }
 
 bool errorRecordHoldsFailure()

@@ -28,8 +28,7 @@ const char* const TOO_LARGE = "Font image too large to read back";
 
 void fail(const char* message)
 {
-    recordError(message);
-    printf("\"%s\"\n", message);
+    reportError(message);
 }
 
 int clampByte(int v)

@@ -120,9 +120,7 @@ void SpriteBatch::Begin(Texture* newTexture)
         return;
     }
     if (!initialized) {
-        const bool stored = !errorRecordHoldsFailure();
-        recordError("Cannot begin spritebatch before Init.\n");
-        if (stored)
+        if (recordFirstError("Cannot begin spritebatch before Init.\n"))
             printf("\"Cannot begin spritebatch before Init.\\n\"\n");
         return;
     }
