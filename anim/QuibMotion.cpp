@@ -23,8 +23,9 @@
 
 #include <sys/stat.h>
 
-#include "app/ErrorRecord.h"
-#include "app/Game.h"
+#include "base/ErrorRecord.h"
+
+std::string image_folder = "images/";
 
 namespace {
 

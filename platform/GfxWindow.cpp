@@ -4,7 +4,7 @@
 
 #include <GL/glew.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 GfxWindow::~GfxWindow()
 {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
 

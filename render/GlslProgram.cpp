@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 
 GlslProgram::~GlslProgram()

@@ -10,7 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 #include "render/Shaders.h"
 #include "render/Texture.h"

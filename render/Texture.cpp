@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 
 Texture::~Texture()

@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "anim/QuibMotion.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 StdoutCapture::StdoutCapture()
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/TestSupport.h"
 
 TEST(ErrorRecord, FirstFailureWinsAndReplacesWholeText)

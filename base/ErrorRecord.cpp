@@ -1,6 +1,10 @@
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 #include <cstdio>
+
+// Built before, and destroyed after, every global of default priority in any
+// file, as the record must outlive everything that might report into it.
+std::string errorRecord __attribute__((init_priority(101))) = "0 errors";
 
 void recordError(const std::string& message)
 {

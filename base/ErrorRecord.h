@@ -7,7 +7,8 @@
 
 #include <string>
 
-// Defined with the other game globals (Game.cpp) so it is constructed first.
+// "0 errors" until the first failure. Defined here, in the lowest layer, so
+// that every layer can report without knowing the application.
 extern std::string errorRecord;
 
 // Stores message only while the record still says "0 errors" (first failure wins).
