@@ -1,6 +1,7 @@
 // The text animation file loader: both kinds of file, the keyword table,
 // block bases, rescaling, the dictionary, every failure with its record and
-// printed line, bad files, and numbers under a "," decimal locale.
+// printed line, bad files, numbers read as the C library reads them (also
+// under a "," decimal locale), and what reading a line allocates.
 #include <cerrno>
 #include <cfloat>
 #include <clocale>
@@ -21,6 +22,7 @@
 
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -540,4 +542,32 @@ TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
         EXPECT_FALSE(load(H2 + A2 + line + "\n")) << line;
         EXPECT_EQ(errorRecord, "Quib file error: anim.txt line 10: " + what);
     }
+}
+
+// Reading a line costs no allocation: a file with a thousand more key and
+// part lines (long keywords, long number fields, ignored lines) makes the
+// loader allocate exactly as often as the short one.
+TEST_F(QuibLoader, MoreLinesAllocateNothingMore)
+{
+    const std::string shortFile = H2 + "PART_INDEX,1\n" + A2;
+    std::string longFile = shortFile;
+    for (int i = 0; i < 100; i++)
+        longFile += "LOCAL_POINTS_M1M2M3M4,-16.50000000,-24.25,16.5,-24.25,16.5,24.75,-16.5,24.75\n"
+                    "PART_RECTANGLE,10,20,30,40\nPART_PIVOT,0,0\nTIME, 120\nORDER,1\n"
+                    "K_SCALE,1.05000000000000000,0.975\nK_ROT,-0.0125\nK_POS,1.5,-2.25\n"
+                    "K_ALPHA,1\nK_VERT_OFF3,-0.5,0\nAN_UNKNOWN_AND_RATHER_LONG_KEYWORD,1\n\n";
+    writeFile("short.txt", shortFile);
+    writeFile("long.txt", longFile);
+    ASSERT_TRUE(loadExisting("short.txt")) << printed;  // warms up what is made once
+
+    long counts[2] = {};
+    const char* names[2] = {"short.txt", "long.txt"};
+    for (int i = 0; i < 2; i++) {
+        AllocationCounter allocations;
+        const bool ok = set.Load_TXT(names[i], glm::vec2(1.0f));
+        counts[i] = allocations.count();
+        ASSERT_TRUE(ok) << names[i];
+    }
+    EXPECT_GT(counts[0], 0) << "the counter sees the loader's own allocations";
+    EXPECT_EQ(counts[1], counts[0]);
 }
