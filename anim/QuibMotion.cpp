@@ -445,6 +445,7 @@ struct Loader {
     bool partLine(Keyword keyword);
     bool animationLine(Keyword keyword);
     bool keyLine(Keyword keyword);
+    bool slotLine(Keyword keyword);
     bool animationNumber();
     bool animationKeyCount();
 };
@@ -690,7 +691,7 @@ bool Loader::animationKeyCount()
 }
 
 // "KEY" and "TIME" address a key; "PART" opens the key's next slot, which the
-// remaining lines fill.
+// slot lines fill.
 bool Loader::keyLine(Keyword keyword)
 {
     switch (keyword) {
@@ -731,84 +732,76 @@ bool Loader::keyLine(Keyword keyword)
         K.active = true;
         return true;
     }
-    case Keyword::Order: {
-        int value = 0;
-        if (!needValues(1) || !readInt(1, value))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        const QuibAnimation& A = animation();
-        const int slots = A.end_part - A.first_part;
-        if (value < 0 || value >= slots)
-            return fail(std::to_string(value) + " is outside the figure's " +
-                        std::to_string(slots) + " slots");
-        K->order = value;
-        return true;
+    default:
+        return slotLine(keyword);
     }
-    case Keyword::NotActive: {
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->active = false;
-        return true;
-    }
-    case Keyword::KScale: {
-        float sx = 0.0f, sy = 0.0f;
-        if (!needValues(2) || !readFloat(1, sx) || !readFloat(2, sy))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->scale = glm::vec2(sx, sy);
-        return true;
-    }
-    case Keyword::KRot: {
-        float rot = 0.0f;
-        if (!needValues(1) || !readFloat(1, rot))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->rot = rot;
-        return true;
-    }
-    case Keyword::KPos: {
-        glm::vec2 pos;
-        if (!needValues(2) || !readPoint(1, pos))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->pos = pos;
-        return true;
-    }
-    case Keyword::KAlpha: {
-        float alpha = 0.0f;
-        if (!needValues(1) || !readFloat(1, alpha))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->alpha = alpha;
-        return true;
-    }
+}
+
+// The lines after a key's "PART": their values are read first, then stored
+// into that slot.
+bool Loader::slotLine(Keyword keyword)
+{
+    int order = 0;
+    float x = 0.0f, y = 0.0f;
+    glm::vec2 point;
+    bool read = true;
+    switch (keyword) {
+    case Keyword::Order:
+        read = needValues(1) && readInt(1, order);
+        break;
+    case Keyword::KScale:
+        read = needValues(2) && readFloat(1, x) && readFloat(2, y);
+        break;
+    case Keyword::KRot:
+    case Keyword::KAlpha:
+        read = needValues(1) && readFloat(1, x);
+        break;
+    case Keyword::KPos:
     case Keyword::KVertOff1:
     case Keyword::KVertOff2:
     case Keyword::KVertOff3:
-    case Keyword::KVertOff4: {
-        glm::vec2 off;
-        if (!needValues(2) || !readPoint(1, off))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = off;
-        return true;
+    case Keyword::KVertOff4:
+        read = needValues(2) && readPoint(1, point);
+        break;
+    default:  // NOT_ACTIVE reads no value
+        break;
     }
-    default:
-        return true;
+    if (!read)
+        return false;
+    Key* K = slotKey();
+    if (K == nullptr)
+        return false;
+
+    switch (keyword) {
+    case Keyword::Order: {
+        const QuibAnimation& A = animation();
+        const int slots = A.end_part - A.first_part;
+        if (order < 0 || order >= slots)
+            return fail(std::to_string(order) + " is outside the figure's " +
+                        std::to_string(slots) + " slots");
+        K->order = order;
+        break;
     }
+    case Keyword::NotActive:
+        K->active = false;
+        break;
+    case Keyword::KScale:
+        K->scale = glm::vec2(x, y);
+        break;
+    case Keyword::KRot:
+        K->rot = x;
+        break;
+    case Keyword::KPos:
+        K->pos = point;
+        break;
+    case Keyword::KAlpha:
+        K->alpha = x;
+        break;
+    default:  // K_VERT_OFF1 to K_VERT_OFF4
+        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
+        break;
+    }
+    return true;
 }
 
 } // namespace
