@@ -2,21 +2,30 @@
 // header, sheet image, parts, animations with their keys, and the name
 // dictionary. Every line the loader cannot use safely fails the load with a
 // message naming the file, the line and the keyword.
+//
+// The loader reads the whole file once and keeps lines and fields as views
+// into it, so a line costs no allocation; the keyword of each line is looked
+// up in one table that names the handler of its group.
 #include "anim/QuibMotion.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
+#include <string_view>
+#include <unordered_map>
 
 #include <sys/stat.h>
 
-#include "app/ErrorRecord.h"
-#include "app/Game.h"
+#include "base/ErrorRecord.h"
+
+std::string image_folder = "images/";
 
 namespace {
 
@@ -38,31 +47,45 @@ constexpr long long KEY_RECORDS_PER_LINE = 32;
 // The file's text, cut into lines on demand. A carriage return right before
 // a line feed is not part of the line.
 struct LineReader {
-    const std::string& text;
+    std::string_view text;
     size_t pos = 0;
     int number = 0;  // 1-based number of the line last read
 
-    bool next(std::string& line)
+    bool next(std::string_view& line)
     {
         if (pos >= text.size())
             return false;
-        size_t end = text.find('\n', pos);
-        size_t next = end + 1;
-        if (end == std::string::npos) {
-            end = text.size();
-            next = end;
-        }
-        size_t len = end - pos;
-        if (end < text.size() && len > 0 && text[end - 1] == '\r')
+        const char* start = text.data() + pos;
+        const size_t rest = text.size() - pos;
+        const char* feed = static_cast<const char*>(memchr(start, '\n', rest));
+        size_t len = feed == nullptr ? rest : static_cast<size_t>(feed - start);
+        pos += feed == nullptr ? len : len + 1;
+        if (feed != nullptr && len > 0 && start[len - 1] == '\r')
             len--;
-        line.assign(text, pos, len);
-        pos = next;
+        line = std::string_view(start, len);
         number++;
         return true;
     }
 };
 
-int countDataLines(const std::string& text)
+// Cuts a line at every comma, like QuibMotion::Split, into views of the line.
+void splitFields(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    const char* start = line.data();
+    const char* end = start + line.size();
+    const char* comma = static_cast<const char*>(memchr(start, ',', line.size()));
+    if (comma == nullptr)
+        return;
+    while (comma != nullptr) {
+        fields.emplace_back(start, static_cast<size_t>(comma - start));
+        start = comma + 1;
+        comma = static_cast<const char*>(memchr(start, ',', static_cast<size_t>(end - start)));
+    }
+    fields.emplace_back(start, static_cast<size_t>(end - start));
+}
+
+int countDataLines(std::string_view text)
 {
     long long lines = 0;
     bool comma = false;
@@ -80,11 +103,198 @@ int countDataLines(const std::string& text)
 
 bool readWholeFile(FILE* file, std::string& text)
 {
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
         text.append(buffer, got);
     return !ferror(file);
+}
+
+enum class NumberRead { Ok, NotANumber, OutOfRange };
+
+bool isCSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads a field as strtol does in base 10 in the "C" locale: white space,
+// an optional sign, digits; whatever follows the digits is ignored.
+NumberRead readInteger(std::string_view field, int& value)
+{
+    const char* p = field.data();
+    const char* end = p + field.size();
+    while (p < end && isCSpace(*p))
+        p++;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    if (p == end || !isDigit(*p))
+        return NumberRead::NotANumber;
+    // Past INT_MAX + 1 the digits that follow no longer matter: out of range.
+    const long long limit = static_cast<long long>(INT_MAX) + 1;
+    long long magnitude = 0;
+    for (; p < end && isDigit(*p); p++)
+        if (magnitude <= limit)
+            magnitude = magnitude * 10 + (*p - '0');
+    const long long v = negative ? -magnitude : magnitude;
+    if (v < INT_MIN || v > INT_MAX)
+        return NumberRead::OutOfRange;
+    value = static_cast<int>(v);
+    return NumberRead::Ok;
+}
+
+// Reads a field as strtod does in the "C" locale, then as a float. Plain
+// decimal numbers (sign, digits, point, exponent) go through from_chars,
+// which rounds exactly as strtod does; anything else (leading white space,
+// hexadecimal, infinity, nan, results that leave the normal range of double)
+// is handed to strtod itself, so both read exactly the same inputs.
+NumberRead readDecimal(std::string_view field, locale_t cLocale, float& value)
+{
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    const char* p = begin;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    const char* number = p;
+    int digits = 0;
+    bool nonZero = false;
+    for (; p < end && isDigit(*p); p++, digits++)
+        nonZero |= *p != '0';
+    const bool hexPrefix = digits == 1 && *number == '0' && p < end && (*p == 'x' || *p == 'X');
+    if (p < end && *p == '.')
+        for (p++; p < end && isDigit(*p); p++, digits++)
+            nonZero |= *p != '0';
+    if (digits > 0 && p < end && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < end && (*q == '+' || *q == '-'))
+            q++;
+        if (q < end && isDigit(*q)) {
+            while (q < end && isDigit(*q))
+                q++;
+            p = q;
+        }
+    }
+
+    double v = 0.0;
+    bool done = false;
+    if (digits > 0 && !hexPrefix) {
+        if (!nonZero) {
+            v = negative ? -0.0 : 0.0;
+            done = true;
+        } else {
+            const std::from_chars_result got = std::from_chars(number, p, v);
+            if (got.ec == std::errc() && got.ptr == p && std::fabs(v) >= DBL_MIN &&
+                std::fabs(v) <= DBL_MAX) {
+                v = negative ? -v : v;
+                done = true;
+            }
+        }
+    }
+    if (!done) {
+        const std::string text(field);  // strtod needs the terminating zero
+        char* stop = nullptr;
+        errno = 0;
+        v = strtod_l(text.c_str(), &stop, cLocale);
+        if (stop == text.c_str() || std::isnan(v))
+            return NumberRead::NotANumber;
+        if (errno == ERANGE)
+            return NumberRead::OutOfRange;
+    }
+    if (std::fabs(v) > FLT_MAX)
+        return NumberRead::OutOfRange;
+    value = static_cast<float>(v);
+    return NumberRead::Ok;
+}
+
+// Body keywords by the group of lines they belong to. Each group has one
+// handler in Loader.
+enum class LineGroup { Figure, Part, Animation, Key };
+
+enum class Keyword {
+    SpritesheetFilename,
+    TotalNumParts,
+    RootIndex,
+    PartIndex,
+    PartName,
+    PartRectangle,
+    LocalPoints,
+    PartPivot,
+    PartParent,
+    AnimationName,
+    AnimationNumber,
+    AnimationKeyCount,
+    Looping,
+    Key,
+    Time,
+    Part,
+    Order,
+    NotActive,
+    KScale,
+    KRot,
+    KPos,
+    KAlpha,
+    KVertOff1,
+    KVertOff2,
+    KVertOff3,
+    KVertOff4,
+};
+
+struct KeywordEntry {
+    std::string_view name;
+    LineGroup group;
+    Keyword keyword;
+};
+
+// Every keyword the body knows. Any other field 0 ("COMBO_FILENAME"
+// included) leaves its line ignored.
+constexpr KeywordEntry KEYWORDS[] = {
+    {"SPRITESHEET_FILENAME", LineGroup::Figure, Keyword::SpritesheetFilename},
+    {"TOTAL_NUM_PARTS", LineGroup::Figure, Keyword::TotalNumParts},
+    {"ROOT_INDEX", LineGroup::Figure, Keyword::RootIndex},
+    {"PART_INDEX", LineGroup::Part, Keyword::PartIndex},
+    {"PART_NAME", LineGroup::Part, Keyword::PartName},
+    {"PART_RECTANGLE", LineGroup::Part, Keyword::PartRectangle},
+    {"LOCAL_POINTS_M1M2M3M4", LineGroup::Part, Keyword::LocalPoints},
+    {"PART_PIVOT", LineGroup::Part, Keyword::PartPivot},
+    {"PART_PARENT", LineGroup::Part, Keyword::PartParent},
+    {"ANIMATION_NAME", LineGroup::Animation, Keyword::AnimationName},
+    {"ANIMATION_NUMBER", LineGroup::Animation, Keyword::AnimationNumber},
+    {"ANIMATION_KEY_COUNT", LineGroup::Animation, Keyword::AnimationKeyCount},
+    {"LOOPING", LineGroup::Animation, Keyword::Looping},
+    {"KEY", LineGroup::Key, Keyword::Key},
+    {"TIME", LineGroup::Key, Keyword::Time},
+    {"PART", LineGroup::Key, Keyword::Part},
+    {"ORDER", LineGroup::Key, Keyword::Order},
+    {"NOT_ACTIVE", LineGroup::Key, Keyword::NotActive},
+    {"K_SCALE", LineGroup::Key, Keyword::KScale},
+    {"K_ROT", LineGroup::Key, Keyword::KRot},
+    {"K_POS", LineGroup::Key, Keyword::KPos},
+    {"K_ALPHA", LineGroup::Key, Keyword::KAlpha},
+    {"K_VERT_OFF1", LineGroup::Key, Keyword::KVertOff1},
+    {"K_VERT_OFF2", LineGroup::Key, Keyword::KVertOff2},
+    {"K_VERT_OFF3", LineGroup::Key, Keyword::KVertOff3},
+    {"K_VERT_OFF4", LineGroup::Key, Keyword::KVertOff4},
+};
+
+const KeywordEntry* findKeyword(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, const KeywordEntry*> byName = [] {
+        std::unordered_map<std::string_view, const KeywordEntry*> map;
+        for (const KeywordEntry& entry : KEYWORDS)
+            map.emplace(entry.name, &entry);
+        return map;
+    }();
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
 }
 
 // Everything one call of Load_TXT works with besides the set itself.
@@ -95,37 +305,45 @@ struct Loader {
     locale_t cLocale;
     int totalLines = 0;  // data lines, see KEY_RECORDS_PER_LINE
     int lineNumber = 0;
-    std::vector<std::string> fields;
+    std::vector<std::string_view> fields;
     long long keyRecords = 0;
 
     // Reading state of the body.
-    int p = 0;
-    int blockBase = 0;
-    bool newBlock = false;
+    int currentPart = 0;
+    int blockBase = 0;        // global index of the figure block's first part
+    bool newBlock = false;    // the next PART_INDEX fixes blockBase
     std::string figureName;
-    int n = 0;
-    int r = 0;
+    int figurePartCount = 0;  // slots of the current figure
+    int rootIndex = 0;        // counted from blockBase
     std::string animationName;
-    int a = -1;
-    int k = 0;
-    int s = -1;
-    bool keysSized = false;  // the current animation has had its ANIMATION_KEY_COUNT
+    int currentAnimation = -1;
+    int currentKey = 0;
+    int currentSlot = -1;
+    bool keysSized = false;   // the current animation has had its ANIMATION_KEY_COUNT
 
     Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale)
         : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale)
     {
+        fields.reserve(16);
     }
 
     // Records and prints one failure of a bad line, then lets the caller stop.
     bool fail(const std::string& what)
     {
-        const std::string& keyword = fields[0];
+        const std::string keyword(fields[0]);
         const std::string message = "Quib file error: " + fileName + " line " +
                                     std::to_string(lineNumber) + ": " +
                                     (keyword.empty() ? what : keyword + " " + what);
-        recordError(message);
-        printf("\"%s\"\n", message.c_str());
+        reportError(message);
         return false;
+    }
+
+    bool failNumber(size_t i, NumberRead result)
+    {
+        const std::string text(fields[i]);
+        if (result == NumberRead::NotANumber)
+            return fail("value '" + text + "' is not a number");
+        return fail("value '" + text + "' is out of range");
     }
 
     bool needValues(size_t count)
@@ -135,34 +353,16 @@ struct Loader {
         return fail("needs " + std::to_string(count) + (count == 1 ? " value" : " values"));
     }
 
-    // Reads field i as strtol would in the "C" locale (base 10).
     bool readInt(size_t i, int& value)
     {
-        const char* start = fields[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        const long v = strtol_l(start, &end, 10, cLocale);
-        if (end == start)
-            return fail("value '" + fields[i] + "' is not a number");
-        if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
-            return fail("value '" + fields[i] + "' is out of range");
-        value = static_cast<int>(v);
-        return true;
+        const NumberRead result = readInteger(fields[i], value);
+        return result == NumberRead::Ok || failNumber(i, result);
     }
 
-    // Reads field i as strtod would in the "C" locale, then as a float.
     bool readFloat(size_t i, float& value)
     {
-        const char* start = fields[i].c_str();
-        char* end = nullptr;
-        errno = 0;
-        const double v = strtod_l(start, &end, cLocale);
-        if (end == start || std::isnan(v))
-            return fail("value '" + fields[i] + "' is not a number");
-        if (errno == ERANGE || std::fabs(v) > FLT_MAX)
-            return fail("value '" + fields[i] + "' is out of range");
-        value = static_cast<float>(v);
-        return true;
+        const NumberRead result = readDecimal(fields[i], cLocale, value);
+        return result == NumberRead::Ok || failNumber(i, result);
     }
 
     bool readCount(size_t i, int& value, const char* what)
@@ -177,7 +377,7 @@ struct Loader {
         return true;
     }
 
-    // Stores base + value into out, failing when the sum leaves int.
+    // Stores blockBase + value into out, failing when the sum leaves int.
     bool addBase(int value, int& out)
     {
         const long long sum = static_cast<long long>(value) + blockBase;
@@ -187,6 +387,7 @@ struct Loader {
         return true;
     }
 
+    // Reads a design-pixel point and scales it to the screen.
     bool readPoint(size_t i, glm::vec2& point)
     {
         float x = 0.0f, y = 0.0f;
@@ -205,10 +406,12 @@ struct Loader {
 
     bool animationExists()
     {
-        if (a < 0)
+        if (currentAnimation < 0)
             return fail("comes before the first ANIMATION_NUMBER");
         return true;
     }
+
+    QuibAnimation& animation() { return set.animations[currentAnimation]; }
 
     // Key lines need a sized key list and a current key inside it.
     bool keyExists()
@@ -217,9 +420,9 @@ struct Loader {
             return false;
         if (!keysSized)
             return fail("comes before ANIMATION_KEY_COUNT");
-        const QuibAnimation& A = set.animations[a];
-        if (k >= A.key_count)
-            return fail("has no key " + std::to_string(k) + ": the animation has " +
+        const QuibAnimation& A = animation();
+        if (currentKey >= A.key_count)
+            return fail("has no key " + std::to_string(currentKey) + ": the animation has " +
                         std::to_string(A.key_count) + " keys");
         return true;
     }
@@ -229,20 +432,27 @@ struct Loader {
     {
         if (!keyExists())
             return nullptr;
-        if (s < 0) {
+        if (currentSlot < 0) {
             fail("comes before the key's first PART");
             return nullptr;
         }
-        return &set.animations[a].keys[s][k];
+        return &animation().keys[currentSlot][currentKey];
     }
 
-    bool header(bool combined, LineReader& reader, std::string& line);
+    bool fileHeader(bool combined, LineReader& reader);
     bool bodyLine();
+    bool figureLine(Keyword keyword);
+    bool partLine(Keyword keyword);
+    bool animationLine(Keyword keyword);
+    bool keyLine(Keyword keyword);
+    bool slotLine(Keyword keyword);
     bool animationNumber();
     bool animationKeyCount();
 };
 
-bool Loader::header(bool combined, LineReader& reader, std::string& line)
+// The counts after the first line: on the first line itself in a combined
+// file, on lines 2 to 4 (taken by position, labels not read) otherwise.
+bool Loader::fileHeader(bool combined, LineReader& reader)
 {
     if (combined) {
         if (!needValues(5))
@@ -259,24 +469,21 @@ bool Loader::header(bool combined, LineReader& reader, std::string& line)
 
     // All three header lines must be there before their counts are judged:
     // a file that ends inside its header is a read failure, whatever it declares.
-    std::string headerLines[3];
+    std::string_view headerLines[3];
     int headerNumbers[3] = {};
     for (int i = 0; i < 3; i++) {
         if (!reader.next(headerLines[i])) {
-            recordError("file read error");
-            printf("\"file read error\"\n");
+            reportError("file read error");
             return false;
         }
         headerNumbers[i] = reader.number;
     }
 
     for (int i = 0; i < 3; i++) {
-        line = headerLines[i];
         lineNumber = headerNumbers[i];
-        fields.clear();
-        QuibMotion::Split(line, ',', fields);
+        splitFields(headerLines[i], fields);
         if (fields.empty())
-            fields.push_back(std::string());  // names the line in the message
+            fields.emplace_back();  // names the line in the message
         if (!needValues(1))
             return false;
         if (i == 0) {
@@ -284,11 +491,11 @@ bool Loader::header(bool combined, LineReader& reader, std::string& line)
             if (!readCount(1, parts, "parts"))
                 return false;
             set.part_count = parts;
-            n = parts;
-            set.max_parts = std::max(set.max_parts, n);
+            figurePartCount = parts;
+            set.max_parts = std::max(set.max_parts, figurePartCount);
             set.parts.resize(parts);
         } else if (i == 1) {
-            if (!readInt(1, r))
+            if (!readInt(1, rootIndex))
                 return false;
         } else {
             int animations = 0;
@@ -301,66 +508,35 @@ bool Loader::header(bool combined, LineReader& reader, std::string& line)
     return true;
 }
 
-bool Loader::animationNumber()
-{
-    a++;
-    if (a >= set.total_animations) {
-        recordError("Error: animation index a>=total_animations");
-        printf("\"Error: animation index a>=total_animations\"\n");
-        return false;
-    }
-    if (static_cast<long long>(blockBase) + n > set.part_count)
-        return fail("figure parts " + std::to_string(blockBase) + " to " +
-                    std::to_string(static_cast<long long>(blockBase) + n - 1) +
-                    " run past the " + std::to_string(set.part_count) + " parts of the file");
-    QuibAnimation& A = set.animations[a];
-    A.name = animationName;
-    A.looping = false;
-    if (!addBase(r, A.root_index))
-        return false;
-    A.first_part = blockBase;
-    A.end_part = blockBase + n;
-    set.dictionary.emplace(figureName + animationName, a);
-    A.current_key = 0;
-    A.next_key = 0;
-    A.timer = 0.0f;
-    s = -1;
-    k = 0;
-    keysSized = false;
-    return true;
-}
-
-bool Loader::animationKeyCount()
-{
-    int c = 0;
-    if (!needValues(1) || !animationExists() || !readCount(1, c, "keys"))
-        return false;
-    const long long records = (static_cast<long long>(set.part_count) + 1) * c;
-    keyRecords += records;
-    if (keyRecords > KEY_RECORDS_PER_LINE * totalLines)
-        return fail(std::to_string(c) + " keys for " + std::to_string(set.part_count) +
-                    " slots need more key records than the " + std::to_string(totalLines) +
-                    " data lines of the file can hold");
-    QuibAnimation& A = set.animations[a];
-    A.key_count = c;
-    A.keys.resize(set.part_count);
-    for (std::vector<Key>& slot : A.keys)
-        slot.resize(c);
-    A.times.resize(c, 0);
-    keysSized = true;
-    return true;
-}
-
 bool Loader::bodyLine()
 {
     if (fields.empty())
         return true;  // no comma: nothing to read
-    const std::string& kw = fields[0];
+    const KeywordEntry* entry = findKeyword(fields[0]);
+    if (entry == nullptr)
+        return true;  // not a keyword of the body: the line is ignored
+    switch (entry->group) {
+    case LineGroup::Figure:
+        return figureLine(entry->keyword);
+    case LineGroup::Part:
+        return partLine(entry->keyword);
+    case LineGroup::Animation:
+        return animationLine(entry->keyword);
+    case LineGroup::Key:
+        return keyLine(entry->keyword);
+    }
+    return true;
+}
 
-    if (kw == "SPRITESHEET_FILENAME") {
-        figureName = QuibMotion::File_Base_Name(fields[1]);
+// "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
+bool Loader::figureLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::SpritesheetFilename:
+        figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
         newBlock = true;
-    } else if (kw == "TOTAL_NUM_PARTS") {
+        return true;
+    case Keyword::TotalNumParts: {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
@@ -369,157 +545,261 @@ bool Loader::bodyLine()
         if (value > set.part_count)
             return fail(std::to_string(value) + " parts are more than the " +
                         std::to_string(set.part_count) + " parts of the file");
-        n = value;
-        set.max_parts = std::max(set.max_parts, n);
-    } else if (kw == "ROOT_INDEX") {
-        if (!needValues(1) || !readInt(1, r))
-            return false;
-    } else if (kw == "PART_INDEX") {
+        figurePartCount = value;
+        set.max_parts = std::max(set.max_parts, figurePartCount);
+        return true;
+    }
+    case Keyword::RootIndex:
+        return needValues(1) && readInt(1, rootIndex);
+    default:
+        return true;
+    }
+}
+
+// "PART_INDEX" picks the part that the other part lines fill.
+bool Loader::partLine(Keyword keyword)
+{
+    if (keyword == Keyword::PartIndex) {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
         if (value < 0)
             return fail("value " + std::to_string(value) + " must not be negative");
         if (value >= set.part_count) {
-            recordError("Quib file integrity problem: part index p>=part_count");
-            printf("\"Quib file integrity problem: part index p>=part_count\"\n");
+            reportError("Quib file integrity problem: part index p>=part_count");
             return false;
         }
-        p = value;
+        currentPart = value;
         if (newBlock) {
             newBlock = false;
-            blockBase = p;
+            blockBase = currentPart;
         }
-    } else if (kw == "PART_NAME") {
+        return true;
+    }
+    if (keyword == Keyword::PartPivot)
+        return true;  // the pivot comes from the local points
+
+    switch (keyword) {
+    case Keyword::PartName:
         if (!needValues(1) || !partExists())
             return false;
-        set.parts[p].name = fields[1];
-    } else if (kw == "PART_RECTANGLE") {
+        set.parts[currentPart].name.assign(fields[1].data(), fields[1].size());
+        return true;
+    case Keyword::PartRectangle: {
         int x = 0, y = 0, w = 0, h = 0;
         if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) ||
             !readInt(3, w) || !readInt(4, h))
             return false;
-        set.parts[p].rectangle = glm::vec4(static_cast<float>(x), static_cast<float>(y),
-                                           static_cast<float>(w), static_cast<float>(h));
-    } else if (kw == "LOCAL_POINTS_M1M2M3M4") {
+        set.parts[currentPart].rectangle =
+            glm::vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                      static_cast<float>(h));
+        return true;
+    }
+    case Keyword::LocalPoints: {
         glm::vec2 m[4];
         if (!needValues(8) || !partExists())
             return false;
         for (int i = 0; i < 4; i++)
             if (!readPoint(1 + 2 * i, m[i]))
                 return false;
-        SpritePart& P = set.parts[p];
+        SpritePart& P = set.parts[currentPart];
         for (int i = 0; i < 4; i++)
             P.local_points[i] = m[i];
         P.pivot = -m[0];
-    } else if (kw == "PART_PIVOT") {
-        // The pivot comes from the local points.
-    } else if (kw == "PART_PARENT") {
+        return true;
+    }
+    case Keyword::PartParent: {
         int value = 0;
         if (!needValues(1) || !partExists() || !readInt(1, value))
             return false;
-        if (!addBase(value, set.parts[p].parent))
-            return false;
-    } else if (kw == "ANIMATION_NAME") {
-        animationName = fields[1];
-    } else if (kw == "ANIMATION_NUMBER") {
+        return addBase(value, set.parts[currentPart].parent);
+    }
+    default:
+        return true;
+    }
+}
+
+// "ANIMATION_NAME", "ANIMATION_NUMBER", "ANIMATION_KEY_COUNT", "LOOPING".
+bool Loader::animationLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::AnimationName:
+        animationName.assign(fields[1].data(), fields[1].size());
+        return true;
+    case Keyword::AnimationNumber:
         return animationNumber();
-    } else if (kw == "ANIMATION_KEY_COUNT") {
+    case Keyword::AnimationKeyCount:
         return animationKeyCount();
-    } else if (kw == "KEY") {
+    case Keyword::Looping:
+        if (!animationExists())
+            return false;
+        animation().looping = true;
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool Loader::animationNumber()
+{
+    currentAnimation++;
+    if (currentAnimation >= set.total_animations) {
+        reportError("Error: animation index a>=total_animations");
+        return false;
+    }
+    const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
+    if (figureEnd > set.part_count)
+        return fail("figure parts " + std::to_string(blockBase) + " to " +
+                    std::to_string(figureEnd - 1) + " run past the " +
+                    std::to_string(set.part_count) + " parts of the file");
+    QuibAnimation& A = animation();
+    A.name = animationName;
+    A.looping = false;
+    if (!addBase(rootIndex, A.root_index))
+        return false;
+    A.first_part = blockBase;
+    A.end_part = blockBase + figurePartCount;
+    set.dictionary.emplace(figureName + animationName, currentAnimation);
+    A.current_key = 0;
+    A.next_key = 0;
+    A.timer = 0.0f;
+    currentSlot = -1;
+    currentKey = 0;
+    keysSized = false;
+    return true;
+}
+
+bool Loader::animationKeyCount()
+{
+    int count = 0;
+    if (!needValues(1) || !animationExists() || !readCount(1, count, "keys"))
+        return false;
+    const long long records = (static_cast<long long>(set.part_count) + 1) * count;
+    keyRecords += records;
+    if (keyRecords > KEY_RECORDS_PER_LINE * totalLines)
+        return fail(std::to_string(count) + " keys for " + std::to_string(set.part_count) +
+                    " slots need more key records than the " + std::to_string(totalLines) +
+                    " data lines of the file can hold");
+    QuibAnimation& A = animation();
+    A.key_count = count;
+    A.keys.resize(set.part_count);
+    for (std::vector<Key>& slot : A.keys)
+        slot.resize(count);
+    A.times.resize(count, 0);
+    keysSized = true;
+    return true;
+}
+
+// "KEY" and "TIME" address a key; "PART" opens the key's next slot, which the
+// slot lines fill.
+bool Loader::keyLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::Key: {
         int value = 0;
         if (!needValues(1) || !animationExists() || !readInt(1, value))
             return false;
         if (!keysSized)
             return fail("comes before ANIMATION_KEY_COUNT");
-        const int count = set.animations[a].key_count;
+        const int count = animation().key_count;
         if (value < 0 || value >= count)
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
-        k = value;
-        s = -1;
-    } else if (kw == "LOOPING") {
-        if (!animationExists())
-            return false;
-        set.animations[a].looping = true;
-    } else if (kw == "TIME") {
+        currentKey = value;
+        currentSlot = -1;
+        return true;
+    }
+    case Keyword::Time: {
         int value = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
-        set.animations[a].times[k] = value;
-    } else if (kw == "PART") {
+        animation().times[currentKey] = value;
+        return true;
+    }
+    case Keyword::Part: {
         int value = 0, part = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
-        if (s + 1 >= set.part_count)
+        if (currentSlot + 1 >= set.part_count)
             return fail("goes beyond the " + std::to_string(set.part_count) + " slots of a key");
         if (!addBase(value, part))
             return false;
         if (part < 0 || part >= set.part_count)
             return fail(std::to_string(value) + " names no part (part " + std::to_string(part) +
                         " of " + std::to_string(set.part_count) + ")");
-        s++;
-        Key& K = set.animations[a].keys[s][k];
+        currentSlot++;
+        Key& K = animation().keys[currentSlot][currentKey];
         K.part = part;
         K.active = true;
-    } else if (kw == "ORDER") {
-        int value = 0;
-        if (!needValues(1) || !readInt(1, value))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        const QuibAnimation& A = set.animations[a];
+        return true;
+    }
+    default:
+        return slotLine(keyword);
+    }
+}
+
+// The lines after a key's "PART": their values are read first, then stored
+// into that slot.
+bool Loader::slotLine(Keyword keyword)
+{
+    int order = 0;
+    float x = 0.0f, y = 0.0f;
+    glm::vec2 point;
+    bool read = true;
+    switch (keyword) {
+    case Keyword::Order:
+        read = needValues(1) && readInt(1, order);
+        break;
+    case Keyword::KScale:
+        read = needValues(2) && readFloat(1, x) && readFloat(2, y);
+        break;
+    case Keyword::KRot:
+    case Keyword::KAlpha:
+        read = needValues(1) && readFloat(1, x);
+        break;
+    case Keyword::KPos:
+    case Keyword::KVertOff1:
+    case Keyword::KVertOff2:
+    case Keyword::KVertOff3:
+    case Keyword::KVertOff4:
+        read = needValues(2) && readPoint(1, point);
+        break;
+    default:  // NOT_ACTIVE reads no value
+        break;
+    }
+    if (!read)
+        return false;
+    Key* K = slotKey();
+    if (K == nullptr)
+        return false;
+
+    switch (keyword) {
+    case Keyword::Order: {
+        const QuibAnimation& A = animation();
         const int slots = A.end_part - A.first_part;
-        if (value < 0 || value >= slots)
-            return fail(std::to_string(value) + " is outside the figure's " +
+        if (order < 0 || order >= slots)
+            return fail(std::to_string(order) + " is outside the figure's " +
                         std::to_string(slots) + " slots");
-        K->order = value;
-    } else if (kw == "NOT_ACTIVE") {
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
+        K->order = order;
+        break;
+    }
+    case Keyword::NotActive:
         K->active = false;
-    } else if (kw == "K_SCALE") {
-        float sx = 0.0f, sy = 0.0f;
-        if (!needValues(2) || !readFloat(1, sx) || !readFloat(2, sy))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->scale = glm::vec2(sx, sy);
-    } else if (kw == "K_ROT") {
-        float rot = 0.0f;
-        if (!needValues(1) || !readFloat(1, rot))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->rot = rot;
-    } else if (kw == "K_POS") {
-        glm::vec2 pos;
-        if (!needValues(2) || !readPoint(1, pos))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->pos = pos;
-    } else if (kw == "K_ALPHA") {
-        float alpha = 0.0f;
-        if (!needValues(1) || !readFloat(1, alpha))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->alpha = alpha;
-    } else if (kw.size() == 11 && kw.compare(0, 10, "K_VERT_OFF") == 0 && kw[10] >= '1' &&
-               kw[10] <= '4') {
-        glm::vec2 off;
-        if (!needValues(2) || !readPoint(1, off))
-            return false;
-        Key* K = slotKey();
-        if (K == nullptr)
-            return false;
-        K->vert_off[kw[10] - '1'] = off;
+        break;
+    case Keyword::KScale:
+        K->scale = glm::vec2(x, y);
+        break;
+    case Keyword::KRot:
+        K->rot = x;
+        break;
+    case Keyword::KPos:
+        K->pos = point;
+        break;
+    case Keyword::KAlpha:
+        K->alpha = x;
+        break;
+    default:  // K_VERT_OFF1 to K_VERT_OFF4
+        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
+        break;
     }
     return true;
 }
@@ -580,26 +860,24 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
         text.clear();
 
     LineReader reader{text};
-    std::string line;
+    std::string_view line;
     if (!reader.next(line)) {
-        recordError("file read error");
-        printf("\"file read error\"\n");
+        reportError("file read error");
         return false;
     }
 
     locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (cLocale == static_cast<locale_t>(0)) {
-        recordError("Load_TXT could not create the C locale");
-        printf("\"Load_TXT could not create the C locale\"\n");
+        reportError("Load_TXT could not create the C locale");
         return false;
     }
     Loader loader(*this, FileName, rescale, cLocale);
     loader.totalLines = countDataLines(text);
     loader.lineNumber = reader.number;
 
-    std::vector<std::string>& fields = loader.fields;
-    Split(line, ',', fields);
-    const std::string first = fields.empty() ? std::string() : fields[0];
+    std::vector<std::string_view>& fields = loader.fields;
+    splitFields(line, fields);
+    const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
     const bool combined = first == "COMBO_FILENAME";
     if (!combined && first != "SPRITESHEET_FILENAME") {
         printf("\nData= %s \n", first.c_str());
@@ -609,24 +887,23 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
         return false;
     }
 
-    std::string name = fields[1];
+    std::string name(fields[1]);
     std::string sheetExtension;
     Split_File_Name(name, sheetExtension);
     sheet.Load(image_folder + name + sheetExtension);
 
-    bool ok = loader.header(combined, reader, line);
+    bool ok = loader.fileHeader(combined, reader);
     while (ok && reader.next(line)) {
         loader.lineNumber = reader.number;
-        fields.clear();
-        Split(line, ',', fields);
+        splitFields(line, fields);
         ok = loader.bodyLine();
     }
     freelocale(cLocale);
     if (!ok)
         return false;
 
-    if (loader.a + 1 < total_animations)
-        total_animations = loader.a + 1;
+    if (loader.currentAnimation + 1 < total_animations)
+        total_animations = loader.currentAnimation + 1;
     for (int i = 0; i < total_animations; i++)
         animations[i].next_key = animations[i].key_count > 1 ? 1 : 0;
     return true;

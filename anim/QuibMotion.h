@@ -39,3 +39,6 @@ public:
 };
 
 bool File_Exists(const std::string& path);
+
+// Folder the sheet named by an animation file is loaded from ("images/").
+extern std::string image_folder;

@@ -1,5 +1,9 @@
-// The game's globals (constructed in this order, error record first),
-// start-up, the frame loop body and shut-down.
+// The game's globals (constructed in this order), start-up, the frame loop
+// body and shut-down. Two globals live in the layers that read them:
+// errorRecord beside the record's functions (base/ErrorRecord.cpp) and
+// image_folder beside the loader (anim/QuibMotion.cpp). No global's
+// constructor or destructor reports a failure or reads either of them, so
+// the order in which they are built relative to these cannot be observed.
 #include "app/Game.h"
 
 #include <cstdio>
@@ -7,17 +11,15 @@
 #include <SDL.h>
 
 #include "app/ConsolePrompt.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/Shaders.h"
 
-std::string errorRecord = "0 errors";
 std::string animation_folder = "images/animation/";
 Texture background;
 std::vector<QuibPlayer> players;
 Font font;
 FrameLimiter limiter;
 GfxWindow gfx_window;
-std::string image_folder = "images/";
 InputManager inputManager;
 glm::vec2 playerPos(0.0f, 0.0f);
 RenderTarget renderTarget;

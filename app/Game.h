@@ -19,13 +19,13 @@
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
 
+// image_folder, read by the loader, is declared in anim/QuibMotion.h.
 extern std::string animation_folder;
 extern Texture background;
 extern std::vector<QuibPlayer> players;
 extern Font font;
 extern FrameLimiter limiter;
 extern GfxWindow gfx_window;
-extern std::string image_folder;
 extern InputManager inputManager;
 extern glm::vec2 playerPos;
 extern RenderTarget renderTarget;

@@ -17,7 +17,7 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 namespace {
 
@@ -165,5 +165,63 @@ void BM_LoadTxt(benchmark::State& state)
     nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 BENCHMARK(BM_LoadTxt)->Unit(benchmark::kMillisecond);
+
+// The floor Load_TXT is measured against: the same file read whole, cut into
+// lines and at commas, and every field passed through strtof, with nothing
+// stored. Load_TXT's bytes_per_second divided by this one's is the ratio.
+void BM_LoadTxtBarePass(benchmark::State& state)
+{
+    char dirName[] = "/tmp/quib-animbench-XXXXXX";
+    if (mkdtemp(dirName) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string path = std::string(dirName) + "/figures.txt";
+    const std::string text = generateFile(16, 24, 12);
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file != nullptr) {
+        fwrite(text.data(), 1, text.size(), file);
+        fclose(file);
+    }
+
+    std::string whole;
+    std::string field;
+    for (auto _ : state) {
+        whole.clear();
+        FILE* in = fopen(path.c_str(), "rb");
+        if (in == nullptr) {
+            state.SkipWithError("cannot read the generated file");
+            break;
+        }
+        char buffer[65536];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
+            whole.append(buffer, got);
+        fclose(in);
+
+        float sum = 0.0f;
+        size_t lineStart = 0;
+        while (lineStart < whole.size()) {
+            size_t lineEnd = whole.find('\n', lineStart);
+            if (lineEnd == std::string::npos)
+                lineEnd = whole.size();
+            size_t fieldStart = lineStart;
+            while (fieldStart <= lineEnd) {
+                size_t comma = whole.find(',', fieldStart);
+                if (comma == std::string::npos || comma > lineEnd)
+                    comma = lineEnd;
+                field.assign(whole, fieldStart, comma - fieldStart);
+                sum += strtof(field.c_str(), nullptr);
+                fieldStart = comma + 1;
+            }
+            lineStart = lineEnd + 1;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    remove(path.c_str());
+    remove(dirName);
+}
+BENCHMARK(BM_LoadTxtBarePass)->Unit(benchmark::kMillisecond);
 
 } // namespace

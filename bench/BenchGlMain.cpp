@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "app/Game.h"
 
 int main(int argc, char** argv)

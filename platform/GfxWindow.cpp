@@ -4,7 +4,7 @@
 
 #include <GL/glew.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 GfxWindow::~GfxWindow()
 {
@@ -15,8 +15,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
 {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
                  SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0) {
-        recordError("SDL could not initialize");
-        printf("\"SDL could not initialize\" SDL_Error: %s\n", SDL_GetError());
+        reportError("SDL could not initialize", std::string(" SDL_Error: ") + SDL_GetError());
         return false;
     }
 
@@ -28,8 +27,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, swidth,
                               sheight, flags);
     if (window == nullptr) {
-        recordError("Window Creation FAIL");
-        printf("\"Window Creation FAIL\" SDL_Error: %s\n", SDL_GetError());
+        reportError("Window Creation FAIL", std::string(" SDL_Error: ") + SDL_GetError());
         return false;
     }
     mouseFocus = true;
@@ -38,15 +36,13 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     height = sheight;
 
     if (SDL_GL_CreateContext(window) == nullptr) {
-        recordError("SDL_GL_CreateContext FAIL");
-        printf("\"SDL_GL_CreateContext FAIL\" SDL_Error: %s\n", SDL_GetError());
+        reportError("SDL_GL_CreateContext FAIL", std::string(" SDL_Error: ") + SDL_GetError());
         return false;
     }
 
     glewExperimental = GL_TRUE;
     if (glewInit() != GLEW_OK) {
-        recordError("glewInit FAIL");
-        printf("\"glewInit FAIL\"\n");
+        reportError("glewInit FAIL");
         return false;
     }
     // glewInit may leave a harmless GL_INVALID_ENUM behind; drop it so later

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
 
@@ -28,8 +28,7 @@ const char* const TOO_LARGE = "Font image too large to read back";
 
 void fail(const char* message)
 {
-    recordError(message);
-    printf("\"%s\"\n", message);
+    reportError(message);
 }
 
 int clampByte(int v)

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 
 GlslProgram::~GlslProgram()
@@ -22,15 +22,13 @@ bool GlslProgram::compileShadersFromSource(const char* vertexSource, const char*
 
     vertexShaderID = glCreateShader(GL_VERTEX_SHADER);
     if (vertexShaderID == 0) {
-        recordError("glCreateShader(vertexShader) FAIL");
-        printf("\"glCreateShader(vertexShader) FAIL\"\n");
+        reportError("glCreateShader(vertexShader) FAIL");
         return false;
     }
 
     fragmentShaderID = glCreateShader(GL_FRAGMENT_SHADER);
     if (fragmentShaderID == 0) {
-        recordError("glCreateShader(fragmentShader) FAIL");
-        printf("\"glCreateShader(fragmentShader) FAIL\"\n");
+        reportError("glCreateShader(fragmentShader) FAIL");
         return false;
     }
 
@@ -71,7 +69,7 @@ bool GlslProgram::compileShader(const char* source, const std::string& name, GLu
     glDeleteShader(id);
     printf("%s\n", log.data());
 
-    errorRecord = "Shader " + name + " failed to compile.\n";
+    overwriteError("Shader " + name + " failed to compile.\n");
     return false;
 }
 
@@ -107,9 +105,7 @@ bool GlslProgram::linkShaders()
     glDeleteShader(fragmentShaderID);
     printf("%s\n", log.data());
 
-    const bool stored = !errorRecordHoldsFailure();
-    recordError("Shaders failed to link.");
-    if (stored)
+    if (recordFirstError("Shaders failed to link."))
         printf("\"Shaders failed to link.\"\n");
     return false;
 }
@@ -119,7 +115,7 @@ GLint GlslProgram::getUniformLocation(const std::string& uniformName)
     const GLint location = glGetUniformLocation(programID, uniformName.c_str());
     if (location == -1) {
         // Zero, not -1: callers learn of the miss from the error record.
-        errorRecord = "Uniform " + uniformName + " not found in shader.";
+        overwriteError("Uniform " + uniformName + " not found in shader.");
         return 0;
     }
     return location;
@@ -156,7 +152,7 @@ bool readFileToBuffer(const std::string& filePath, std::string& buffer)
     std::ifstream file(filePath, std::ios::in | std::ios::binary | std::ios::ate);
     if (file.fail()) {
         perror(filePath.c_str());
-        errorRecord = "Failed to open file: " + filePath + " \n";
+        overwriteError("Failed to open file: " + filePath + " \n");
         return false;
     }
 

@@ -10,7 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 #include "render/Shaders.h"
 #include "render/Texture.h"
@@ -120,9 +120,7 @@ void SpriteBatch::Begin(Texture* newTexture)
         return;
     }
     if (!initialized) {
-        const bool stored = !errorRecordHoldsFailure();
-        recordError("Cannot begin spritebatch before Init.\n");
-        if (stored)
+        if (recordFirstError("Cannot begin spritebatch before Init.\n"))
             printf("\"Cannot begin spritebatch before Init.\\n\"\n");
         return;
     }

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
 
 Texture::~Texture()
@@ -80,7 +80,7 @@ bool Texture::refuse(const std::string& path, const char* why)
 {
     // Overwrites on purpose: the record names the image even when it already
     // held an earlier failure.
-    errorRecord = "Can't load " + path;
+    overwriteError("Can't load " + path);
     printf("Error: \"%s\"\n", why);
     return false;
 }

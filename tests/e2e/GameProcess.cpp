@@ -14,30 +14,9 @@
 
 GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
+    pid = spawnGame(workdir, env, false, true, outFd);
+    if (pid < 0)
         return;
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        close(STDIN_FILENO);
-        if (chdir(workdir.c_str()) != 0)
-            _exit(126);
-        applyEnvironment(env);
-        execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (child < 0) {
-        close(fds[0]);
-        return;
-    }
-    pid = child;
-    outFd = fds[0];
     fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);
 }
 

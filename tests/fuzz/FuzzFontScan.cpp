@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/Font.h"
 #include "tests/fuzz/SilenceStdout.h"
 

@@ -15,7 +15,7 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "tests/fuzz/SilenceStdout.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // speed, position, walking state and the player's animation are checked.
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "app/Game.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"

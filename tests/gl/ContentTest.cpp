@@ -17,7 +17,7 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/SpriteBatch.h"
 #include "tests/support/TestSupport.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "app/Game.h"
 #include "render/Font.h"
 #include "render/SpriteBatch.h"

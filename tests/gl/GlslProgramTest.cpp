@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
 #include "render/Shaders.h"
 #include "tests/support/TestSupport.h"

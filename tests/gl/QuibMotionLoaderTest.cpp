@@ -1,10 +1,18 @@
 // The text animation file loader: both kinds of file, the keyword table,
 // block bases, rescaling, the dictionary, every failure with its record and
-// printed line, bad files, and numbers under a "," decimal locale.
+// printed line, bad files, numbers read as the C library reads them (also
+// under a "," decimal locale), and what reading a line allocates.
+#include <cerrno>
+#include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -13,7 +21,8 @@
 #include <unistd.h>
 
 #include "anim/QuibMotion.h"
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -444,4 +453,121 @@ TEST_F(QuibLoader, NumbersReadTheSameUnderACommaDecimalLocale)
     EXPECT_EQ(K.alpha, 0.5f);
     EXPECT_EQ(K.scale, glm::vec2(1.5f, 2.75f));
     EXPECT_EQ(K.rot, -0.125f);
+}
+
+// Decimal fields are read like strtod and integer fields like strtol in the
+// "C" locale: the same inputs accepted, the same value to the last bit, the
+// same failure for the rest. Hand-picked awkward fields plus a fixed
+// pseudo-random set drawn from the characters that matter.
+TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
+{
+    std::vector<std::string> samples = {
+        "0", "-0", "+0", "0.0", "-0.0", "00012", "1.5", "+2.75", " 3", "\t-4.5", "\v5", ".5", "5.",
+        ".", "-", "+", "+-1", "e5", "1e5", "1E+5", "1e-5", "1e", "1e+", "1.5e3x", "12abc", "0x10",
+        "0X1p3", "0x", "0x.8p1", "-0x1.8p1", "inf", "-inf", "INF", "infinity", "nan", "NaN(123)",
+        "1e39", "-3.5e38", "3.4028235e38", "3.4028236e38", "1e-38", "1e-45", "1e-46", "1e-300",
+        "1e-310", "1e-400", "1e308", "1e309", "0e999999", "0.000000000000000000000000000001e30",
+        "123456789012345678901234567890", "2147483647", "2147483648", "-2147483648",
+        "-2147483649", "99999999999999999999999", "0.1000000000000000055511151231257827",
+        "1.00000005960464477539062500000001", "1.000000059604644775390625", "7.038531e-26",
+        std::string("1\0" "5", 3), "  ", "",
+    };
+    unsigned seed = 12345;
+    const char alphabet[] = "0123456789+-.eExXpP infatyINFAN\t";
+    for (int i = 0; i < 1500; i++) {
+        std::string field;
+        seed = seed * 1103515245u + 12345u;
+        const int length = 1 + static_cast<int>((seed >> 16) % 12);
+        for (int c = 0; c < length; c++) {
+            seed = seed * 1103515245u + 12345u;
+            // Digits twice as likely as the rest, so many samples are numbers.
+            const unsigned pick = (seed >> 16) % 52;
+            field += pick < 20 ? static_cast<char>('0' + pick % 10) : alphabet[pick - 20];
+        }
+        samples.push_back(field);
+    }
+
+    locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    ASSERT_NE(cLocale, static_cast<locale_t>(0));
+    struct Expected {
+        std::string field;
+        float decimal;
+        int integer;
+    };
+    std::vector<Expected> accepted;
+    std::vector<std::pair<std::string, std::string>> refused;  // line, failure text
+    for (const std::string& field : samples) {
+        const char* start = field.c_str();
+        char* stop = nullptr;
+        errno = 0;
+        const double d = strtod_l(start, &stop, cLocale);
+        const bool decimalRead = stop != start && !std::isnan(d);
+        const bool decimalInRange = errno != ERANGE && std::fabs(d) <= FLT_MAX;
+        errno = 0;
+        const long l = strtol_l(start, &stop, 10, cLocale);
+        const bool integerRead = stop != start;
+        const bool integerInRange = errno != ERANGE && l >= INT_MIN && l <= INT_MAX;
+        if (decimalRead && decimalInRange && integerRead && integerInRange)
+            accepted.push_back({field, static_cast<float>(d), static_cast<int>(l)});
+        if (!decimalRead || !decimalInRange)
+            refused.emplace_back("K_ROT," + field,
+                                 "K_ROT value '" + field + "' is " +
+                                     (decimalRead ? "out of range" : "not a number"));
+        if (!integerRead || !integerInRange)
+            refused.emplace_back("TIME," + field,
+                                 "TIME value '" + field + "' is " +
+                                     (integerRead ? "out of range" : "not a number"));
+    }
+    freelocale(cLocale);
+    ASSERT_GT(accepted.size(), 300u) << "the samples should hold plenty of numbers";
+
+    std::string text = "SPRITESHEET_FILENAME,sheet.png\nparts,1\nroot,0\nanims,1\n"
+                       "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT," +
+                       std::to_string(accepted.size()) + "\n";
+    for (size_t k = 0; k < accepted.size(); k++)
+        text += "KEY," + std::to_string(k) + "\nTIME," + accepted[k].field + "\nPART,0\nK_ROT," +
+                accepted[k].field + "\n";
+    ASSERT_TRUE(load(text)) << printed;
+    const QuibAnimation& A = set.animations[0];
+    for (size_t k = 0; k < accepted.size(); k++) {
+        const float rot = A.keys[0][k].rot;
+        EXPECT_EQ(memcmp(&rot, &accepted[k].decimal, sizeof rot), 0)
+            << "'" << accepted[k].field << "' read as " << rot << ", strtod gives "
+            << accepted[k].decimal;
+        EXPECT_EQ(A.times[k], accepted[k].integer) << "'" << accepted[k].field << "'";
+    }
+
+    for (const auto& [line, what] : refused) {
+        resetErrorRecord();
+        EXPECT_FALSE(load(H2 + A2 + line + "\n")) << line;
+        EXPECT_EQ(errorRecord, "Quib file error: anim.txt line 10: " + what);
+    }
+}
+
+// Reading a line costs no allocation: a file with a thousand more key and
+// part lines (long keywords, long number fields, ignored lines) makes the
+// loader allocate exactly as often as the short one.
+TEST_F(QuibLoader, MoreLinesAllocateNothingMore)
+{
+    const std::string shortFile = H2 + "PART_INDEX,1\n" + A2;
+    std::string longFile = shortFile;
+    for (int i = 0; i < 100; i++)
+        longFile += "LOCAL_POINTS_M1M2M3M4,-16.50000000,-24.25,16.5,-24.25,16.5,24.75,-16.5,24.75\n"
+                    "PART_RECTANGLE,10,20,30,40\nPART_PIVOT,0,0\nTIME, 120\nORDER,1\n"
+                    "K_SCALE,1.05000000000000000,0.975\nK_ROT,-0.0125\nK_POS,1.5,-2.25\n"
+                    "K_ALPHA,1\nK_VERT_OFF3,-0.5,0\nAN_UNKNOWN_AND_RATHER_LONG_KEYWORD,1\n\n";
+    writeFile("short.txt", shortFile);
+    writeFile("long.txt", longFile);
+    ASSERT_TRUE(loadExisting("short.txt")) << printed;  // warms up what is made once
+
+    long counts[2] = {};
+    const char* names[2] = {"short.txt", "long.txt"};
+    for (int i = 0; i < 2; i++) {
+        AllocationCounter allocations;
+        const bool ok = set.Load_TXT(names[i], glm::vec2(1.0f));
+        counts[i] = allocations.count();
+        ASSERT_TRUE(ok) << names[i];
+    }
+    EXPECT_GT(counts[0], 0) << "the counter sees the loader's own allocations";
+    EXPECT_EQ(counts[1], counts[0]);
 }

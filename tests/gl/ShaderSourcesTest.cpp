@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
 #include "render/RenderTarget.h"
 #include "render/Shaders.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/Texture.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "app/Game.h"
 #include "tests/support/TestSupport.h"
 

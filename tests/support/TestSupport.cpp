@@ -20,7 +20,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 
 StdoutCapture::StdoutCapture()
 {
@@ -172,28 +172,29 @@ bool singleKeyMode(int master)
 
 } // namespace
 
-GameRun runGame(const GameRunOptions& options)
+int spawnGame(const std::string& workdir, const std::vector<std::string>& env, bool pty,
+              bool stderrToPty, int& outFd)
 {
-    GameRun run;
-    const bool usePty = options.pty;
-    int outFd = -1;
+    outFd = -1;
     pid_t pid = -1;
+    // Nothing buffered here may be written twice, once by the child.
     fflush(stdout);
     fflush(stderr);
 
-    if (usePty) {
-        const int testStderr = options.stderrToPty ? -1 : dup(STDERR_FILENO);
+    if (pty) {
+        const int testStderr = stderrToPty ? -1 : dup(STDERR_FILENO);
         int master = -1;
         pid = forkpty(&master, nullptr, nullptr, nullptr);
         if (pid == 0 && testStderr >= 0)
             dup2(testStderr, STDERR_FILENO);
         if (testStderr >= 0)
             close(testStderr);
-        outFd = master;
+        if (pid > 0)
+            outFd = master;
     } else {
         int fds[2];
         if (pipe(fds) != 0)
-            return run;
+            return -1;
         pid = fork();
         if (pid == 0) {
             dup2(fds[1], STDOUT_FILENO);
@@ -202,19 +203,31 @@ GameRun runGame(const GameRunOptions& options)
             close(STDIN_FILENO);
         } else {
             close(fds[1]);
-            outFd = fds[0];
+            if (pid > 0)
+                outFd = fds[0];
+            else
+                close(fds[0]);
         }
     }
-    if (pid < 0)
-        return run;
 
     if (pid == 0) {
-        if (chdir(options.workdir.c_str()) != 0)
+        if (chdir(workdir.c_str()) != 0)
             _exit(126);
-        applyEnvironment(options.env);
+        applyEnvironment(env);
         execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
         _exit(127);
     }
+    return pid < 0 ? -1 : pid;
+}
+
+GameRun runGame(const GameRunOptions& options)
+{
+    GameRun run;
+    const bool usePty = options.pty;
+    int outFd = -1;
+    const pid_t pid = spawnGame(options.workdir, options.env, usePty, options.stderrToPty, outFd);
+    if (pid < 0)
+        return run;
 
     const auto start = std::chrono::steady_clock::now();
     auto elapsedMs = [&start] {

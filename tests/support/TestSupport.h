@@ -64,6 +64,16 @@ int drainGlErrors();
 // process, before it starts the game).
 void applyEnvironment(const std::vector<std::string>& env);
 
+// Starts the game binary as a child process in `workdir`, with the `env`
+// entries applied as applyEnvironment does. Its console is a pipe for
+// standard output with standard input closed or, with `pty`, a
+// pseudo-terminal for input and output (and for standard error too, unless
+// stderrToPty is false). Returns the child's process id, -1 when it could not
+// be started; outFd is the end the test reads the console from (and, for a
+// pty, types into), which the caller closes.
+int spawnGame(const std::string& workdir, const std::vector<std::string>& env, bool pty,
+              bool stderrToPty, int& outFd);
+
 // Runs the game binary as a child process in `workdir` and collects what it
 // prints. `env` entries "NAME=value" are set, "NAME" alone is unset. With
 // ptyKeys empty, standard input is closed; otherwise the child gets a

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/TestSupport.h"
 
 TEST(ErrorRecord, FirstFailureWinsAndReplacesWholeText)
@@ -18,7 +18,7 @@ TEST(ErrorRecord, OverwriteAfterRecordErrorKeepsOverwrite)
 {
     resetErrorRecord();
     recordError("first");
-    errorRecord = "Can't load x.png";  // an overwriting site
+    overwriteError("Can't load x.png");  // an overwriting site
     recordError("third");
     EXPECT_EQ(errorRecord, "Can't load x.png");
 }
@@ -30,4 +30,22 @@ TEST(ErrorRecord, MessageStartingWithZeroKeepsNoFailureState)
     EXPECT_FALSE(errorRecordHoldsFailure());
     recordError("real failure");
     EXPECT_EQ(errorRecord, "real failure");
+}
+
+TEST(ErrorRecord, ReportPrintsTheQuotedLineWhetherOrNotItStored)
+{
+    resetErrorRecord();
+    StdoutCapture out;
+    reportError("glewInit FAIL");
+    reportError("Window Creation FAIL", " SDL_Error: no display");
+    EXPECT_EQ(out.stop(), "\"glewInit FAIL\"\n\"Window Creation FAIL\" SDL_Error: no display\n");
+    EXPECT_EQ(errorRecord, "glewInit FAIL");
+}
+
+TEST(ErrorRecord, RecordFirstErrorTellsWhetherItStored)
+{
+    resetErrorRecord();
+    EXPECT_TRUE(recordFirstError("first"));
+    EXPECT_FALSE(recordFirstError("second"));
+    EXPECT_EQ(errorRecord, "first");
 }

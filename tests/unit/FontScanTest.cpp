@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/Font.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,40 +3,14 @@
 // hiding, mirroring, and staying inside the data of a malformed set.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSupport.h"
-
-// Counts heap allocations while enabled, so a test can show that playback
-// allocates nothing.
-static std::atomic<bool> countAllocations{false};
-static std::atomic<long> allocations{0};
-
-void* operator new(std::size_t size)
-{
-    if (countAllocations)
-        allocations++;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Not inlined, so the compiler does not pair the free() with a new expression.
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -416,11 +390,9 @@ TEST_F(Playback, AnimateAllocatesNothing)
     for (auto& slot : A.keys)
         slot[1].rot = 1.0f;
     start("a");
-    allocations = 0;
-    countAllocations = true;
+    AllocationCounter allocations;
     animate(player, 20);
-    countAllocations = false;
-    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(allocations.count(), 0);
 }
 
 TEST_F(Playback, InitAttachesWithoutPlaying)

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "app/ErrorRecord.h"
+#include "base/ErrorRecord.h"
 #include "app/Game.h"
 #include "tests/support/GameSession.h"
 

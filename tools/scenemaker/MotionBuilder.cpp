@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "PlaybackClock.h"
+
 namespace {
 
 std::string Format(const char* fmt, double a, double b = 0.0)
@@ -25,26 +27,21 @@ double Angle_Of(Vec2 v) { return std::atan2(v.y, v.x); }
 
 } // namespace
 
-double MotionBuilder::Wrap_Gap(int last_time, double rate, double frame_ms)
-{
-    // The same single-precision steps the game takes.
-    const float step = 1.0f * static_cast<float>(rate) * static_cast<float>(frame_ms);
-    float timer = 0.0f;
-    int frames = 0;
-    while (!(timer > static_cast<float>(last_time))) {
-        timer += step;
-        frames++;
-    }
-    return frames * rate * frame_ms - last_time;
-}
-
 bool MotionBuilder::Resolve_Feet(const RigDescription& rig, const AnimationDef& anim,
                                  std::vector<std::vector<BoneState>>& states, std::string& error)
 {
     const int count = static_cast<int>(anim.keys.size());
     // Design px a planted foot travels backwards per animation millisecond.
     const double speed = rig.ground_speed / (anim.rate * rig.frame_ms);
-    const double gap = Wrap_Gap(anim.keys.back().time, anim.rate, rig.frame_ms);
+    // Animation milliseconds between the last key and the frame on which the
+    // game wraps back to the first key (it drops the time beyond the last key,
+    // so the first key stands for this much later than the last), counted by
+    // the game's own clock.
+    std::vector<int> times;
+    for (const KeyDef& key : anim.keys)
+        times.push_back(key.time);
+    const double gap = PlaybackClock::Frames_To_Wrap(times, anim.rate) * anim.rate * rig.frame_ms -
+                       anim.keys.back().time;
 
     for (const LegDef& leg : rig.legs) {
         const std::string& foot = rig.bones[leg.foot].name;

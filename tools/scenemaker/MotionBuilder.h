@@ -36,12 +36,6 @@ public:
     bool Build(const RigDescription& rig, std::vector<BuiltAnimation>& out, std::string& error,
                std::vector<std::string>& notes);
 
-    // Animation milliseconds that pass between the last key and the frame on
-    // which the game wraps a looping animation back to its first key, when it
-    // plays at speed 1 with the given rate (the game drops the time beyond the
-    // last key, so the first key stands for this much later than the last).
-    static double Wrap_Gap(int last_time, double rate, double frame_ms);
-
 private:
     struct FootPlan {
         bool set = false;

@@ -1,12 +1,13 @@
-// Plays the built keys frame by frame the way the game does (fixed 16.666666
-// ms steps times the rate, one key pair at a time, linear blending of every
-// channel) and paints the parts as textured quads with Cairo.
+// Plays the built keys frame by frame on the game's own clock (PlaybackClock:
+// the runtime's QuibPlayer), blends every channel of the key pair it is on,
+// and paints the parts as textured quads with Cairo.
 #include "PosePreview.h"
 
 #include <cmath>
 
 #include <cairo.h>
 
+#include "PlaybackClock.h"
 #include "PngWriter.h"
 #include "SceneArt.h"
 
@@ -16,45 +17,13 @@ const double ORIGIN_X = 492.0;
 const double ORIGIN_Y = 354.0;
 const int CROP_X = 362, CROP_Y = 250, CROP_W = 260, CROP_H = 320;
 
-// Frame n of an animation at speed 1 in animation milliseconds, with the
-// game's wrap back to the first key.
-struct Clock {
-    int pair = 0;
-    double f = 0.0;
-};
-
-Clock Frame_Clock(const BuiltAnimation& anim, double rate, double frame_ms, int frames)
-{
-    const float step = static_cast<float>(rate) * static_cast<float>(frame_ms);
-    float timer = 0.0f;
-    int current = 0, next = 1;
-    const int count = static_cast<int>(anim.keys.size());
-    for (int i = 0; i < frames; i++) {
-        timer += step;
-        if (timer > static_cast<float>(anim.keys[next].time)) {
-            current = next;
-            next++;
-            if (next >= count) {
-                current = 0;
-                next = 1;
-                timer = 0.0f;
-            }
-        }
-    }
-    Clock c;
-    c.pair = current;
-    const double span = anim.keys[next].time - anim.keys[current].time;
-    c.f = (timer - anim.keys[current].time) / span;
-    return c;
-}
-
 void Paint_Frame(cairo_t* cr, cairo_surface_t* sheet_surface, const RigDescription& rig,
                  const SheetPacker& sheet, const AnimationDef& def, const BuiltAnimation& anim,
-                 const Clock& clock, double ox, double oy)
+                 const PlaybackClock& clock, double ox, double oy)
 {
-    const BuiltKey& a = anim.keys[clock.pair];
-    const BuiltKey& b = anim.keys[clock.pair + 1];
-    const double f = clock.f;
+    const BuiltKey& a = anim.keys[clock.Current_Key()];
+    const BuiltKey& b = anim.keys[clock.Next_Key()];
+    const double f = clock.Blend();
     for (int slot : rig.draw_order) {
         const Placement& pa = a.parts[slot];
         const Placement& pb = b.parts[slot];
@@ -128,15 +97,21 @@ bool PosePreview::Write(const std::string& dir, const RigDescription& rig,
         cairo_surface_t* strip =
             cairo_image_surface_create(CAIRO_FORMAT_RGB24, CROP_W * frames, CROP_H);
         cairo_t* cr = cairo_create(strip);
+        std::vector<int> times;
+        for (const BuiltKey& key : anim.keys)
+            times.push_back(key.time);
+        PlaybackClock clock(times, anim.looping, def.rate);
+        int played = 0;
         for (int n = 0; n < frames; n++) {
             const int frame = static_cast<int>(std::round(n * cycle / frames));
+            for (; played < frame; played++)
+                clock.Step();
             const double ox = n * CROP_W;
             cairo_save(cr);
             cairo_rectangle(cr, ox, 0, CROP_W, CROP_H);
             cairo_clip(cr);
             cairo_set_source_surface(cr, scene_surface, ox - CROP_X, -CROP_Y);
             cairo_paint(cr);
-            const Clock clock = Frame_Clock(anim, def.rate, rig.frame_ms, frame);
             Paint_Frame(cr, sheet_surface, rig, sheet, def, anim, clock, ox + ORIGIN_X - CROP_X,
                         ORIGIN_Y - CROP_Y);
             // The ground line every animation should stand on.
