@@ -1,0 +1,1 @@
+# Installing the game, its assets and the animator tools.
