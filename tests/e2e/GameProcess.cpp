@@ -14,6 +14,24 @@
 
 GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env)
 {
+    start(workdir, env, {QUIB_GAME_BINARY});
+}
+
+GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& command)
+{
+    start(workdir, env, command);
+}
+
+void GameProcess::start(const std::string& workdir, const std::vector<std::string>& env,
+                        const std::vector<std::string>& command)
+{
+    if (command.empty())
+        return;
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -28,7 +46,7 @@ GameProcess::GameProcess(const std::string& workdir, const std::vector<std::stri
         if (chdir(workdir.c_str()) != 0)
             _exit(126);
         applyEnvironment(env);
-        execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);

@@ -11,6 +11,9 @@ public:
     // Starts the game in `workdir` with the environment entries "NAME=value"
     // added to this process's own ("NAME" alone removes one).
     GameProcess(const std::string& workdir, const std::vector<std::string>& env);
+    // The same for another program: `command` is its path and arguments.
+    GameProcess(const std::string& workdir, const std::vector<std::string>& env,
+                const std::vector<std::string>& command);
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -26,6 +29,8 @@ public:
     const std::string& output();
 
 private:
+    void start(const std::string& workdir, const std::vector<std::string>& env,
+               const std::vector<std::string>& command);
     void drain();
 
     int pid = -1;
