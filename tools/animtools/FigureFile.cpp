@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include <unistd.h>
+
 #include "anim/QuibPlayer.h"
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
@@ -52,6 +54,52 @@ std::string asFileLine(const std::string& path, const std::string& record)
     return path + ": " + record;
 }
 
+// Runs `work` with standard output going to a temporary file and returns
+// what it printed.
+template <typename Work>
+std::string capturePrinted(Work work)
+{
+    fflush(stdout);
+    FILE* sink = tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    if (sink == nullptr || saved < 0) {
+        if (sink != nullptr)
+            fclose(sink);
+        if (saved >= 0)
+            close(saved);
+        work();
+        return std::string();
+    }
+    dup2(fileno(sink), STDOUT_FILENO);
+    work();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text;
+    rewind(sink);
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, sink)) > 0)
+        text.append(buffer, got);
+    fclose(sink);
+    return text;
+}
+
+// The last non-empty printed line, without the quotes the loader puts around
+// a recorded message.
+std::string lastLine(const std::string& printed)
+{
+    size_t end = printed.size();
+    while (end > 0 && printed[end - 1] == '\n')
+        end--;
+    const size_t begin = printed.rfind('\n', end == 0 ? 0 : end - 1);
+    std::string line = printed.substr(begin == std::string::npos ? 0 : begin + 1,
+                                      end - (begin == std::string::npos ? 0 : begin + 1));
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        line = line.substr(1, line.size() - 2);
+    return line;
+}
+
 } // namespace
 
 bool FigureFile::Load(const std::string& path, float scale)
@@ -72,12 +120,18 @@ bool FigureFile::Load(const std::string& path, float scale)
     sheetPath = image_folder + sheet;
 
     errorRecord = "0 errors";
-    const bool ok = set.Load_TXT(path, glm::vec2(scale, scale));
+    bool ok = false;
+    printed = capturePrinted([&] { ok = set.Load_TXT(path, glm::vec2(scale, scale)); });
     image_folder = savedFolder;
     sheetLoaded = set.sheet.id != 0;
     if (!ok) {
-        if (errorRecordHoldsFailure())
+        // The record keeps the loader's message unless a sheet that did not
+        // load took its place first; then the last printed line is the one.
+        const bool sheetFailed = errorRecord.compare(0, 11, "Can't load ") == 0;
+        if (errorRecordHoldsFailure() && !sheetFailed)
             message = asFileLine(path, errorRecord);
+        else if (File_Exists(path) && sheetFailed)
+            message = asFileLine(path, lastLine(printed));
         else if (File_Exists(path))
             message = path + ":1: the first line must be SPRITESHEET_FILENAME or COMBO_FILENAME";
         else

@@ -37,4 +37,5 @@ public:
     std::string sheetPath;     // where the sheet was looked for
     bool sheetLoaded = false;
     std::string message;       // the load's problem, "" after a clean load
+    std::string printed;       // everything the loader printed
 };
