@@ -532,6 +532,10 @@ void Viewer::DrawPanel(glm::vec4 rect, glm::vec4 colour)
 
 void Viewer::DrawTexts()
 {
+    // Status and problem lines a little smaller than the help, so a long
+    // status fits a 1024-pixel window.
+    const float helpScale = font.scale;
+    font.Set_Scale(helpScale * 0.8f);
     const float line = std::max(font.char_height, 1.0f) + 6.0f;
     const std::string status = StatusLine();
     int helpLines = 1;
@@ -544,16 +548,20 @@ void Viewer::DrawTexts()
     if (!problem.empty())
         DrawPanel(glm::vec4(0.0f, 0.0f, static_cast<float>(width), line + 6.0f), PANEL_COLOUR);
     if (help)
-        DrawPanel(glm::vec4(20.0f, 40.0f, 540.0f, helpLines * line + 16.0f), PANEL_COLOUR);
+        DrawPanel(glm::vec4(20.0f, 40.0f, 540.0f, helpLines * line / 0.8f + 16.0f), PANEL_COLOUR);
     batch->End();
 
     batch->Begin(font.texture);
     font.Draw_String(batch.get(), status, glm::vec2(8.0f, height - line - 2.0f), TEXT_COLOUR);
     if (!problem.empty())
         font.Draw_String(batch.get(), problem, glm::vec2(8.0f, 4.0f), PROBLEM_COLOUR);
-    if (help)
-        font.Draw_String(batch.get(), HELP, glm::vec2(32.0f, 48.0f), TEXT_COLOUR);
     batch->End();
+    font.Set_Scale(helpScale);
+    if (help) {
+        batch->Begin(font.texture);
+        font.Draw_String(batch.get(), HELP, glm::vec2(32.0f, 48.0f), TEXT_COLOUR);
+        batch->End();
+    }
 }
 
 std::string Viewer::StatusLine() const
@@ -585,6 +593,8 @@ std::string Viewer::StatusLine() const
     std::string line = text;
     if (outlines)
         line += "  outlines";
+    if (ground)
+        line += "  ground";
     return line;
 }
 
