@@ -236,14 +236,8 @@ void Viewer::HandleKey(SDL_Keycode key, bool shift)
     case SDLK_COMMA: {
         paused = true;
         // Back from the first frame of a loop goes to its last one.
-        long long target = frame - 1;
-        if (target < 1)
-            target = player.quib != nullptr &&
-                             player.anim_index < static_cast<int>(player.quib->animations.size()) &&
-                             player.quib->animations[player.anim_index].looping
-                         ? playFrames
-                         : 1;
-        SeekTo(target);
+        const long long target = frame - 1;
+        SeekTo(target >= 1 ? target : Looping() ? playFrames : 1);
         break;
     }
     case SDLK_HOME:
@@ -387,7 +381,19 @@ void Viewer::StepForward()
     if (!player.playing)
         return;
     player.Animate();
+    // The frame counts within one play-through: a loop starts again at 1 (its
+    // states repeat exactly), a held last key stays the last frame.
     frame++;
+    if (frame > playFrames)
+        frame = Looping() ? 1 : playFrames;
+}
+
+bool Viewer::Looping() const
+{
+    const QuibMotion* set = player.quib;
+    return set != nullptr && player.anim_index >= 0 &&
+           player.anim_index < static_cast<int>(set->animations.size()) &&
+           set->animations[player.anim_index].looping;
 }
 
 void Viewer::SeekTo(long long target)
@@ -397,19 +403,6 @@ void Viewer::SeekTo(long long target)
     player.mirrored = mirrored;
     player.Seek_Frame(target);
     frame = target;
-}
-
-long long Viewer::FrameInPlay() const
-{
-    if (frame <= 0)
-        return 0;
-    const QuibMotion* set = player.quib;
-    const bool looping = set != nullptr && player.anim_index >= 0 &&
-                         player.anim_index < static_cast<int>(set->animations.size()) &&
-                         set->animations[player.anim_index].looping;
-    if (looping)
-        return (frame - 1) % playFrames + 1;
-    return std::min(frame, playFrames);
 }
 
 glm::vec2 Viewer::FigureOrigin() const
@@ -586,7 +579,7 @@ std::string Viewer::StatusLine() const
              "%s [%d/%zu]  %s [%d/%zu]  frame %lld/%lld  %.1f ms  keys %d-%d %.2f  speed %.4g%s%s",
              entry.name.empty() ? "(unnamed)" : entry.name.c_str(), figureIndex + 1,
              file->figures.size(), entry.animations[animationIndex].c_str(), animationIndex + 1,
-             entry.animations.size(), FrameInPlay(), playFrames,
+             entry.animations.size(), frame, playFrames,
              static_cast<double>(player.timer), player.current_key, player.next_key,
              static_cast<double>(fraction), static_cast<double>(speed),
              paused ? "  paused" : "", mirrored ? "  mirrored" : "");

@@ -56,7 +56,7 @@ private:
     void ReportStatus();
     std::string StatusLine() const;
     glm::vec2 FigureOrigin() const;
-    long long FrameInPlay() const;
+    bool Looping() const;
 
     GfxWindow window;
     FrameLimiter limiter;
@@ -71,7 +71,7 @@ private:
 
     int figureIndex = 0;
     int animationIndex = 0;
-    long long frame = 0;       // Animate calls since the animation started
+    long long frame = 0;       // frame within one play-through, 1 .. playFrames
     long long playFrames = 1;  // frames of one play-through
     glm::vec2 boxCentre{0.0f}; // centre of the figure's box over one play-through
 
