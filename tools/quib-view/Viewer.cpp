@@ -244,22 +244,20 @@ void Viewer::HandleKey(SDL_Keycode key, bool shift)
         SeekTo(1);
         break;
     case SDLK_END:
-        SeekTo(playFrames);
+        // A loop's last frame starts it again; the one before is nearest its last key.
+        SeekTo(Looping() && playFrames > 1 ? playFrames - 1 : playFrames);
         break;
     case SDLK_EQUALS:
     case SDLK_PLUS:
     case SDLK_KP_PLUS:
-        speed = SPEEDS[std::min(speedIndex + 1, SPEED_COUNT - 1)];
-        player.speed = speed;
+        SetSpeed(SPEEDS[std::min(speedIndex + 1, SPEED_COUNT - 1)]);
         break;
     case SDLK_MINUS:
     case SDLK_KP_MINUS:
-        speed = SPEEDS[std::max(speedIndex - 1, 0)];
-        player.speed = speed;
+        SetSpeed(SPEEDS[std::max(speedIndex - 1, 0)]);
         break;
     case SDLK_0:
-        speed = 1.0f;
-        player.speed = speed;
+        SetSpeed(1.0f);
         break;
     case SDLK_m:
         mirrored = !mirrored;
@@ -394,6 +392,20 @@ bool Viewer::Looping() const
     return set != nullptr && player.anim_index >= 0 &&
            player.anim_index < static_cast<int>(set->animations.size()) &&
            set->animations[player.anim_index].looping;
+}
+
+void Viewer::SetSpeed(float newSpeed)
+{
+    // Frames count at the playing speed: the same moment of the animation is
+    // a different frame at another speed, and one play-through another length.
+    const float oldSpeed = speed;
+    speed = newSpeed;
+    player.speed = speed;
+    if (!player.playing)
+        return;
+    playFrames = FigureFile::Frames_Per_Play(player);
+    const double moment = static_cast<double>(frame) * oldSpeed / newSpeed;
+    SeekTo(std::max(1LL, std::min(static_cast<long long>(std::llround(moment)), playFrames)));
 }
 
 void Viewer::SeekTo(long long target)

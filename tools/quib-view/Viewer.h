@@ -45,6 +45,7 @@ private:
     void Select(int figure, int animation, long long frame);
     void StepForward();
     void SeekTo(long long frame);
+    void SetSpeed(float newSpeed);
     void Draw();
     void DrawFigure();
     void DrawOutlines();
