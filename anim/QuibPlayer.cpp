@@ -234,8 +234,7 @@ struct Clock {
     {
         // Bitwise on the timer, so a NaN clock still compares equal to itself.
         return current_key == other.current_key && next_key == other.next_key &&
-               finished == other.finished &&
-               std::memcmp(&timer, &other.timer, sizeof timer) == 0;
+               finished == other.finished && std::memcmp(&timer, &other.timer, sizeof timer) == 0;
     }
 };
 
@@ -268,7 +267,7 @@ bool QuibPlayer::Seek_Frame(long long frame)
     // finished (Animate does nothing afterwards), or standing still (every
     // later frame writes the same finals). Never further than `frame`.
     setClock(start);
-    long long period = 0;     // frames of one loop, when the clock returns to the start
+    long long period = 0;        // frames of one loop, when the clock returns to the start
     long long lastFrame = frame; // frames after which nothing changes any more
     Clock previous = start;
     for (long long k = 1; k <= frame; k++) {

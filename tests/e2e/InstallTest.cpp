@@ -27,16 +27,14 @@ TEST(Install, LauncherStartsTheInstalledGameFromAnyFolder)
 {
     TempDir prefix;
     const std::string install = std::string("'") + QUIB_CMAKE_COMMAND + "' --install '" +
-                                QUIB_BINARY_DIR + "' --prefix '" + prefix.path() +
-                                "' >/dev/null";
+                                QUIB_BINARY_DIR + "' --prefix '" + prefix.path() + "' >/dev/null";
     ASSERT_EQ(system(install.c_str()), 0) << install;
     for (const char* file :
          {"bin/quib-game", "bin/quib-view", "bin/quib-render", "lib/quib-game/quib_game",
           "share/quib-game/Images/background.png", "share/quib-game/Images/FontTexture.png",
           "share/quib-game/images/CiderSheet.png",
           "share/quib-game/images/animation/QuibBreath1.txt",
-          "share/applications/quib-game.desktop",
-          "share/icons/hicolor/64x64/apps/quib-game.png"})
+          "share/applications/quib-game.desktop", "share/icons/hicolor/64x64/apps/quib-game.png"})
         EXPECT_TRUE(exists(prefix.file(file))) << file;
     const std::string desktop = readFile(prefix.file("share/applications/quib-game.desktop"));
     EXPECT_NE(desktop.find("\nExec=quib-game\n"), std::string::npos) << desktop;

@@ -44,8 +44,7 @@ struct Workspace {
 
 class ViewerSession {
 public:
-    ViewerSession(XServer& x, SwapCounter& swaps, const Workspace& space)
-        : x(x), swaps(swaps)
+    ViewerSession(XServer& x, SwapCounter& swaps, const Workspace& space) : x(x), swaps(swaps)
     {
         std::vector<std::string> env = swaps.environment();
         env.push_back("DISPLAY=" + x.name());
@@ -202,15 +201,15 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     const std::string contents[] = {
         "",
         std::string("\x01\x02\xff\xfe\0garbage", 12),
-        "SPRITESHEET_FILENAME,CiderSheet.png\nNUM_PARTS,2000000000\nROOT_INDEX,0\nNUM_ANIMATIONS,1\n",
+        "SPRITESHEET_FILENAME,CiderSheet.png\nNUM_PARTS,2000000000\nROOT_INDEX,0\nNUM_ANIMATIONS,"
+        "1\n",
         "COMBO_FILENAME,CiderSheet.png,0,0,-5,99999999999\n",
         "SPRITESHEET_FILENAME,CiderSheet.png\nNUM_PARTS,1\nROOT_INDEX,0\nNUM_ANIMATIONS,0\n",
     };
     for (const std::string& content : contents) {
         const size_t at = viewer.process->output().size();
         writeFile(space.animation(), content);
-        EXPECT_FALSE(viewer.waitFor(FILE_NAME, at).empty())
-            << "no report for " << content;
+        EXPECT_FALSE(viewer.waitFor(FILE_NAME, at).empty()) << "no report for " << content;
         ASSERT_TRUE(viewer.process->running()) << viewer.process->output();
     }
 

@@ -69,8 +69,7 @@ TEST(FigureFile, FailuresReadAsFileLineText)
     const Case cases[] = {
         {"a bad line names its line and keyword", orderOutOfRange,
          f + ":16: ORDER 3 is outside the figure's 1 slots"},
-        {"a failure without a line names the file",
-         readFile(CORPUS + "part_index_too_big.txt"),
+        {"a failure without a line names the file", readFile(CORPUS + "part_index_too_big.txt"),
          f + ": Quib file integrity problem: part index p>=part_count"},
         {"an empty file", "", f + ": file read error"},
         {"another first line", "HELLO,x\n",
@@ -118,8 +117,8 @@ TEST(FigureFile, OnePlayThroughIsOneLoopOrTheFramesUntilTheLastKeyHolds)
         player.speed = c.speed;
         const long long frames = FigureFile::Frames_Per_Play(player);
         quiet.stop();
-        EXPECT_EQ(frames, c.frames) << c.keys << " keys, looping " << c.looping << ", speed "
-                                    << c.speed;
+        EXPECT_EQ(frames, c.frames)
+            << c.keys << " keys, looping " << c.looping << ", speed " << c.speed;
         EXPECT_EQ(player.timer, 0.0f) << "the player itself is not moved";
     }
 }

@@ -114,15 +114,17 @@ TEST(QuibSeek, SeekMatchesStepping)
 
         for (int trial = 0; trial < 8; trial++) {
             const std::string animation =
-                "a" + std::to_string(std::uniform_int_distribution<int>(0, animationCount - 1)(rng));
+                "a" +
+                std::to_string(std::uniform_int_distribution<int>(0, animationCount - 1)(rng));
             set.animations[set.Get_Animation_Index("", animation)].rate =
                 std::uniform_real_distribution<float>(0.3f, 1.5f)(rng);
-            const float speeds[] = {1.0f, 0.0f, 0.37f, 2.0f, 5.5f,
-                                    std::uniform_real_distribution<float>(0.05f, 4.0f)(rng)};
+            const float speeds[] = {1.0f,  0.0f,
+                                    0.37f, 2.0f,
+                                    5.5f,  std::uniform_real_distribution<float>(0.05f, 4.0f)(rng)};
             const float speed = speeds[std::uniform_int_distribution<int>(0, 5)(rng)];
             const bool mirrored = trial % 2 == 1;
-            const long long frame = trial == 7 ? 100000
-                                               : std::uniform_int_distribution<int>(0, 600)(rng);
+            const long long frame =
+                trial == 7 ? 100000 : std::uniform_int_distribution<int>(0, 600)(rng);
 
             // Both players start from the same leftovers of another animation,
             // which hidden slots keep.
@@ -143,8 +145,8 @@ TEST(QuibSeek, SeekMatchesStepping)
             ASSERT_TRUE(sought.Seek_Frame(frame));
 
             const std::string diff = difference(stepped, sought);
-            ASSERT_TRUE(diff.empty()) << "file " << file << ", " << animation << ", speed "
-                                      << speed << ", frame " << frame << ": " << diff << "\n"
+            ASSERT_TRUE(diff.empty()) << "file " << file << ", " << animation << ", speed " << speed
+                                      << ", frame " << frame << ": " << diff << "\n"
                                       << readFile(path);
         }
         quiet.stop();

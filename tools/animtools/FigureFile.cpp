@@ -56,8 +56,7 @@ std::string asFileLine(const std::string& path, const std::string& record)
 
 // Runs `work` with standard output going to a temporary file and returns
 // what it printed.
-template <typename Work>
-std::string capturePrinted(Work work)
+template <typename Work> std::string capturePrinted(Work work)
 {
     fflush(stdout);
     FILE* sink = tmpfile();
@@ -194,9 +193,9 @@ long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
         if (clock.finished)
             return k;
         if (clock.current_key == 0 && clock.next_key == 1 && clock.timer == 0.0f)
-            return k;  // looped
+            return k; // looped
         if (clock.current_key == previousKey && clock.timer == previousTimer)
-            return std::max(1LL, k - 1);  // standing still
+            return std::max(1LL, k - 1); // standing still
         previousKey = clock.current_key;
         previousTimer = clock.timer;
     }

@@ -11,8 +11,8 @@
 class QuibPlayer;
 
 struct FigureEntry {
-    std::string name;                     // figure name ("" in a single-figure file)
-    std::vector<std::string> animations;  // animation names, in file order
+    std::string name;                    // figure name ("" in a single-figure file)
+    std::vector<std::string> animations; // animation names, in file order
 };
 
 class FigureFile {
@@ -34,8 +34,8 @@ public:
     QuibMotion set;
     std::vector<FigureEntry> figures;
     std::string path;
-    std::string sheetPath;     // where the sheet was looked for
+    std::string sheetPath; // where the sheet was looked for
     bool sheetLoaded = false;
-    std::string message;       // the load's problem, "" after a clean load
-    std::string printed;       // everything the loader printed
+    std::string message; // the load's problem, "" after a clean load
+    std::string printed; // everything the loader printed
 };

@@ -36,7 +36,7 @@ const char* const USAGE =
 struct Options {
     std::string file, figure, animation, out;
     long long first = 1;
-    long long last = -1;  // -1: end of one play-through
+    long long last = -1; // -1: end of one play-through
     float scale = 1.0f;
     bool mirror = false;
     bool strip = false;
@@ -138,8 +138,7 @@ void forEachDrawn(const QuibPlayer& player, const QuibMotion& set, Visit visit)
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4,
-        SDL_PIXELFORMAT_ABGR8888);
+        const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
     if (surface == nullptr)
         return false;
     const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;

@@ -30,20 +30,19 @@ const glm::vec4 OUTLINE_COLOURS[] = {
     {1.0f, 0.9f, 0.1f, 1.0f}, {1.0f, 0.3f, 1.0f, 1.0f}, {0.1f, 0.9f, 0.9f, 1.0f},
 };
 
-const char* const HELP =
-    "h          this help\n"
-    "Left/Right previous / next animation\n"
-    "Up/Down    previous / next figure\n"
-    "Space      pause / play\n"
-    ", .        one frame back / forward (pauses)\n"
-    "Home/End   first / last frame\n"
-    "- + 0      slower / faster / speed 1\n"
-    "m          mirror\n"
-    "o          part outlines, draw order, names\n"
-    "g          ground line\n"
-    "p          screenshot (PNG)\n"
-    "wheel/drag zoom / pan, r resets\n"
-    "Esc        quit";
+const char* const HELP = "h          this help\n"
+                         "Left/Right previous / next animation\n"
+                         "Up/Down    previous / next figure\n"
+                         "Space      pause / play\n"
+                         ", .        one frame back / forward (pauses)\n"
+                         "Home/End   first / last frame\n"
+                         "- + 0      slower / faster / speed 1\n"
+                         "m          mirror\n"
+                         "o          part outlines, draw order, names\n"
+                         "g          ground line\n"
+                         "p          screenshot (PNG)\n"
+                         "wheel/drag zoom / pan, r resets\n"
+                         "Esc        quit";
 
 // Modification time and size of a file, 0 when it is not there.
 long long stamp(const std::string& path)
@@ -193,7 +192,8 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
     case SDL_MOUSEMOTION:
         if (dragging)
             pan += glm::vec2(static_cast<float>(event.motion.xrel),
-                             static_cast<float>(event.motion.yrel)) / zoom;
+                             static_cast<float>(event.motion.yrel)) /
+                   zoom;
         break;
     default:
         break;
@@ -262,7 +262,7 @@ void Viewer::HandleKey(SDL_Keycode key, bool shift)
     case SDLK_m:
         mirrored = !mirrored;
         player.mirrored = mirrored;
-        SeekTo(frame);  // the pose of this frame, mirrored
+        SeekTo(frame); // the pose of this frame, mirrored
         break;
     case SDLK_o:
         outlines = !outlines;
@@ -311,7 +311,7 @@ void Viewer::Reload()
             sheetStamp = stamp(file->sheetPath);
         return;
     }
-    problem = fresh->message;  // a sheet that does not load is shown too
+    problem = fresh->message; // a sheet that does not load is shown too
     // Keep figure, animation and frame where they still exist.
     std::string figureName, animationName;
     if (file && figureIndex < static_cast<int>(file->figures.size())) {
@@ -500,8 +500,7 @@ void Viewer::DrawFigure()
             for (const glm::vec2& c : F.corners)
                 centre += c * 0.25f;
             const glm::vec2 at = (player.position + centre) * zoom;
-            const std::string label =
-                std::to_string(position) + " " + file->set.parts[F.part].name;
+            const std::string label = std::to_string(position) + " " + file->set.parts[F.part].name;
             font.Draw_String(batch.get(), label, at, OUTLINE_COLOURS[position % 6]);
         });
         batch->End();
@@ -591,10 +590,9 @@ std::string Viewer::StatusLine() const
              "%s [%d/%zu]  %s [%d/%zu]  frame %lld/%lld  %.1f ms  keys %d-%d %.2f  speed %.4g%s%s",
              entry.name.empty() ? "(unnamed)" : entry.name.c_str(), figureIndex + 1,
              file->figures.size(), entry.animations[animationIndex].c_str(), animationIndex + 1,
-             entry.animations.size(), frame, playFrames,
-             static_cast<double>(player.timer), player.current_key, player.next_key,
-             static_cast<double>(fraction), static_cast<double>(speed),
-             paused ? "  paused" : "", mirrored ? "  mirrored" : "");
+             entry.animations.size(), frame, playFrames, static_cast<double>(player.timer),
+             player.current_key, player.next_key, static_cast<double>(fraction),
+             static_cast<double>(speed), paused ? "  paused" : "", mirrored ? "  mirrored" : "");
     std::string line = text;
     if (outlines)
         line += "  outlines";

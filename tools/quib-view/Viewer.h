@@ -82,7 +82,7 @@ private:
     bool ground = false;
     bool help = false;
     float speed = 1.0f;
-    float zoom = 2.0f;  // window pixels per design pixel
+    float zoom = 2.0f; // window pixels per design pixel
     glm::vec2 pan{0.0f};
     bool dragging = false;
 
