@@ -4,6 +4,8 @@
 // the last good version stays on screen. The viewer prints its status line
 // after every key, which is what the test reads; the window's pixels are read
 // from the server.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -111,6 +113,64 @@ bool sameRows(const Picture& a, const Picture& b, int top, int bottom)
     return samePixels(a.rows(top, bottom - top), b.rows(top, bottom - top));
 }
 
+// Pixels of rows [top, bottom) that are neither of the checkerboard's two
+// greys: the figure and whatever is drawn over it.
+std::vector<bool> figurePixels(const Picture& p, int top, int bottom)
+{
+    std::vector<bool> mask(static_cast<size_t>(p.width) * p.height, false);
+    for (int y = top; y < bottom; y++)
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* px = p.pixel(x, y);
+            bool grey = false;
+            for (int g : {150, 105})
+                grey = grey || (std::abs(px[0] - g) <= 6 && std::abs(px[1] - g) <= 6 &&
+                                std::abs(px[2] - g) <= 6);
+            mask[static_cast<size_t>(y) * p.width + x] = !grey;
+        }
+    return mask;
+}
+
+// How well the figure pixels of `a`, reflected about the window's middle
+// column (give or take a pixel), cover those of `b`: intersection over union.
+double mirroredOverlap(const Picture& a, const Picture& b, int top, int bottom)
+{
+    const std::vector<bool> ma = figurePixels(a, top, bottom);
+    const std::vector<bool> mb = figurePixels(b, top, bottom);
+    double best = 0.0;
+    for (int shift = -1; shift <= 1; shift++) {
+        long both = 0, either = 0;
+        for (int y = top; y < bottom; y++)
+            for (int x = 0; x < a.width; x++) {
+                const int from = a.width - 1 - x + shift;
+                const bool pa =
+                    from >= 0 && from < a.width && ma[static_cast<size_t>(y) * a.width + from];
+                const bool pb = mb[static_cast<size_t>(y) * a.width + x];
+                both += pa && pb;
+                either += pa || pb;
+            }
+        if (either > 0)
+            best = std::max(best, static_cast<double>(both) / either);
+    }
+    return best;
+}
+
+// Pixels drawn in exactly one of the outline colours.
+int outlinePixels(const Picture& p)
+{
+    const uint8_t colours[][3] = {{255, 51, 51},  {51, 230, 51},  {77, 128, 255},
+                                  {255, 230, 26}, {255, 77, 255}, {26, 230, 230}};
+    int count = 0;
+    for (int y = 0; y < p.height; y++)
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* px = p.pixel(x, y);
+            for (const auto& c : colours)
+                if (std::abs(px[0] - c[0]) <= 1 && std::abs(px[1] - c[1]) <= 1 &&
+                    std::abs(px[2] - c[2]) <= 1)
+                    count++;
+        }
+    return count;
+}
+
 std::string replaceAll(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -153,6 +213,11 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
               std::string::npos);
     const Picture mirrored = viewer.shot();
     EXPECT_FALSE(samePixels(atF, mirrored));
+    // The figure's box stays centred, so mirroring reflects it about the
+    // window's middle column (up to filtering at its edges).
+    const int figureBottom = mirrored.height - 40;
+    EXPECT_GT(mirroredOverlap(atF, mirrored, 0, figureBottom), 0.9);
+    EXPECT_LT(mirroredOverlap(atF, atF, 0, figureBottom), 0.8) << "the figure is not symmetric";
     viewer.press("m", "frame");
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
@@ -160,6 +225,8 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     viewer.press("o", "outlines");
     const Picture outlined = viewer.shot();
     EXPECT_FALSE(samePixels(atF, outlined));
+    EXPECT_GT(outlinePixels(outlined), 20 * outlinePixels(atF) + 500)
+        << "lines in the outline colours";
     viewer.press("o", "frame");
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
