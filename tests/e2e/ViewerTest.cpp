@@ -230,6 +230,27 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     viewer.press("o", "frame");
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
+    // The wheel zooms in around the window's middle: the figure grows.
+    const size_t beforeWheel = viewer.process->output().size();
+    viewer.x.xdotool({"click", "--window", std::to_string(viewer.window), "4"});
+    EXPECT_FALSE(viewer.waitFor("zoom 2.5", beforeWheel).empty());
+    const Picture zoomed = viewer.shot();
+    const std::vector<bool> before = figurePixels(atF, 0, atF.height - 40);
+    const std::vector<bool> after = figurePixels(zoomed, 0, zoomed.height - 40);
+    const long figureBefore = std::count(before.begin(), before.end(), true);
+    const long figureAfter = std::count(after.begin(), after.end(), true);
+    EXPECT_GT(figureAfter, figureBefore * 14 / 10) << "1.25 x 1.25 the area";
+    viewer.press("r", "zoom 2 ");
+    EXPECT_TRUE(samePixels(atF, viewer.shot()));
+
+    // A screenshot is the window as shown.
+    viewer.press("p", "saved quib-view-0001.png");
+    Picture saved;
+    ASSERT_TRUE(saved.load(space.dir.file("quib-view-0001.png")));
+    EXPECT_EQ(saved.width, atF.width);
+    EXPECT_EQ(saved.height, atF.height);
+    EXPECT_TRUE(samePixels(saved, atF));
+
     // A changed file is reloaded on the same figure, animation and frame.
     const std::string original = readFile(space.animation());
     writeFile(space.animation(), replaceAll(original, "K_ALPHA,1", "K_ALPHA,0.5"));

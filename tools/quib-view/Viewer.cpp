@@ -180,6 +180,7 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
             zoom = std::min(zoom * 1.25f, 16.0f);
         else if (event.wheel.y < 0)
             zoom = std::max(zoom / 1.25f, 0.125f);
+        ReportStatus();
         break;
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
@@ -587,12 +588,14 @@ std::string Viewer::StatusLine() const
     }
     char text[512];
     snprintf(text, sizeof text,
-             "%s [%d/%zu]  %s [%d/%zu]  frame %lld/%lld  %.1f ms  keys %d-%d %.2f  speed %.4g%s%s",
+             "%s [%d/%zu]  %s [%d/%zu]  frame %lld/%lld  %.1f ms  keys %d-%d %.2f  speed %.4g  "
+             "zoom %.3g%s%s",
              entry.name.empty() ? "(unnamed)" : entry.name.c_str(), figureIndex + 1,
              file->figures.size(), entry.animations[animationIndex].c_str(), animationIndex + 1,
              entry.animations.size(), frame, playFrames, static_cast<double>(player.timer),
              player.current_key, player.next_key, static_cast<double>(fraction),
-             static_cast<double>(speed), paused ? "  paused" : "", mirrored ? "  mirrored" : "");
+             static_cast<double>(speed), static_cast<double>(zoom), paused ? "  paused" : "",
+             mirrored ? "  mirrored" : "");
     std::string line = text;
     if (outlines)
         line += "  outlines";
