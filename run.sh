@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game into build/ and starts it with
-# assets/ as its working folder.
+# Installs what building and running the game needs (and nothing for the
+# tests), builds the game into build-game/ and starts it with assets/ as its
+# working folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./tools/install-deps.sh
-cmake --preset default >/dev/null
-cmake --build --preset default --target quib_game -j"$(nproc)"
+./tools/install-deps.sh game
+cmake --preset game >/dev/null
+cmake --build --preset game --target quib_game -j"$(nproc)"
 
 cd assets
-exec ../build/quib_game
+exec ../build-game/quib_game

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "anim/QuibMotion.h"
 #include "render/SpriteBatch.h"
@@ -218,4 +219,85 @@ void QuibPlayer::Draw()
         batch->Draw(quib->parts[F.part].rectangle, position, F.corners[0], F.corners[1],
                     F.corners[2], F.corners[3], glm::vec4(1.0f, 1.0f, 1.0f, F.alpha), 0);
     }
+}
+
+namespace {
+
+// The part of the player that one Animate call carries to the next.
+struct Clock {
+    int current_key;
+    int next_key;
+    float timer;
+    bool finished;
+
+    bool operator==(const Clock& other) const
+    {
+        // Bitwise on the timer, so a NaN clock still compares equal to itself.
+        return current_key == other.current_key && next_key == other.next_key &&
+               finished == other.finished && std::memcmp(&timer, &other.timer, sizeof timer) == 0;
+    }
+};
+
+} // namespace
+
+bool QuibPlayer::Seek_Frame(long long frame)
+{
+    if (frame < 0 || !playing)
+        return false;
+
+    const Clock start{0, 1, 0.0f, false};
+    auto setClock = [this](const Clock& c) {
+        current_key = c.current_key;
+        next_key = c.next_key;
+        timer = c.timer;
+        finished = c.finished;
+    };
+    auto clock = [this] { return Clock{current_key, next_key, timer, finished}; };
+    // Advances only the clock: with no slots Animate runs its time step and
+    // key-pair logic and touches no final.
+    const int slots = slot_count;
+    auto stepClock = [this, slots] {
+        slot_count = 0;
+        Animate();
+        slot_count = slots;
+    };
+
+    // Walk the clock alone until it shows its shape: back at the start (a
+    // looping animation; from then on every state repeats with that period),
+    // finished (Animate does nothing afterwards), or standing still (every
+    // later frame writes the same finals). Never further than `frame`.
+    setClock(start);
+    long long period = 0;        // frames of one loop, when the clock returns to the start
+    long long lastFrame = frame; // frames after which nothing changes any more
+    Clock previous = start;
+    for (long long k = 1; k <= frame; k++) {
+        stepClock();
+        const Clock now = clock();
+        if (now == start) {
+            period = k;
+            break;
+        }
+        if (now.finished || now == previous) {
+            lastFrame = k;
+            break;
+        }
+        previous = now;
+    }
+
+    long long first = 1; // first frame to replay with the finals
+    if (period > 0) {
+        // Each final field keeps the value of the last frame that wrote it,
+        // and every frame's writes repeat one period later: the last period
+        // before `frame` holds all the writes that matter.
+        first = std::max(1LL, frame - period + 1);
+        setClock(start);
+        const long long skip = (first - 1) % period;
+        for (long long k = 0; k < skip; k++)
+            stepClock();
+    } else {
+        setClock(start);
+    }
+    for (long long k = first; k <= std::min(frame, lastFrame); k++)
+        Animate();
+    return true;
 }

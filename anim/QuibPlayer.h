@@ -25,6 +25,12 @@ public:
     int Find_Animation(std::string animation_name);
     void Set_Animation(std::string animation_name, bool mirrored);
     void Animate();
+    // Restarts the current animation and leaves the player exactly as
+    // `frame` calls of Animate after Set_Animation would (finals, key pair,
+    // timer, finished), in time bounded by about two loops of the animation
+    // whatever `frame` is. False, changing nothing, for a negative frame or
+    // while no animation plays.
+    bool Seek_Frame(long long frame);
     void Draw();
 
     glm::vec2 position{0.0f};

@@ -34,3 +34,8 @@ bool errorRecordHoldsFailure()
 {
     return errorRecord.c_str()[0] != '0';
 }
+
+void resetErrorRecord()
+{
+    errorRecord = "0 errors";
+}

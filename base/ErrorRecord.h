@@ -26,5 +26,9 @@ void overwriteError(const std::string& message);
 // followed by detail (a library's own error text, or nothing).
 void reportError(const std::string& message, const std::string& detail = std::string());
 
+// Puts the record back to "0 errors", for programs that load one file after
+// another and report on each (the tools, the tests); the game never does.
+void resetErrorRecord();
+
 // True once the record's first character is anything but '0'.
 bool errorRecordHoldsFailure();

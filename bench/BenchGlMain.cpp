@@ -12,10 +12,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
         fprintf(stderr, "benchmarks need an OpenGL context: %s\n", errorRecord.c_str());
+        gfx_window.destroy();  // whatever part of it did open
         return 1;
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Window and context go here, never from an exit handler.
     gfx_window.destroy();
     return 0;
 }

@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game and its tests need, but only those
-# that are missing; does nothing when everything is there. Uses sudo when not
-# run as root. Also makes sure the de_DE.UTF-8 locale exists (the loader tests
+# Installs the Debian packages that are missing; does nothing when everything
+# is there. Uses sudo when not run as root.
+#
+#   install-deps.sh game   what building and running the game needs (run.sh)
+#   install-deps.sh        that, plus the tests', fuzzing's, benchmarks' and
+#                          asset makers' packages (test.sh)
+#
+# The full set also makes sure the de_DE.UTF-8 locale exists (the loader tests
 # read numbers under a "," decimal locale).
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config
+GAME_PACKAGES=(
+  build-essential cmake
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev
+)
+# Tests, benchmarks, fuzzing and the valgrind run.
+TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
-  libcairo2-dev libpng-dev fonts-dejavu-core
-  libx11-dev xvfb xauth xdotool x11-utils imagemagick
+  libx11-dev xvfb xauth xdotool x11-utils
   locales valgrind clang libclang-rt-14-dev
 )
+# The asset makers (font and scene pictures) and the pictures the tests compare.
+TOOL_PACKAGES=(
+  pkg-config libcairo2-dev libpng-dev fonts-dejavu-core imagemagick
+)
+
+case "${1:-all}" in
+  game) PACKAGES=("${GAME_PACKAGES[@]}") ;;
+  all) PACKAGES=("${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${TOOL_PACKAGES[@]}") ;;
+  *) echo "usage: $0 [game]" >&2; exit 2 ;;
+esac
 
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -32,6 +49,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing missing packages: ${missing[*]}"
   "${SUDO[@]}" apt-get update
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-all}" = game ]; then
+  exit 0
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then

@@ -12,9 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env)
+GameProcess::GameProcess(const std::string& workdir, const std::vector<std::string>& env,
+                         const std::vector<std::string>& command)
 {
-    pid = spawnGame(workdir, env, false, true, outFd);
+    pid = spawnGame(workdir, env, false, true, outFd, command);
     if (pid < 0)
         return;
     fcntl(outFd, F_SETFL, fcntl(outFd, F_GETFL) | O_NONBLOCK);

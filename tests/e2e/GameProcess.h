@@ -8,9 +8,11 @@
 
 class GameProcess {
 public:
-    // Starts the game in `workdir` with the environment entries "NAME=value"
-    // added to this process's own ("NAME" alone removes one).
-    GameProcess(const std::string& workdir, const std::vector<std::string>& env);
+    // Starts the game (or `command`: a program's path and arguments) in
+    // `workdir` with the environment entries "NAME=value" added to this
+    // process's own ("NAME" alone removes one).
+    GameProcess(const std::string& workdir, const std::vector<std::string>& env,
+                const std::vector<std::string>& command = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;

@@ -1,7 +1,24 @@
 #include "tests/support/GameSession.h"
 
+#include <gtest/gtest.h>
+
 #include "app/Game.h"
 #include "tests/support/TestSupport.h"
+
+namespace {
+
+// Whatever a test left behind, the window and its GL context go when the
+// test run ends, inside main: left to the exit handlers, SDL_Quit with a
+// context still current can hang inside the driver.
+class CloseWindowAtEnd : public ::testing::Environment {
+public:
+    void TearDown() override { gfx_window.destroy(); }
+};
+
+const ::testing::Environment* const closeWindowAtEnd =
+    ::testing::AddGlobalTestEnvironment(new CloseWindowAtEnd);
+
+} // namespace
 
 bool startGameInAssets()
 {

@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 
     if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
         fprintf(stderr, "GL tests need an OpenGL context: %s\n", errorRecord.c_str());
+        gfx_window.destroy();  // whatever part of it did open
         return 1;
     }
     errorRecord = "0 errors";

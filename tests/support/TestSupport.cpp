@@ -98,11 +98,6 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-void resetErrorRecord()
-{
-    errorRecord = "0 errors";
-}
-
 bool writeRgbaPng(const std::string& path, int width, int height,
                   const std::vector<uint8_t>& rgba)
 {
@@ -173,8 +168,17 @@ bool singleKeyMode(int master)
 } // namespace
 
 int spawnGame(const std::string& workdir, const std::vector<std::string>& env, bool pty,
-              bool stderrToPty, int& outFd)
+              bool stderrToPty, int& outFd, const std::vector<std::string>& command)
 {
+    // The argument vector is made before the fork: the child only execs.
+    std::vector<std::string> args = command;
+    if (args.empty())
+        args.push_back(QUIB_GAME_BINARY);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+
     outFd = -1;
     pid_t pid = -1;
     // Nothing buffered here may be written twice, once by the child.
@@ -214,7 +218,7 @@ int spawnGame(const std::string& workdir, const std::vector<std::string>& env, b
         if (chdir(workdir.c_str()) != 0)
             _exit(126);
         applyEnvironment(env);
-        execl(QUIB_GAME_BINARY, QUIB_GAME_BINARY, static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     return pid < 0 ? -1 : pid;

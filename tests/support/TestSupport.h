@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ErrorRecord.h"  // resetErrorRecord
+
 // Redirects the process's standard output (file descriptor 1, so printf and
 // puts are caught too) into a temporary file until stop().
 class StdoutCapture {
@@ -46,8 +48,6 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 
-// Puts the error record back to its initial "0 errors".
-void resetErrorRecord();
 
 // Writes an RGBA picture (rows top first) as a 32-bit PNG.
 bool writeRgbaPng(const std::string& path, int width, int height,
@@ -64,15 +64,16 @@ int drainGlErrors();
 // process, before it starts the game).
 void applyEnvironment(const std::vector<std::string>& env);
 
-// Starts the game binary as a child process in `workdir`, with the `env`
-// entries applied as applyEnvironment does. Its console is a pipe for
+// Starts the game binary (or `command`, program path first, when given) as
+// a child process in `workdir`, with the `env` entries applied as
+// applyEnvironment does. Its console is a pipe for
 // standard output with standard input closed or, with `pty`, a
 // pseudo-terminal for input and output (and for standard error too, unless
 // stderrToPty is false). Returns the child's process id, -1 when it could not
 // be started; outFd is the end the test reads the console from (and, for a
 // pty, types into), which the caller closes.
 int spawnGame(const std::string& workdir, const std::vector<std::string>& env, bool pty,
-              bool stderrToPty, int& outFd);
+              bool stderrToPty, int& outFd, const std::vector<std::string>& command = {});
 
 // Runs the game binary as a child process in `workdir` and collects what it
 // prints. `env` entries "NAME=value" are set, "NAME" alone is unset. With
@@ -94,9 +95,9 @@ GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
 // for standard output unless `pty` is set; then it is a pseudo-terminal and
 // `keys` are typed into it after the prompt, `keyPauseMs` apart (the first one
 // `keyPauseMs` after the prompt and after the game has switched the terminal
-// to single keys, so nothing typed is echoed however slow the machine is). `beforeKey` runs just before each key is
-// typed, with the child's process id and the key's index, while the child
-// still waits at the prompt.
+// to single keys, so nothing typed is echoed however slow the machine is).
+// `beforeKey` runs just before each key is typed, with the child's process id
+// and the key's index, while the child still waits at the prompt.
 struct GameRunOptions {
     std::string workdir;
     std::vector<std::string> env;

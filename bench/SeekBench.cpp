@@ -1,0 +1,86 @@
+// Cost of QuibPlayer::Seek_Frame against the frame sought: it is bounded by
+// the animation's own length (about two loops of playback steps), so frame
+// 10^9 costs what frame 10^3 does, while stepping there would take 10^9
+// Animate calls.
+//
+// Run (needs a display, e.g. Xvfb):
+//   cmake --build build --target SeekBench && DISPLAY=:0 build/bench/SeekBench
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+
+namespace {
+
+// 18 slots (the game's figure has 18 parts), 8 keys 100 ms apart, looping:
+// one loop is 43 frames.
+void makeFigure(QuibMotion& set)
+{
+    const int slots = 18;
+    set.part_count = set.max_parts = slots;
+    set.parts.resize(slots);
+    for (SpritePart& part : set.parts) {
+        part.local_points[0] = glm::vec2(-5.0f, -5.0f);
+        part.local_points[1] = glm::vec2(5.0f, -5.0f);
+        part.local_points[2] = glm::vec2(5.0f, 5.0f);
+        part.local_points[3] = glm::vec2(-5.0f, 5.0f);
+    }
+    QuibAnimation A;
+    A.name = "walk";
+    A.key_count = 8;
+    A.looping = true;
+    for (int k = 0; k < 8; k++)
+        A.times.push_back(k * 100);
+    A.end_part = slots;
+    A.keys.assign(slots, std::vector<Key>(8));
+    for (int s = 0; s < slots; s++)
+        for (int k = 0; k < 8; k++) {
+            Key& key = A.keys[s][k];
+            key.part = s;
+            key.order = s;
+            key.active = (s + k) % 5 != 0;
+            key.alpha = 1.0f;
+            key.scale = glm::vec2(1.0f, 1.0f);
+            key.rot = 0.1f * k;
+            key.pos = glm::vec2(3.0f * s, 2.0f * k);
+        }
+    set.animations.push_back(A);
+    set.total_animations = 1;
+    set.dictionary.emplace("walk", 0);
+}
+
+void BM_SeekFrame(benchmark::State& state)
+{
+    QuibMotion set;
+    makeFigure(set);
+    QuibPlayer player;
+    player.Init("", glm::vec2(0.0f), &set, nullptr);
+    player.Set_Animation("walk", false);
+    const long long frame = state.range(0);
+    for (auto _ : state) {
+        player.Seek_Frame(frame);
+        benchmark::DoNotOptimize(player.finals.data());
+    }
+}
+BENCHMARK(BM_SeekFrame)->Arg(10)->Arg(1000)->Arg(1000000)->Arg(1000000000);
+
+// Stepping the same player to the frame, for comparison.
+void BM_StepToFrame(benchmark::State& state)
+{
+    QuibMotion set;
+    makeFigure(set);
+    QuibPlayer player;
+    player.Init("", glm::vec2(0.0f), &set, nullptr);
+    const long long frame = state.range(0);
+    for (auto _ : state) {
+        player.Set_Animation("walk", false);
+        for (long long k = 0; k < frame; k++)
+            player.Animate();
+        benchmark::DoNotOptimize(player.finals.data());
+    }
+}
+BENCHMARK(BM_StepToFrame)->Arg(10)->Arg(1000)->Arg(100000);
+
+} // namespace

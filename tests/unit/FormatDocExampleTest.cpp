@@ -1,0 +1,83 @@
+// The annotated example of docs/animation-format.md, taken from the document
+// itself and loaded through the game's loader: it loads, and it plays as the
+// notes under it say.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// The text of the first ```quibmotion block of the document.
+std::string exampleFrom(const std::string& document)
+{
+    const std::string open = "```quibmotion\n";
+    const size_t begin = document.find(open);
+    if (begin == std::string::npos)
+        return std::string();
+    const size_t end = document.find("\n```", begin + open.size());
+    if (end == std::string::npos)
+        return std::string();
+    return document.substr(begin + open.size(), end + 1 - begin - open.size());
+}
+
+// Animate calls until a looping animation is back at its first pair with
+// the clock at 0, or a non-looping one has finished.
+int framesOfOnePlay(QuibPlayer& player)
+{
+    for (int k = 1; k < 10000; k++) {
+        player.Animate();
+        if (player.finished || (player.current_key == 0 && player.timer == 0.0f))
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(FormatDocExample, LoadsThroughTheGameLoaderAndPlaysAsDescribed)
+{
+    const std::string example =
+        exampleFrom(readFile(std::string(QUIB_SOURCE_DIR) + "/docs/animation-format.md"));
+    ASSERT_FALSE(example.empty()) << "no ```quibmotion block in the document";
+    TempDir dir;
+    writeFile(dir.file("Nod.txt"), example);
+
+    QuibMotion set;
+    StdoutCapture console;
+    const bool loaded = set.Load_TXT(dir.file("Nod.txt"), glm::vec2(1.0f, 1.0f));
+    const std::string printed = console.stop();
+    resetErrorRecord();
+    ASSERT_TRUE(loaded) << printed;
+    // Without a GL context only the sheet is missing; nothing else is said.
+    EXPECT_EQ(printed.find("Quib file error"), std::string::npos) << printed;
+
+    EXPECT_EQ(set.part_count, 3);
+    EXPECT_EQ(set.max_parts, 3);
+    EXPECT_EQ(set.total_animations, 2);
+    EXPECT_EQ(set.parts[2].name, "head");
+    EXPECT_EQ(set.parts[0].rectangle, glm::vec4(45.0f, 104.0f, 84.0f, 18.0f));
+    ASSERT_EQ(set.dictionary.count("CiderSheetbreathe"), 1u);
+    ASSERT_EQ(set.dictionary.count("CiderSheetnod"), 1u);
+    EXPECT_EQ(set.dictionary.count("breathe"), 0u) << "the body names the figure";
+
+    QuibPlayer player;
+    player.Init("CiderSheet", glm::vec2(0.0f), &set, nullptr);
+    player.Set_Animation("breathe", false);
+    EXPECT_TRUE(set.animations[player.anim_index].looping);
+    EXPECT_EQ(framesOfOnePlay(player), 72) << "breathe loops after 72 frames";
+
+    player.Set_Animation("nod", false);
+    EXPECT_FALSE(set.animations[player.anim_index].looping);
+    EXPECT_EQ(framesOfOnePlay(player), 24) << "nod holds its last key after 24 frames";
+    EXPECT_TRUE(player.finals[0].hidden) << "the shadow is not drawn in nod";
+    EXPECT_FALSE(player.finals[2].hidden);
+    // The head holds its last key: origin (4, -73) turned by 0.3 radians.
+    const glm::vec2 m1 = set.parts[2].local_points[0];
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    EXPECT_NEAR(player.finals[2].corners[0].x, m1.x * c + 4.0f - m1.y * s, 1e-3f);
+    EXPECT_NEAR(player.finals[2].corners[0].y, m1.x * s - 73.0f + m1.y * c, 1e-3f);
+}

@@ -1,0 +1,41 @@
+// An animation file opened for the animator tools: the figure set loaded
+// through the game's own loader, the figures and animation names it holds,
+// and, when it does not load, the problem as one "FILE:LINE: text" line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "anim/QuibMotion.h"
+
+class QuibPlayer;
+
+struct FigureEntry {
+    std::string name;                    // figure name ("" in a single-figure file)
+    std::vector<std::string> animations; // animation names, in file order
+};
+
+class FigureFile {
+public:
+    // Loads `path` with every length times `scale`. The sheet is looked for
+    // in the file's own folder, then in its parent (a file kept in
+    // images/animation/ finds its sheet in images/, as in the game). Needs a
+    // current GL context for the sheet. False when the loader refuses the
+    // file; `message` then says why.
+    bool Load(const std::string& path, float scale);
+
+    // Index into `figures`, or -1.
+    int Find_Figure(const std::string& name) const;
+    // Frames of one play-through of the player's current animation: one
+    // loop, or the frames until a non-looping one holds its last key. At
+    // least 1, at most `limit`.
+    static long long Frames_Per_Play(const QuibPlayer& player, long long limit = 1000000);
+
+    QuibMotion set;
+    std::vector<FigureEntry> figures;
+    std::string path;
+    std::string sheetPath; // where the sheet was looked for
+    bool sheetLoaded = false;
+    std::string message; // the load's problem, "" after a clean load
+    std::string printed; // everything the loader printed
+};

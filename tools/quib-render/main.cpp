@@ -1,0 +1,298 @@
+// quib-render FILE FIGURE ANIMATION -o OUT: draws frames of one animation
+// with the game's own loader, playback and sprite batch into an off-screen
+// framebuffer and writes them as PNG files (one per frame, or one strip).
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "anim/QuibPlayer.h"
+#include "render/RenderTarget.h"
+#include "render/SpriteBatch.h"
+#include "tools/animtools/FigureFile.h"
+#include "tools/quib-render/OffscreenContext.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror] "
+    "[--strip]\n"
+    "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
+    "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
+    "  steps of 1/60 s. Without --strip OUT is a folder that gets ANIMATION_NNNN.png per\n"
+    "  frame; with --strip OUT is one PNG with the frames side by side.\n";
+
+struct Options {
+    std::string file, figure, animation, out;
+    long long first = 1;
+    long long last = -1; // -1: end of one play-through
+    float scale = 1.0f;
+    bool mirror = false;
+    bool strip = false;
+};
+
+int usage(const char* why)
+{
+    if (why != nullptr)
+        fprintf(stderr, "quib-render: %s\n", why);
+    fputs(USAGE, stderr);
+    return 2;
+}
+
+bool parseFrames(const char* text, Options& options)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long a = strtoll(text, &end, 10);
+    if (end == text || *end != ':' || errno != 0)
+        return false;
+    const char* second = end + 1;
+    const long long b = strtoll(second, &end, 10);
+    if (end == second || *end != '\0' || errno != 0)
+        return false;
+    if (a < 1 || b < a || b - a >= 100000)
+        return false;
+    options.first = a;
+    options.last = b;
+    return true;
+}
+
+// Fills options; returns -1 when all is well, else the exit status.
+int parseArguments(int argc, char** argv, Options& options)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                fprintf(stderr, "quib-render: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "-o") {
+            const char* v = value("-o");
+            if (v == nullptr)
+                return usage(nullptr);
+            options.out = v;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            if (v == nullptr || !parseFrames(v, options))
+                return usage("--frames takes A:B with 1 <= A <= B");
+        } else if (arg == "--scale") {
+            const char* v = value("--scale");
+            char* end = nullptr;
+            options.scale = v != nullptr ? strtof(v, &end) : 0.0f;
+            if (v == nullptr || *end != '\0' || !(options.scale > 0.0f && options.scale <= 16.0f))
+                return usage("--scale takes a number above 0 and up to 16");
+        } else if (arg == "--mirror") {
+            options.mirror = true;
+        } else if (arg == "--strip") {
+            options.strip = true;
+        } else if (arg == "-h" || arg == "--help") {
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage(("unknown option " + arg).c_str());
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 3)
+        return usage("needs FILE, FIGURE and ANIMATION");
+    if (options.out.empty())
+        return usage("needs -o OUT");
+    options.file = positional[0];
+    options.figure = positional[1];
+    options.animation = positional[2];
+    return -1;
+}
+
+// Parts drawn in the current frame, as the player's Draw picks them.
+template <typename Visit>
+void forEachDrawn(const QuibPlayer& player, const QuibMotion& set, Visit visit)
+{
+    const int slots = std::min(player.slot_count, static_cast<int>(player.finals.size()));
+    for (int i = 0; i < slots; i++) {
+        const int j = player.finals[i].order;
+        if (j < 0 || j >= slots)
+            continue;
+        const Final& F = player.finals[j];
+        if (F.hidden || F.part < 0 || F.part >= static_cast<int>(set.parts.size()))
+            continue;
+        visit(F);
+    }
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
+    if (surface == nullptr)
+        return false;
+    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    if (!ok)
+        fprintf(stderr, "quib-render: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+    return ok;
+}
+
+std::string frameFileName(const Options& options, long long frame)
+{
+    char number[32];
+    snprintf(number, sizeof number, "%04lld", frame);
+    return options.out + "/" + options.animation + "_" + number + ".png";
+}
+
+int render(const Options& options)
+{
+    FigureFile file;
+    if (!file.Load(options.file, options.scale)) {
+        fprintf(stderr, "%s\n", file.message.c_str());
+        return 1;
+    }
+    if (!file.sheetLoaded) {
+        fprintf(stderr, "%s\n", file.message.c_str());
+        return 1;
+    }
+    const int figure = file.Find_Figure(options.figure);
+    if (figure < 0) {
+        fprintf(stderr, "quib-render: %s has no figure \"%s\"\n", options.file.c_str(),
+                options.figure.c_str());
+        return 1;
+    }
+    const std::vector<std::string>& names = file.figures[figure].animations;
+    if (std::find(names.begin(), names.end(), options.animation) == names.end()) {
+        fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
+                options.figure.c_str(), options.animation.c_str());
+        return 1;
+    }
+
+    QuibPlayer player;
+    player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
+    player.Set_Animation(options.animation, options.mirror);
+    const long long last =
+        options.last > 0 ? options.last : FigureFile::Frames_Per_Play(player, 100000);
+    const long long first = options.first;
+    if (last < first) {
+        fprintf(stderr, "quib-render: no frames to draw\n");
+        return 1;
+    }
+
+    // One frame size for all frames: the box around every drawn corner.
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (long long frame = first; frame <= last; frame++) {
+        player.Seek_Frame(frame);
+        forEachDrawn(player, file.set, [&](const Final& F) {
+            for (const glm::vec2& c : F.corners) {
+                minX = std::min(minX, c.x);
+                minY = std::min(minY, c.y);
+                maxX = std::max(maxX, c.x);
+                maxY = std::max(maxY, c.y);
+            }
+        });
+    }
+    if (minX > maxX) {
+        minX = minY = 0.0f;
+        maxX = maxY = 1.0f;
+    }
+    if (!(maxX - minX < 4096.0f && maxY - minY < 4096.0f)) {
+        fprintf(stderr, "quib-render: the figure spans more than 4096 pixels\n");
+        return 1;
+    }
+    const int left = static_cast<int>(std::floor(minX)) - 1;
+    const int top = static_cast<int>(std::floor(minY)) - 1;
+    const int width = static_cast<int>(std::ceil(maxX)) + 1 - left;
+    const int height = static_cast<int>(std::ceil(maxY)) + 1 - top;
+    const long long count = last - first + 1;
+    if (options.strip && width * count > 32768) {
+        fprintf(stderr, "quib-render: a strip of %lld frames would be too wide\n", count);
+        return 1;
+    }
+
+    if (!options.strip && mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST) {
+        fprintf(stderr, "quib-render: cannot make folder %s\n", options.out.c_str());
+        return 1;
+    }
+
+    std::unique_ptr<SpriteBatch> batch(new SpriteBatch);
+    RenderTarget target;
+    if (!batch->Init(width, height) || !target.Init(width, height)) {
+        fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", width, height);
+        return 1;
+    }
+    // Straight alpha in the picture: colour blends as in the game, coverage adds up.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    player.batch = batch.get();
+    player.position = glm::vec2(static_cast<float>(-left), static_cast<float>(-top));
+
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> strip;
+    if (options.strip)
+        strip.assign(rowBytes * static_cast<size_t>(count) * height, 0);
+    std::vector<uint8_t> pixels(rowBytes * height);
+    std::vector<uint8_t> picture(rowBytes * height);
+
+    for (long long frame = first; frame <= last; frame++) {
+        player.Seek_Frame(frame);
+        target.Bind();
+        glViewport(0, 0, width, height);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        batch->Begin(&file.set.sheet);
+        player.Draw();
+        batch->End();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        target.Unbind();
+        // GL rows run bottom up; pictures top down.
+        for (int y = 0; y < height; y++)
+            memcpy(&picture[rowBytes * y], &pixels[rowBytes * (height - 1 - y)], rowBytes);
+
+        if (options.strip) {
+            const size_t stripRow = rowBytes * static_cast<size_t>(count);
+            for (int y = 0; y < height; y++)
+                memcpy(&strip[stripRow * y + rowBytes * (frame - first)], &picture[rowBytes * y],
+                       rowBytes);
+        } else if (!writePng(frameFileName(options, frame), width, height, picture)) {
+            return 1;
+        }
+    }
+    if (options.strip && !writePng(options.out, width * static_cast<int>(count), height, strip))
+        return 1;
+    if (glGetError() != GL_NO_ERROR) {
+        fprintf(stderr, "quib-render: OpenGL reported an error\n");
+        return 1;
+    }
+    printf("%lld frame(s) of %d x %d pixels\n", count, width, height);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    const int status = parseArguments(argc, argv, options);
+    if (status >= 0)
+        return status;
+
+    OffscreenContext context;
+    if (!context.Init())
+        return 1;
+    // Everything that holds GL names is gone before the context goes.
+    const int result = render(options);
+    context.Destroy();
+    return result;
+}

@@ -1,0 +1,63 @@
+// quib-view FILE [--background PICTURE]: plays the animations of a figure
+// file live, reloading it whenever it changes on disk.
+#include <cstdio>
+#include <string>
+
+#include <SDL.h>
+
+#include "anim/QuibMotion.h"
+#include "tools/quib-view/Viewer.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: quib-view FILE [--background PICTURE]\n"
+    "  Plays every animation of every figure in the animation FILE; press h in the\n"
+    "  window for the keys. The file and its sheet are reloaded when they change.\n";
+
+// The font image: installed beside the tools (PREFIX/share/quib-game), else
+// the source tree's assets.
+std::string fontPath()
+{
+    const std::string relative = "Images/FontTexture.png";
+    if (char* base = SDL_GetBasePath()) {
+        const std::string installed = std::string(base) + "../share/quib-game/" + relative;
+        SDL_free(base);
+        if (File_Exists(installed))
+            return installed;
+    }
+    return std::string(QUIB_ASSETS_DIR) + "/" + relative;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string file, background;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--background" && i + 1 < argc) {
+            background = argv[++i];
+        } else if (arg == "-h" || arg == "--help") {
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
+            file = arg;
+        } else {
+            fputs(USAGE, stderr);
+            return 2;
+        }
+    }
+    if (file.empty()) {
+        fputs(USAGE, stderr);
+        return 2;
+    }
+
+    Viewer viewer;
+    const bool ok = viewer.Init(file, background, fontPath());
+    if (ok)
+        viewer.Run();
+    // Window and context go before main returns, never from an exit handler.
+    viewer.Dispose();
+    return ok ? 0 : 1;
+}
