@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "app/ErrorRecord.h"
+#include "platform/PlatformCompat.h"
 
 GfxWindow::~GfxWindow()
 {
@@ -21,6 +22,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     }
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    platformcompat::RequestContextAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (FULLSCREEN)
