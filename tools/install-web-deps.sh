@@ -49,19 +49,22 @@ fetch_source() {
   if compgen -G "$SRC_DIR/$pattern/CMakeLists.txt" >/dev/null; then return 0; fi
   if ! apt-get source --print-uris "$package" >/dev/null 2>&1; then
     local list=/etc/apt/sources.list.d/quib-deb-src.list
-    local suite
-    suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    echo "Adding a deb-src entry for $suite"
-    # The same key option as the deb entries, or apt refuses the pair.
-    local key=/usr/share/keyrings/debian-archive-keyring.gpg
-    local options=""
-    [ -e "$key" ] && options="[signed-by=$key] "
-    echo "deb-src ${options}http://deb.debian.org/debian $suite main" | "${SUDO[@]}" tee "$list" >/dev/null
+    if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+      local suite
+      suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+      echo "Adding a deb-src entry for $suite"
+      # The same key option as the deb entries, or apt refuses the pair.
+      local key=/usr/share/keyrings/debian-archive-keyring.gpg
+      local options=""
+      [ -e "$key" ] && options="[signed-by=$key] "
+      echo "deb-src ${options}http://deb.debian.org/debian $suite main" | "${SUDO[@]}" tee "$list" >/dev/null
+    fi
     updated=0
     apt_update
   fi
   mkdir -p "$SRC_DIR"
-  (cd "$SRC_DIR" && apt-get source --download-only "$package" >/dev/null &&
+  echo "Fetching the $package source package into $SRC_DIR"
+  (cd "$SRC_DIR" && rm -rf $pattern && apt-get source --download-only "$package" >/dev/null &&
      dpkg-source --no-check -x "$(ls -t "${package}"_*.dsc | head -n1)" >/dev/null)
 }
 fetch_source libsdl2 'libsdl2-2*'

@@ -64,6 +64,18 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* quib_captured_pixels()
 EMSCRIPTEN_KEEPALIVE int quib_screen_width() { return swidth; }
 EMSCRIPTEN_KEEPALIVE int quib_screen_height() { return sheight; }
 EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds; }
+// Runs `frames` frames back to back, then waits for the GPU with a one-pixel
+// read; returns the milliseconds per frame (for the build's frame-time figure).
+EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
+{
+    const double start = emscripten_get_now();
+    for (int i = 0; i < frames; i++)
+        RunFrame(quit, waterTimer);
+    uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    framesRun += frames;
+    return (emscripten_get_now() - start) / frames;
+}
 EMSCRIPTEN_KEEPALIVE float quib_player_x() { return playerPos.x; }
 EMSCRIPTEN_KEEPALIVE int quib_player_mirrored() { return playerMirrored ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE float quib_player_speed() { return players.empty() ? 0.0f : players[0].speed; }

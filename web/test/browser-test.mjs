@@ -199,9 +199,13 @@ test('the page starts, runs from animation frames and logs no console error', as
     const canvas = await page.$('canvas');
     await canvas.screenshot({ path: process.env.QUIB_WEB_SHOT });
   }
-  const timing = await page.evaluate(() =>
+  // Frame time, for information only: the CPU side of the frames run so far,
+  // and 120 frames back to back up to the GPU's last pixel.
+  const cpu = await page.evaluate(() =>
     Module._quib_frame_milliseconds() / Module._quib_frames_run());
-  console.log(`# frame time in headless chromium: ${timing.toFixed(2)} ms per frame (RunFrame)`);
+  const full = await page.evaluate(() => Module._quib_measure_frames(120));
+  console.log(`# frame time in headless chromium: ${cpu.toFixed(2)} ms per animation frame ` +
+    `(CPU side), ${full.toFixed(2)} ms per frame back to back including the GPU`);
   assert.deepEqual(problems, []);
   await page.close();
 });
