@@ -5,10 +5,9 @@
 //
 // The page and its tests drive the game through a few exported functions: the
 // frames run so far, a frame at which the loop holds (so keys can be pressed
-// between two known frames), a frame to read back and the player's state.
+// between two known frames and the canvas read) and the player's state.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include <emscripten.h>
 
@@ -22,9 +21,6 @@ float waterTimer = 0.0f;
 int framesRun = 0;
 // No frame runs once framesRun reaches holdAt; -1 runs freely.
 int holdAt = -1;
-// The frame read back after it was drawn, and its pixels (rows bottom first).
-int captureAt = -1;
-std::vector<uint8_t> captured;
 // Time spent in RunFrame, summed over the frames run, in milliseconds.
 double frameMilliseconds = 0.0;
 
@@ -39,10 +35,6 @@ void browserFrame()
     RunFrame(quit, waterTimer);
     frameMilliseconds += emscripten_get_now() - start;
     framesRun++;
-    if (framesRun == captureAt) {
-        captured.assign(static_cast<size_t>(swidth) * sheight * 4, 0);
-        glReadPixels(0, 0, swidth, sheight, GL_RGBA, GL_UNSIGNED_BYTE, captured.data());
-    }
     if (quit) {
         emscripten_cancel_main_loop();
         ShutDown();
@@ -56,13 +48,6 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int quib_frames_run() { return framesRun; }
 EMSCRIPTEN_KEEPALIVE void quib_hold_at(int frame) { holdAt = frame; }
-EMSCRIPTEN_KEEPALIVE void quib_capture_at(int frame) { captureAt = frame; }
-EMSCRIPTEN_KEEPALIVE const uint8_t* quib_captured_pixels()
-{
-    return captured.empty() ? nullptr : captured.data();
-}
-EMSCRIPTEN_KEEPALIVE int quib_screen_width() { return swidth; }
-EMSCRIPTEN_KEEPALIVE int quib_screen_height() { return sheight; }
 EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds; }
 // Runs `frames` frames back to back, then waits for the GPU with a one-pixel
 // read; returns the milliseconds per frame (for the build's frame-time figure).

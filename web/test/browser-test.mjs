@@ -120,37 +120,25 @@ async function playerState(page) {
   }));
 }
 
-// Runs to `frames` and returns that frame as drawn, halved the way the
-// desktop golden test halves its frames (rows top first, alpha 255).
+// Runs to `frames` and returns the canvas as it shows that frame, halved the
+// way the desktop golden test halves its frames (2 x 2 averages, alpha 255).
 async function frameAt(page, frames) {
-  await page.evaluate((n) => Module._quib_capture_at(n), frames);
   await runTo(page, frames);
-  const base64 = await page.evaluate(() => {
-    const w = Module._quib_screen_width();
-    const h = Module._quib_screen_height();
-    const start = Module._quib_captured_pixels();
-    const full = Module.HEAPU8.subarray(start, start + w * h * 4);
-    const hw = w / 2, hh = h / 2;
-    const half = new Uint8Array(hw * hh * 4);
-    for (let y = 0; y < hh; y++) {
-      for (let x = 0; x < hw; x++) {
-        for (let c = 0; c < 4; c++) {
-          let sum = 0;
-          for (let dy = 0; dy < 2; dy++) {
-            const row = h - 1 - (2 * y + dy); // read-back rows are bottom first
-            for (let dx = 0; dx < 2; dx++) sum += full[(row * w + 2 * x + dx) * 4 + c];
-          }
-          half[(y * hw + x) * 4 + c] = c === 3 ? 255 : Math.floor((sum + 2) / 4);
-        }
+  const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+  const full = PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
+  const w = full.width, h = full.height, hw = w / 2, hh = h / 2;
+  const half = Buffer.alloc(hw * hh * 4);
+  for (let y = 0; y < hh; y++) {
+    for (let x = 0; x < hw; x++) {
+      for (let c = 0; c < 4; c++) {
+        let sum = 0;
+        for (let dy = 0; dy < 2; dy++)
+          for (let dx = 0; dx < 2; dx++) sum += full.data[((2 * y + dy) * w + 2 * x + dx) * 4 + c];
+        half[(y * hw + x) * 4 + c] = c === 3 ? 255 : Math.floor((sum + 2) / 4);
       }
     }
-    let text = '';
-    for (let i = 0; i < half.length; i += 0x8000)
-      text += String.fromCharCode.apply(null, half.subarray(i, i + 0x8000));
-    return JSON.stringify({ width: hw, height: hh, data: btoa(text) });
-  });
-  const frame = JSON.parse(base64);
-  return { width: frame.width, height: frame.height, data: Buffer.from(frame.data, 'base64') };
+  }
+  return { width: hw, height: hh, data: half };
 }
 
 function readPng(file) {
@@ -180,6 +168,7 @@ function countDiffering(a, b) {
 function assertMatchesGolden(name, frame) {
   const golden = readPng(path.join(goldenDir, `${name}.png`));
   const differing = countDiffering(golden, frame);
+  console.log(`# ${name}: ${differing} pixels differ from the desktop frame`);
   if (differing > MAX_DIFFERING) {
     const actual = path.join(outputDir, `${name}-browser.png`);
     writePng(actual, frame);
