@@ -53,4 +53,8 @@ ctest --preset asan -j"$jobs"
 stage "Fuzz each libFuzzer target for a bounded time"
 ./tools/run-fuzz.sh "${QUIB_FUZZ_SECONDS:-60}"
 
+stage "Browser build and its tests in headless chromium"
+./web.sh --no-serve
+node web/test/browser-test.mjs build-web/site tests/golden build-web/test-output
+
 stage "All passed"

@@ -191,12 +191,16 @@ NumberRead readDecimal(std::string_view field, locale_t cLocale, float& value)
             v = negative ? -0.0 : 0.0;
             done = true;
         } else {
+#if defined(__cpp_lib_to_chars)
             const std::from_chars_result got = std::from_chars(number, p, v);
             if (got.ec == std::errc() && got.ptr == p && std::fabs(v) >= DBL_MIN &&
                 std::fabs(v) <= DBL_MAX) {
                 v = negative ? -v : v;
                 done = true;
             }
+#endif
+            // A standard library without from_chars for floating point (the
+            // browser build's) reads every field through strtod below.
         }
     }
     if (!done) {

@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "base/ErrorRecord.h"
+#include "platform/PlatformCompat.h"
 
 GfxWindow::~GfxWindow()
 {
@@ -20,6 +21,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     }
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    platformcompat::RequestContextAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (FULLSCREEN)

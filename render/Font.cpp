@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ErrorRecord.h"
+#include "render/GlCompat.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
 
@@ -99,7 +100,7 @@ bool Font::Build_Font_From_Image(std::string path)
     }
     std::vector<unsigned char> pixels(bytes);
     glBindTexture(GL_TEXTURE_2D, texture->id);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glcompat::ReadTextureRgba(texture->id, texture->width, texture->height, pixels.data());
     const bool scanned = Scan_Glyphs(pixels.data(), texture->width, texture->height);
     glBindTexture(GL_TEXTURE_2D, 0);
     return scanned;

@@ -9,6 +9,7 @@
 
 #include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
+#include "render/GlCompat.h"
 
 GlslProgram::~GlslProgram()
 {
@@ -53,7 +54,9 @@ bool GlslProgram::compileShaders(const std::string& vertexShaderFilePath,
 
 bool GlslProgram::compileShader(const char* source, const std::string& name, GLuint id)
 {
-    glShaderSource(id, 1, &source, nullptr);
+    const std::string text = glcompat::ShaderSourceForContext(source);
+    const char* textStart = text.c_str();
+    glShaderSource(id, 1, &textStart, nullptr);
     glCompileShader(id);
 
     GLint success = 0;

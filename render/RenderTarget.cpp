@@ -4,6 +4,7 @@
 #include "render/RenderTarget.h"
 
 #include "platform/GfxWindow.h"
+#include "render/GlCompat.h"
 
 RenderTarget::~RenderTarget()
 {
@@ -74,7 +75,7 @@ bool RenderTarget::Init(int swidth, int sheight)
 void RenderTarget::Bind()
 {
     glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_TEXTURE_2D);
+    glcompat::EnableTexture2D();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
 }
 

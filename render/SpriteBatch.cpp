@@ -12,6 +12,7 @@
 
 #include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
+#include "render/GlCompat.h"
 #include "render/Shaders.h"
 #include "render/Texture.h"
 
@@ -89,6 +90,7 @@ bool SpriteBatch::Init(int swidth, int sheight)
         quad[4] = static_cast<GLushort>(b + 3);
         quad[5] = static_cast<GLushort>(b + 2);
     }
+    ibo = glcompat::MakeIndexBuffer(vao, indices, sizeof indices);
 
     projection = makeProjection(screenWidth, screenHeight, false);
     view = glm::mat4(1.0f);
@@ -284,10 +286,12 @@ void SpriteBatch::Render()
         glBindTexture(GL_TEXTURE_2D, secondTexture->id);
     }
 
-    // Indices come from client memory: the context is a compatibility one.
+    // Indices come from client memory on the desktop (a compatibility context)
+    // and from the element buffer in the browser.
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glDrawElements(GL_TRIANGLES, (vertexCount / 2) * 3, GL_UNSIGNED_SHORT, indices);
+    glDrawElements(GL_TRIANGLES, (vertexCount / 2) * 3, GL_UNSIGNED_SHORT,
+                   glcompat::IndexSource(indices));
 
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -317,7 +321,10 @@ void SpriteBatch::Dispose()
             glDeleteBuffers(1, &vbo);
         if (vao != 0)
             glDeleteVertexArrays(1, &vao);
+        if (ibo != 0)
+            glDeleteBuffers(1, &ibo);
     }
     vbo = 0;
+    ibo = 0;
     vao = 0;
 }

@@ -64,6 +64,8 @@ public:
     GlslProgram glsl;
     GLuint vbo = 0;
     GLuint vao = 0;
+    // Element buffer of `indices`, only where draws cannot read client memory.
+    GLuint ibo = 0;
     glm::mat4 model{1.0f};
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};

@@ -9,6 +9,7 @@
 
 #include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
+#include "render/GlCompat.h"
 
 Texture::~Texture()
 {
@@ -33,9 +34,8 @@ bool Texture::Load(std::string path)
         return refuse(path, why.c_str());
     }
 
-    // Packed ARGB8888 lies in memory as B, G, R, A on little-endian machines,
-    // hence the GL_BGRA upload below.
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    // Converted to the byte order the upload below names (GlCompat.h).
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, glcompat::UPLOAD_SURFACE_FORMAT, 0);
     if (converted == nullptr) {
         SDL_FreeSurface(loaded);
         return refuse(path, SDL_GetError());
@@ -47,7 +47,8 @@ bool Texture::Load(std::string path)
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, loaded->w, loaded->h, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, loaded->w, loaded->h, 0, glcompat::UPLOAD_PIXEL_FORMAT,
+                 GL_UNSIGNED_BYTE,
                  converted->pixels);
     const GLenum uploadError = glGetError();
     if (uploadError != GL_NO_ERROR) {

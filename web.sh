@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the game for the browser into build-web/ and serves it on localhost.
+#
+#   ./web.sh              install what is missing, build, serve the page
+#   ./web.sh --no-serve   install what is missing and build only
+#
+# QUIB_WEB_PORT picks the port (default 8080). The first build compiles SDL2
+# and SDL2_image from Debian's sources; later builds only what changed.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+serve=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-serve) serve=0 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "unknown option: $arg (try --help)" >&2; exit 2 ;;
+  esac
+done
+
+./tools/install-web-deps.sh
+
+# Debian's emscripten runs its JavaScript tools with the node on PATH, and
+# finds their modules in Debian's folder only if that node looks there.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+if [ ! -f build-web/CMakeCache.txt ]; then
+  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+    -DQUIB_BUILD_TESTS=OFF -DQUIB_BUILD_BENCH=OFF -DQUIB_BUILD_TOOLS=OFF >/dev/null
+fi
+cmake --build build-web -j"$(nproc)"
+
+site=build-web/site
+echo "Built $site: quib.wasm $(stat -c %s "$site/quib.wasm") bytes," \
+  "quib.js $(stat -c %s "$site/quib.js") bytes, assets.data $(stat -c %s "$site/assets.data") bytes"
+
+if [ "$serve" -eq 1 ]; then
+  port="${QUIB_WEB_PORT:-8080}"
+  echo "Serving the game at http://localhost:${port}/ (Ctrl+C stops)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+fi

@@ -1,0 +1,86 @@
+// Browser entry of QuibOpenGL Game: the console program's start-up and
+// shut-down, with the frame loop driven by the browser's animation frame (one
+// RunFrame per callback). A start-up failure goes to the page, which shows
+// the text the console would print, instead of waiting for a key.
+//
+// The page and its tests drive the game through a few exported functions: the
+// frames run so far, a frame at which the loop holds (so keys can be pressed
+// between two known frames and the canvas read) and the player's state.
+#include <cstdint>
+#include <string>
+
+#include <emscripten.h>
+
+#include "base/ErrorRecord.h"
+#include "app/Game.h"
+
+namespace {
+
+bool quit = false;
+float waterTimer = 0.0f;
+int framesRun = 0;
+// No frame runs once framesRun reaches holdAt; -1 runs freely.
+int holdAt = -1;
+// Time spent in RunFrame, summed over the frames run, in milliseconds.
+double frameMilliseconds = 0.0;
+
+// The animation frame paces the loop; a sleep would only stall the page.
+void noDelay(uint32_t) {}
+
+void browserFrame()
+{
+    if (holdAt >= 0 && framesRun >= holdAt)
+        return;
+    const double start = emscripten_get_now();
+    RunFrame(quit, waterTimer);
+    frameMilliseconds += emscripten_get_now() - start;
+    framesRun++;
+    if (quit) {
+        emscripten_cancel_main_loop();
+        ShutDown();
+        EM_ASM(if (Module.quibStopped) Module.quibStopped(););
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int quib_frames_run() { return framesRun; }
+EMSCRIPTEN_KEEPALIVE void quib_hold_at(int frame) { holdAt = frame; }
+EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds; }
+// Runs `frames` frames back to back, then waits for the GPU with a one-pixel
+// read; returns the milliseconds per frame (for the build's frame-time figure).
+EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
+{
+    const double start = emscripten_get_now();
+    for (int i = 0; i < frames; i++)
+        RunFrame(quit, waterTimer);
+    uint8_t pixel[4];
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    framesRun += frames;
+    return (emscripten_get_now() - start) / frames;
+}
+EMSCRIPTEN_KEEPALIVE float quib_player_x() { return playerPos.x; }
+EMSCRIPTEN_KEEPALIVE int quib_player_mirrored() { return playerMirrored ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE float quib_player_speed() { return players.empty() ? 0.0f : players[0].speed; }
+
+} // extern "C"
+
+int main()
+{
+    FrameLimiter::delay = noDelay;
+    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+
+    if (InitGame() && LoadContent()) {
+        EM_ASM(if (Module.quibStarted) Module.quibStarted(););
+        emscripten_set_main_loop(browserFrame, 0, false);
+        return 0;
+    }
+
+    // The page shows what start-up printed and the record, as the console
+    // would before its prompt; then everything is released as usual.
+    EM_ASM({ if (Module.quibFailed) Module.quibFailed(UTF8ToString($0)); }, errorRecord.c_str());
+    ShutDown();
+    return 0;
+}
