@@ -19,8 +19,7 @@ void QuibDiagnostics::Add_Error(int line, const std::string& keyword, const std:
     problems.push_back(QuibDiagnostic{true, line, keyword, message, record});
 }
 
-void QuibDiagnostics::Add_Warning(int line, const std::string& keyword,
-                                  const std::string& message)
+void QuibDiagnostics::Add_Warning(int line, const std::string& keyword, const std::string& message)
 {
     problems.push_back(QuibDiagnostic{false, line, keyword, message, std::string()});
 }
@@ -38,8 +37,7 @@ int QuibDiagnostics::Warning_Count() const
 
 void QuibDiagnostics::Sort_By_Line()
 {
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const QuibDiagnostic& a, const QuibDiagnostic& b) {
-                         return a.line < b.line;
-                     });
+    std::stable_sort(
+        problems.begin(), problems.end(),
+        [](const QuibDiagnostic& a, const QuibDiagnostic& b) { return a.line < b.line; });
 }

@@ -16,23 +16,23 @@ class QuibDiagnostics {
 public:
     // Lines where one part's records stand (0: not in the file).
     struct PartLines {
-        int index = 0;      // its first "PART_INDEX"
-        int rectangle = 0;  // its last "PART_RECTANGLE"
+        int index = 0;     // its first "PART_INDEX"
+        int rectangle = 0; // its last "PART_RECTANGLE"
     };
     // Lines of one slot within one key.
     struct SlotLines {
-        int part = 0;   // "PART" that opened the slot
-        int scale = 0;  // its "K_SCALE"
-        int alpha = 0;  // its "K_ALPHA"
+        int part = 0;  // "PART" that opened the slot
+        int scale = 0; // its "K_SCALE"
+        int alpha = 0; // its "K_ALPHA"
     };
     struct AnimationLines {
-        std::string figure;  // figure name the animation is registered under
-        int number = 0;      // "ANIMATION_NUMBER"
-        int looping = 0;     // "LOOPING"
-        std::vector<int> key;                     // "KEY" of each key
-        std::vector<int> time;                    // "TIME" of each key
-        std::vector<int> slots_listed;            // "PART" lines of each key
-        std::vector<std::vector<SlotLines>> slots;  // [slot][key]
+        std::string figure;                        // figure name the animation is registered under
+        int number = 0;                            // "ANIMATION_NUMBER"
+        int looping = 0;                           // "LOOPING"
+        std::vector<int> key;                      // "KEY" of each key
+        std::vector<int> time;                     // "TIME" of each key
+        std::vector<int> slots_listed;             // "PART" lines of each key
+        std::vector<std::vector<SlotLines>> slots; // [slot][key]
     };
 
     // Forgets everything but load_sheet; Load_TXT calls it first.
@@ -50,10 +50,10 @@ public:
     bool load_sheet = false;
 
     std::vector<QuibDiagnostic> problems;
-    bool body_read = false;  // the header was good and every body line was read
-    std::string sheet_keyword;  // keyword of line 1, the line that names the sheet
-    std::string sheet_file;  // the sheet named on line 1, without directories
-    std::string sheet_path;  // where the game loads it from (image_folder + sheet_file)
-    std::vector<PartLines> parts;            // one per part of the set
-    std::vector<AnimationLines> animations;  // one per declared animation
+    bool body_read = false;       // the header was good and every body line was read
+    std::string sheet_keyword;    // keyword of line 1, the line that names the sheet
+    std::string sheet_file;       // the sheet named on line 1, without directories
+    std::string sheet_path;       // where the game loads it from (image_folder + sheet_file)
+    std::vector<PartLines> parts; // one per part of the set
+    std::vector<AnimationLines> animations; // one per declared animation
 };

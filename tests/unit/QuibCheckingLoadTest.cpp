@@ -17,28 +17,28 @@ namespace {
 
 // Single-figure header (lines 1 to 4): 2 parts, 1 animation; then one part
 // (lines 5 to 7) and an animation of two keys with two slots (lines 8 to 22).
-const std::string GOOD = "SPRITESHEET_FILENAME,sheet.png\n"  // 1
-                         "parts,2\n"                         // 2
-                         "root,0\n"                          // 3
-                         "anims,1\n"                         // 4
-                         "PART_INDEX,0\n"                    // 5
-                         "PART_NAME,body\n"                  // 6
-                         "PART_RECTANGLE,0,0,8,8\n"          // 7
-                         "ANIMATION_NAME,idle\n"             // 8
-                         "ANIMATION_NUMBER,0\n"              // 9
-                         "LOOPING,1\n"                       // 10
-                         "ANIMATION_KEY_COUNT,2\n"           // 11
-                         "KEY,0\n"                           // 12
-                         "TIME,0\n"                          // 13
-                         "PART,0\n"                          // 14
-                         "K_ALPHA,1\n"                       // 15
-                         "PART,1\n"                          // 16
-                         "K_SCALE,1,1\n"                     // 17
-                         "KEY,1\n"                           // 18
-                         "TIME,100\n"                        // 19
-                         "PART,0\n"                          // 20
-                         "PART,1\n"                          // 21
-                         "K_POS,3,4\n";                      // 22
+const std::string GOOD = "SPRITESHEET_FILENAME,sheet.png\n" // 1
+                         "parts,2\n"                        // 2
+                         "root,0\n"                         // 3
+                         "anims,1\n"                        // 4
+                         "PART_INDEX,0\n"                   // 5
+                         "PART_NAME,body\n"                 // 6
+                         "PART_RECTANGLE,0,0,8,8\n"         // 7
+                         "ANIMATION_NAME,idle\n"            // 8
+                         "ANIMATION_NUMBER,0\n"             // 9
+                         "LOOPING,1\n"                      // 10
+                         "ANIMATION_KEY_COUNT,2\n"          // 11
+                         "KEY,0\n"                          // 12
+                         "TIME,0\n"                         // 13
+                         "PART,0\n"                         // 14
+                         "K_ALPHA,1\n"                      // 15
+                         "PART,1\n"                         // 16
+                         "K_SCALE,1,1\n"                    // 17
+                         "KEY,1\n"                          // 18
+                         "TIME,100\n"                       // 19
+                         "PART,0\n"                         // 20
+                         "PART,1\n"                         // 21
+                         "K_POS,3,4\n";                     // 22
 
 // GOOD with line `number` (1-based) replaced by `text` (which may hold
 // several lines, or none).
@@ -106,9 +106,9 @@ struct QuibCheckingLoad : ::testing::Test {
 TEST_F(QuibCheckingLoad, CollectsEveryBadLineAndReadsOnWithoutRecordingOrPrinting)
 {
     std::string text = GOOD;
-    text.replace(text.find("PART_RECTANGLE,0,0,8,8"), 22, "PART_RECTANGLE,0,0,8");  // line 7
-    text.replace(text.find("K_ALPHA,1"), 9, "K_ALPHA,one");                           // line 15
-    text += "K_ROT,1e99\n";                                                          // line 23
+    text.replace(text.find("PART_RECTANGLE,0,0,8,8"), 22, "PART_RECTANGLE,0,0,8"); // line 7
+    text.replace(text.find("K_ALPHA,1"), 9, "K_ALPHA,one");                        // line 15
+    text += "K_ROT,1e99\n";                                                        // line 23
     EXPECT_FALSE(check(text));
     expectErrors({{7, "PART_RECTANGLE", "needs 4 values"},
                   {15, "K_ALPHA", "value 'one' is not a number"},
@@ -145,20 +145,23 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
     const std::string partIndex = "Quib file integrity problem: part index p>=part_count";
     const std::string animationIndex = "Error: animation index a>=total_animations";
     const Case cases[] = {
-        {"part lines after a bad PART_INDEX", withLine(5, "PART_INDEX,9"),
+        {"part lines after a bad PART_INDEX",
+         withLine(5, "PART_INDEX,9"),
          {{5, "PART_INDEX", partIndex.c_str()}}},
         {"a second animation beyond the declared one",
          GOOD + "ANIMATION_NUMBER,1\nLOOPING,1\nANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\n"
                 "ANIMATION_NUMBER,2\n",
          {{23, "ANIMATION_NUMBER", animationIndex.c_str()},
           {28, "ANIMATION_NUMBER", animationIndex.c_str()}}},
-        {"key lines after a bad ANIMATION_KEY_COUNT", withLine(11, "ANIMATION_KEY_COUNT,-2"),
+        {"key lines after a bad ANIMATION_KEY_COUNT",
+         withLine(11, "ANIMATION_KEY_COUNT,-2"),
          {{11, "ANIMATION_KEY_COUNT", "count must not be negative"}}},
-        {"key lines after a bad KEY", withLine(18, "KEY,2"),
-         {{18, "KEY", "2 is outside 0 to 1"}}},
-        {"slot lines after a bad PART", withLine(16, "PART,5"),
+        {"key lines after a bad KEY", withLine(18, "KEY,2"), {{18, "KEY", "2 is outside 0 to 1"}}},
+        {"slot lines after a bad PART",
+         withLine(16, "PART,5"),
          {{16, "PART", "5 names no part (part 5 of 2)"}}},
-        {"a failed line lets the next of its kind start afresh", withLine(12, "KEY,x"),
+        {"a failed line lets the next of its kind start afresh",
+         withLine(12, "KEY,x"),
          {{12, "KEY", "value 'x' is not a number"}}},
     };
     for (const Case& c : cases) {
@@ -177,8 +180,11 @@ TEST_F(QuibCheckingLoad, FailuresThatEndALoadAreCollectedToo)
     const Case cases[] = {
         {"anim.Txt", GOOD, {0, "FILE", "Load_TXT filename extension must be .txt  file: anim.Txt"}},
         {"empty.txt", "", {1, "HEADER", "file read error"}},
-        {"short.txt", "SPRITESHEET_FILENAME,sheet.png\nparts,2\n", {3, "HEADER", "file read error"}},
-        {"other.txt", "BOGUS,x\n",
+        {"short.txt",
+         "SPRITESHEET_FILENAME,sheet.png\nparts,2\n",
+         {3, "HEADER", "file read error"}},
+        {"other.txt",
+         "BOGUS,x\n",
          {1, "BOGUS", "Unexpected first line while loading .TXT QuibMotion file: other.txt"}},
         {"header.txt", withLine(4, "anims,many"), {4, "anims", "value 'many' is not a number"}},
     };
@@ -197,7 +203,7 @@ TEST_F(QuibCheckingLoad, FailuresThatEndALoadAreCollectedToo)
 
 TEST_F(QuibCheckingLoad, GivesTheGamesSetAndTheLinesOfWhatItRead)
 {
-    const std::string text = GOOD + "just words\nK_SHEAR,1\n";  // lines 23, 24
+    const std::string text = GOOD + "just words\nK_SHEAR,1\n"; // lines 23, 24
     QuibMotion game;
     writeFile("anim.txt", text);
     StdoutCapture out;

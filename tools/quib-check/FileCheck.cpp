@@ -87,8 +87,7 @@ float distance(const Channel& a, const Channel& b)
 
 std::string channelText(const Channel& c)
 {
-    return c.size == 1 ? number(c.values[0])
-                       : number(c.values[0]) + ", " + number(c.values[1]);
+    return c.size == 1 ? number(c.values[0]) : number(c.values[0]) + ", " + number(c.values[1]);
 }
 
 } // namespace
@@ -214,10 +213,10 @@ void FileCheck::checkTimes()
                 continue;
             const int line = lineOf(k, keyword);
             diagnostics.Add_Warning(line, keyword,
-                                    "key " + std::to_string(k) + " of " +
-                                        quoted(A.name) + " at " + std::to_string(A.times[k]) +
-                                        " ms is not after key " + std::to_string(k - 1) +
-                                        " at " + std::to_string(A.times[k - 1]) + " ms");
+                                    "key " + std::to_string(k) + " of " + quoted(A.name) + " at " +
+                                        std::to_string(A.times[k]) + " ms is not after key " +
+                                        std::to_string(k - 1) + " at " +
+                                        std::to_string(A.times[k - 1]) + " ms");
         }
     }
 }
@@ -232,16 +231,15 @@ void FileCheck::checkSlots()
         const int slots = A.end_part - A.first_part;
         if (A.key_count == 0 || slots <= 0)
             continue;
-        int listedEverywhere = slots;  // slots every key lists
-        int listedSomewhere = 0;       // slots at least one key lists
+        int listedEverywhere = slots; // slots every key lists
+        int listedSomewhere = 0;      // slots at least one key lists
         for (int k = 0; k < A.key_count; k++) {
             listedEverywhere = std::min(listedEverywhere, L.slots_listed[k]);
             listedSomewhere = std::max(listedSomewhere, L.slots_listed[k]);
         }
         for (int s = listedSomewhere; s < slots; s++)
             diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
-                                    "slot " + std::to_string(s) + " of " +
-                                        quoted(A.name) +
+                                    "slot " + std::to_string(s) + " of " + quoted(A.name) +
                                         " is never shown: no key lists it");
         if (listedEverywhere == listedSomewhere)
             continue;
@@ -250,9 +248,8 @@ void FileCheck::checkSlots()
                 continue;
             diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
                                     L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER",
-                                    "key " + std::to_string(k) + " of " +
-                                        quoted(A.name) + " lists " +
-                                        std::to_string(L.slots_listed[k]) + " of the " +
+                                    "key " + std::to_string(k) + " of " + quoted(A.name) +
+                                        " lists " + std::to_string(L.slots_listed[k]) + " of the " +
                                         std::to_string(listedSomewhere) +
                                         " slots its other keys list; the rest are not shown");
         }
@@ -296,8 +293,8 @@ void FileCheck::checkKeyValues()
                                           std::to_string(k) + " of " + quoted(A.name);
                 if (lines.alpha != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
                     diagnostics.Add_Warning(lines.alpha, "K_ALPHA",
-                                            "alpha " + number(K.alpha) + " of " +
-                                                where + " is outside 0 to 1");
+                                            "alpha " + number(K.alpha) + " of " + where +
+                                                " is outside 0 to 1");
                 if (lines.scale != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
                     diagnostics.Add_Warning(lines.scale, "K_SCALE",
                                             "scale " + number(K.scale.x) + ", " +
@@ -307,14 +304,13 @@ void FileCheck::checkKeyValues()
                     continue;
                 const bool inFigure = K.part >= A.first_part && K.part < A.end_part;
                 if (!inFigure || !partDefined(K.part)) {
-                    const std::string why =
-                        !inFigure ? "is not one of the figure's parts " +
-                                        std::to_string(A.first_part) + " to " +
-                                        std::to_string(A.end_part - 1)
-                                  : "has no PART_INDEX line";
+                    const std::string why = !inFigure ? "is not one of the figure's parts " +
+                                                            std::to_string(A.first_part) + " to " +
+                                                            std::to_string(A.end_part - 1)
+                                                      : "has no PART_INDEX line";
                     diagnostics.Add_Warning(lines.part, "PART",
-                                            "" + where + " shows part " +
-                                                std::to_string(K.part) + ", which " + why);
+                                            "" + where + " shows part " + std::to_string(K.part) +
+                                                ", which " + why);
                 }
             }
         }
@@ -333,19 +329,17 @@ void FileCheck::checkRectangles()
         if (line == 0)
             continue;
         const glm::vec4 r = set.parts[p].rectangle;
-        const std::string what = "rectangle " + number(r.x) + ", " + number(r.y) +
-                                 ", " + number(r.z) + ", " + number(r.w) + " of part " +
-                                 std::to_string(p);
+        const std::string what = "rectangle " + number(r.x) + ", " + number(r.y) + ", " +
+                                 number(r.z) + ", " + number(r.w) + " of part " + std::to_string(p);
         if (r.z <= 0.0f || r.w <= 0.0f) {
             diagnostics.Add_Warning(line, "PART_RECTANGLE", what + " has no area");
             continue;
         }
-        if (sheet_loaded && (r.x < 0.0f || r.y < 0.0f || r.x + r.z > sheet_width ||
-                             r.y + r.w > sheet_height))
+        if (sheet_loaded &&
+            (r.x < 0.0f || r.y < 0.0f || r.x + r.z > sheet_width || r.y + r.w > sheet_height))
             diagnostics.Add_Warning(line, "PART_RECTANGLE",
-                                    what + " reaches outside the " +
-                                        std::to_string(sheet_width) + " x " +
-                                        std::to_string(sheet_height) + " sheet");
+                                    what + " reaches outside the " + std::to_string(sheet_width) +
+                                        " x " + std::to_string(sheet_height) + " sheet");
         placed.push_back(Placed{static_cast<int>(p), r});
     }
     // Parts that share one picture (the same rectangle) are fine; parts
@@ -356,16 +350,14 @@ void FileCheck::checkRectangles()
             const glm::vec4 b = placed[j].r;
             if (a == b)
                 continue;
-            const bool apart = a.x >= b.x + b.z || b.x >= a.x + a.z || a.y >= b.y + b.w ||
-                               b.y >= a.y + a.w;
+            const bool apart =
+                a.x >= b.x + b.z || b.x >= a.x + a.z || a.y >= b.y + b.w || b.y >= a.y + a.w;
             if (apart)
                 continue;
-            diagnostics.Add_Warning(diagnostics.parts[placed[i].part].rectangle,
-                                    "PART_RECTANGLE",
-                                    "rectangle of part " +
-                                        std::to_string(placed[i].part) +
-                                        " overlaps that of part " +
-                                        std::to_string(placed[j].part) + " on the sheet");
+            diagnostics.Add_Warning(diagnostics.parts[placed[i].part].rectangle, "PART_RECTANGLE",
+                                    "rectangle of part " + std::to_string(placed[i].part) +
+                                        " overlaps that of part " + std::to_string(placed[j].part) +
+                                        " on the sheet");
         }
     }
 }
@@ -411,11 +403,10 @@ void FileCheck::checkLoops()
         if (jumps > 1)
             more = " (and " + std::to_string(jumps - 1) + " more)";
         const bool keyLine = L.key[n - 1] != 0;
-        diagnostics.Add_Warning(keyLine ? L.key[n - 1] : L.number,
-                                keyLine ? "KEY" : "ANIMATION_NUMBER",
-                                "looping animation " + quoted(A.name) +
-                                    " jumps from its last key " + std::to_string(n - 1) +
-                                    " back to key 0: " + first + more);
+        diagnostics.Add_Warning(
+            keyLine ? L.key[n - 1] : L.number, keyLine ? "KEY" : "ANIMATION_NUMBER",
+            "looping animation " + quoted(A.name) + " jumps from its last key " +
+                std::to_string(n - 1) + " back to key 0: " + first + more);
     }
 }
 

@@ -12,10 +12,10 @@
 
 // The parts and animations of one figure of the file.
 struct FigureSummary {
-    std::string name;             // "" for a single-figure file's own figure
+    std::string name; // "" for a single-figure file's own figure
     int first_part = 0;
     int end_part = 0;
-    std::vector<int> animations;  // indices into the set, in file order
+    std::vector<int> animations; // indices into the set, in file order
 };
 
 class FileCheck {
@@ -32,9 +32,9 @@ public:
     std::string path;
     QuibMotion set;
     QuibDiagnostics diagnostics;
-    bool loaded = false;          // Load_TXT found no error
-    std::string sheet_found;      // where the sheet was found ("" when it was not)
-    bool sheet_loaded = false;    // SDL_image decoded it
+    bool loaded = false;       // Load_TXT found no error
+    std::string sheet_found;   // where the sheet was found ("" when it was not)
+    bool sheet_loaded = false; // SDL_image decoded it
     int sheet_width = 0;
     int sheet_height = 0;
     std::vector<FigureSummary> figures;

@@ -19,7 +19,7 @@ namespace {
 const std::string COMMITTED = std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt";
 
 struct CheckRun {
-    int status = -1;  // exit status, -1 when it did not exit
+    int status = -1; // exit status, -1 when it did not exit
     std::string out;
     std::string err;
 };
@@ -116,8 +116,8 @@ struct QuibCheck : ::testing::Test {
 
     void SetUp() override
     {
-        ASSERT_TRUE(writeRgbaPng(dir.file("sheet.png"), 64, 32,
-                                 std::vector<uint8_t>(64 * 32 * 4, 200)));
+        ASSERT_TRUE(
+            writeRgbaPng(dir.file("sheet.png"), 64, 32, std::vector<uint8_t>(64 * 32 * 4, 200)));
     }
 
     CheckRun check(const std::string& text, std::vector<std::string> args = {})
@@ -144,10 +144,9 @@ TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
 
     // Looks that are meant: parts sharing one picture, and a cycle whose
     // last key is the pose just before its first.
-    const CheckRun meant = check(edited({{11, "PART_RECTANGLE,0,0,16,16"},
-                                         {35, "K_POS,0,4"},
-                                         {47, "K_POS,0,2"}}),
-                                 {"--werror"});
+    const CheckRun meant =
+        check(edited({{11, "PART_RECTANGLE,0,0,16,16"}, {35, "K_POS,0,4"}, {47, "K_POS,0,2"}}),
+              {"--werror"});
     EXPECT_EQ(meant.status, 0) << meant.out;
     EXPECT_EQ(meant.out, "");
 }
@@ -157,7 +156,7 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
     struct Case {
         const char* what;
         std::string text;
-        std::string expected;  // the one line printed
+        std::string expected; // the one line printed
     };
     const Case cases[] = {
         {"part index", edited({{9, "PART_INDEX,2"}}),
@@ -168,10 +167,12 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
          "anim.txt:23: K_POS: value 'zero' is not a number"},
         {"values", edited({{21, "K_SCALE,1"}}), "anim.txt:21: K_SCALE: needs 2 values"},
         {"key", edited({{29, "KEY,3"}}), "anim.txt:29: KEY: 3 is outside 0 to 2"},
-        {"order", edited({{20, "ORDER,5"}}), "anim.txt:20: ORDER: 5 is outside the figure's 2 slots"},
+        {"order", edited({{20, "ORDER,5"}}),
+         "anim.txt:20: ORDER: 5 is outside the figure's 2 slots"},
         {"slot line first", edited({{29, "KEY,1\nK_ROT,1"}}),
          "anim.txt:30: K_ROT: comes before the key's first PART"},
-        {"header count", edited({{2, "parts,-1"}}), "anim.txt:2: parts: count must not be negative"},
+        {"header count", edited({{2, "parts,-1"}}),
+         "anim.txt:2: parts: count must not be negative"},
         {"empty", "", "anim.txt:1: HEADER: file read error"},
         {"short header", "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\n",
          "anim.txt:4: HEADER: file read error"},
@@ -188,8 +189,9 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
     writeFile(dir.file("anim.dat"), edited({}));
     CheckRun run = runCheck(dir.path(), {"anim.dat", "missing.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "anim.dat:0: FILE: Load_TXT filename extension must be .txt  file: anim.dat\n"
-                       "missing.txt:0: FILE: File not found: missing.txt\n");
+    EXPECT_EQ(run.out,
+              "anim.dat:0: FILE: Load_TXT filename extension must be .txt  file: anim.dat\n"
+              "missing.txt:0: FILE: File not found: missing.txt\n");
 }
 
 TEST_F(QuibCheck, OneRunReportsEveryProblemOfEveryFileInLineOrder)
@@ -219,7 +221,7 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
     struct Case {
         const char* what;
         std::string text;
-        std::string expected;  // one of the lines printed
+        std::string expected; // one of the lines printed
     };
     const Case cases[] = {
         {"times", edited({{30, "TIME,0"}}),
@@ -228,16 +230,19 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
          "anim.txt:18: TIME: warning: animation \"idle\" starts at 50 ms, not 0: playback starts "
          "at 0 and runs behind its first key"},
         {"slot never shown", edited({{2, "parts,3"}}),
-         "anim.txt:14: ANIMATION_NUMBER: warning: slot 2 of \"idle\" is never shown: no key lists it"},
+         "anim.txt:14: ANIMATION_NUMBER: warning: slot 2 of \"idle\" is never shown: no key lists "
+         "it"},
         {"key short of slots", edited({{36, "PART_PIVOT,0"}}),
          "anim.txt:29: KEY: warning: key 1 of \"idle\" lists 1 of the 2 slots its other keys list; "
          "the rest are not shown"},
         {"part shown by none",
-         edited({{2, "parts,3"}, {12, "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\nPART_INDEX,2\n"
-                                      "PART_NAME,hat\nPART_RECTANGLE,32,0,8,8"}}),
+         edited({{2, "parts,3"},
+                 {12, "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\nPART_INDEX,2\n"
+                      "PART_NAME,hat\nPART_RECTANGLE,32,0,8,8"}}),
          "anim.txt:13: PART_INDEX: warning: part 2 \"hat\" is shown by no animation"},
         {"alpha", edited({{34, "K_ALPHA,1.5"}}),
-         "anim.txt:34: K_ALPHA: warning: alpha 1.5 of slot 0 of key 1 of \"idle\" is outside 0 to 1"},
+         "anim.txt:34: K_ALPHA: warning: alpha 1.5 of slot 0 of key 1 of \"idle\" is outside 0 to "
+         "1"},
         {"negative alpha", edited({{39, "K_ALPHA,-0.25"}}),
          "anim.txt:39: K_ALPHA: warning: alpha -0.25 of slot 1 of key 1 of \"idle\" is outside 0 "
          "to 1"},
@@ -329,8 +334,9 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
     // A non-looping animation plays until its step passes the last key: the
     // player's float clock is past 200 ms after 12 steps of 16.666666.
     const CheckRun once = check(edited({{15, ""}}), {"--summary"});
-    EXPECT_NE(once.out.find("    animation \"idle\": 3 keys, 200 ms, 12 frames at 60 Hz, not looping"),
-              std::string::npos)
+    EXPECT_NE(
+        once.out.find("    animation \"idle\": 3 keys, 200 ms, 12 frames at 60 Hz, not looping"),
+        std::string::npos)
         << once.out;
 }
 
@@ -374,7 +380,8 @@ TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
     EXPECT_EQ(problem["keyword"], "K_POS");
     EXPECT_EQ(problem["severity"], "error");
     EXPECT_EQ(problem["message"], "value 'zero' is not a number");
-    EXPECT_EQ(problem["record"], "Quib file error: bad.txt line 23: K_POS value 'zero' is not a number");
+    EXPECT_EQ(problem["record"],
+              "Quib file error: bad.txt line 23: K_POS value 'zero' is not a number");
 }
 
 TEST_F(QuibCheck, NoFuzzSeedUpsetsTheChecker)

@@ -143,9 +143,8 @@ void printSummary(FileCheck& check)
             const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
             const std::string framesText =
                 frames < 0 ? "more than " + std::to_string(FRAME_LIMIT) : std::to_string(frames);
-            printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n",
-                   A.name.c_str(), A.key_count, ms, framesText.c_str(),
-                   A.looping ? "looping" : "not looping");
+            printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n", A.name.c_str(),
+                   A.key_count, ms, framesText.c_str(), A.looping ? "looping" : "not looping");
         }
     }
 }
@@ -188,10 +187,11 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, int 
             printf("         \"parts\": [");
             for (int p = figure.first_part; p < figure.end_part && p < set.part_count; p++) {
                 const glm::vec4 r = set.parts[p].rectangle;
-                printf("%s\n           {\"index\": %d, \"name\": %s, \"rectangle\": [%s, %s, %s, %s]}",
-                       p == figure.first_part ? "" : ",", p,
-                       jsonString(set.parts[p].name).c_str(), jsonNumber(r.x).c_str(),
-                       jsonNumber(r.y).c_str(), jsonNumber(r.z).c_str(), jsonNumber(r.w).c_str());
+                printf(
+                    "%s\n           {\"index\": %d, \"name\": %s, \"rectangle\": [%s, %s, %s, %s]}",
+                    p == figure.first_part ? "" : ",", p, jsonString(set.parts[p].name).c_str(),
+                    jsonNumber(r.x).c_str(), jsonNumber(r.y).c_str(), jsonNumber(r.z).c_str(),
+                    jsonNumber(r.w).c_str());
             }
             printf("],\n         \"animations\": [");
             for (size_t i = 0; i < figure.animations.size(); i++) {
