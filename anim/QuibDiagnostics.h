@@ -46,7 +46,8 @@ public:
     void Sort_By_Line();
 
     // Whether the loader also loads the sheet into the set's texture (needs
-    // a current GL context). Off: only sheet_file and sheet_path are set.
+    // a current GL context; a sheet that fails is reported as in the game).
+    // Off: only sheet_file and sheet_path are set.
     bool load_sheet = false;
 
     std::vector<QuibDiagnostic> problems;

@@ -1,7 +1,9 @@
 // The figure set and its loader for the "QuibMotion" text animation format:
 // header, sheet image, parts, animations with their keys, and the name
 // dictionary. Every line the loader cannot use safely fails the load with a
-// message naming the file, the line and the keyword.
+// message naming the file, the line and the keyword. Given a QuibDiagnostics
+// it checks the file instead: each problem goes there, nothing is recorded or
+// printed, and reading goes on past a bad line.
 //
 // The loader reads the whole file once and keeps lines and fields as views
 // into it, so a line costs no allocation; the keyword of each line is looked
@@ -613,8 +615,9 @@ bool Loader::bodyLine()
     }
 
     const int level = levelOf(entry->keyword);
-    const bool partLineOfPart = entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
-    if ((level > 0 && level <= skipLevel) || (partLineOfPart && skipPartLines))
+    const bool ofCurrentPart =
+        entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
+    if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
         return true;  // depends on a line that failed
 
     bool ok = true;
@@ -863,7 +866,8 @@ bool Loader::keyLine(Keyword keyword)
         K.active = true;
         if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
             lines->slots[currentSlot][currentKey].part = lineNumber;
-            lines->slots_listed[currentKey] = std::max(lines->slots_listed[currentKey], currentSlot + 1);
+            int& listed = lines->slots_listed[currentKey];
+            listed = std::max(listed, currentSlot + 1);
         }
         return true;
     }
@@ -976,8 +980,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     // recorded and printed.
     auto refuse = [diagnostics](int line, const std::string& keyword, const std::string& message,
                                 const std::string& record) {
-        if (diagnostics != nullptr)
-            diagnostics->Add_Error(line, keyword, message, record);
+        diagnostics->Add_Error(line, keyword, message, record);
         return false;
     };
 
@@ -1046,7 +1049,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         const std::string message =
             "Unexpected first line while loading .TXT QuibMotion file: " + FileName;
         if (diagnostics != nullptr)
-            return refuse(1, first.empty() ? std::string(line) : first, message, std::string());
+            return refuse(1, fields.empty() ? std::string(line) : first, message, std::string());
         printf("\nData= %s \n", first.c_str());
         printf("Unexpected first line while loading .TXT QuibMotion file: %s \n",
                FileName.c_str());
