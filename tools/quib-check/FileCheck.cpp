@@ -9,6 +9,9 @@
 #include <map>
 #include <tuple>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -46,6 +49,36 @@ std::string number(float v)
     }
     return text;
 }
+
+// Standard output goes nowhere while it lives: the player prints a line on
+// every frame whose clock is behind its first key, which must not end up in
+// the checker's report.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0)
+            dup2(null, STDOUT_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStdout()
+    {
+        fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved = -1;
+};
 
 std::string quoted(const std::string& text)
 {
@@ -129,6 +162,7 @@ long long FileCheck::Frames_Per_Play(QuibMotion& set, int index, long long limit
     if (A.key_count == 1)
         return 1;
     // The player's own clock, with no slots to interpolate.
+    const QuietStdout quiet;
     QuibPlayer player;
     player.Init("", glm::vec2(0.0f), &set, nullptr);
     player.anim_index = index;

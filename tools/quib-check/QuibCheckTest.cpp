@@ -343,13 +343,17 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
 {
     writeFile(dir.file("bad.txt"), edited({{23, "K_POS,0,zero"}, {30, "TIME,0"}}));
-    const CheckRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt"});
+    // Playing an animation that starts late makes the player print on every
+    // frame it is behind; none of that may reach the document.
+    writeFile(dir.file("late.txt"), edited({{18, "TIME,50"}}));
+    const CheckRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
     EXPECT_EQ(run.status, 1);
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << run.out;
     EXPECT_EQ(doc["errors"], 1);
-    EXPECT_EQ(doc["warnings"], 0) << "warnings about content wait until the file loads";
-    ASSERT_EQ(doc["files"].size(), 2u);
+    EXPECT_EQ(doc["warnings"], 1) << "warnings about content wait until the file loads";
+    ASSERT_EQ(doc["files"].size(), 3u);
+    EXPECT_EQ(doc["files"][2]["figures"][0]["animations"][0]["frames"], 12);
 
     const nlohmann::json& good = doc["files"][0];
     EXPECT_EQ(good["file"], COMMITTED);

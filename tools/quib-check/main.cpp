@@ -24,7 +24,8 @@ const char* const USAGE =
     "  --werror   warnings fail the check too\n"
     "exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage\n";
 
-constexpr long long FRAME_LIMIT = 1000000;
+// About 28 minutes at 60 Hz; longer plays are reported as "more than".
+constexpr long long FRAME_LIMIT = 100000;
 
 // Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
 size_t utf8Length(const std::string& text, size_t i)
