@@ -139,6 +139,7 @@ bool FileCheck::Run(const std::string& path)
     if (!diagnostics.sheet_file.empty())
         checkSheet();
     if (loaded) {
+        checkNames();
         checkTimes();
         checkSlots();
         checkPartsShown();
@@ -218,6 +219,24 @@ bool FileCheck::partDefined(int part) const
 {
     return part >= 0 && part < static_cast<int>(diagnostics.parts.size()) &&
            diagnostics.parts[part].index != 0;
+}
+
+// The dictionary keeps the first animation of a figure and name; a later
+// one can be played only by its index, never by name.
+void FileCheck::checkNames()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        const auto found = set.dictionary.find(L.figure + set.animations[a].name);
+        if (found == set.dictionary.end() || found->second == a)
+            continue;
+        diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
+                                "animation " + quoted(set.animations[a].name) +
+                                    " repeats the name of animation " +
+                                    std::to_string(found->second) + " (line " +
+                                    std::to_string(diagnostics.animations[found->second].number) +
+                                    "); the game finds only that one");
+    }
 }
 
 void FileCheck::checkTimes()

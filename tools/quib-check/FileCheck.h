@@ -41,6 +41,7 @@ public:
 
 private:
     void checkSheet();
+    void checkNames();
     void checkTimes();
     void checkSlots();
     void checkPartsShown();

@@ -268,6 +268,10 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
         {"loop jump", edited({{47, "K_POS,0,9"}}),
          "anim.txt:41: KEY: warning: looping animation \"idle\" jumps from its last key 2 back to "
          "key 0: slot 0 K_POS goes from 0, 9 to 0, 0"},
+        {"name used twice",
+         edited({{4, "anims,2"}, {52, "K_POS,0,-16\nANIMATION_NUMBER,1\nANIMATION_KEY_COUNT,1"}}),
+         "anim.txt:53: ANIMATION_NUMBER: warning: animation \"idle\" repeats the name of animation "
+         "0 (line 14); the game finds only that one"},
         {"no comma", edited({{13, "just words\nANIMATION_NAME,idle"}}),
          "anim.txt:13: : warning: line has no comma and is ignored"},
         {"unknown keyword", edited({{13, "K_SHEAR,1\nANIMATION_NAME,idle"}}),
