@@ -1,7 +1,9 @@
 // The figure set and its loader for the "QuibMotion" text animation format:
 // header, sheet image, parts, animations with their keys, and the name
 // dictionary. Every line the loader cannot use safely fails the load with a
-// message naming the file, the line and the keyword.
+// message naming the file, the line and the keyword. Given a QuibDiagnostics
+// it checks the file instead: each problem goes there, nothing is recorded or
+// printed, and reading goes on past a bad line.
 //
 // The loader reads the whole file once and keeps lines and fields as views
 // into it, so a line costs no allocation; the keyword of each line is looked
@@ -23,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
 
 std::string image_folder = "images/";
@@ -325,8 +328,20 @@ struct Loader {
     int currentSlot = -1;
     bool keysSized = false;   // the current animation has had its ANIMATION_KEY_COUNT
 
-    Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale)
-        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale)
+    // Checking a file (diagnostics given): a failed line is collected and
+    // reading goes on. The lines that depend on a failed one are passed over
+    // until the next line of its kind succeeds, so one mistake gives one
+    // message: skipPartLines after a "PART_INDEX", skipLevel after a line of
+    // the animation chain (see levelOf). Both stay clear on the game's path,
+    // which stops at the first failure.
+    QuibDiagnostics* diagnostics = nullptr;
+    bool skipPartLines = false;
+    int skipLevel = 0;
+
+    Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
+           QuibDiagnostics* diagnostics)
+        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale),
+          diagnostics(diagnostics)
     {
         fields.reserve(16);
     }
@@ -338,8 +353,28 @@ struct Loader {
         const std::string message = "Quib file error: " + fileName + " line " +
                                     std::to_string(lineNumber) + ": " +
                                     (keyword.empty() ? what : keyword + " " + what);
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(lineNumber, keyword, what, message);
+            return false;
+        }
         reportError(message);
         return false;
+    }
+
+    // A failure whose text is the same whatever the line.
+    bool failWithRecord(const std::string& record)
+    {
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(lineNumber, std::string(fields[0]), record, record);
+            return false;
+        }
+        reportError(record);
+        return false;
+    }
+
+    void warn(const std::string& keyword, const std::string& what)
+    {
+        diagnostics->Add_Warning(lineNumber, keyword, what);
     }
 
     bool failNumber(size_t i, NumberRead result)
@@ -417,6 +452,18 @@ struct Loader {
 
     QuibAnimation& animation() { return set.animations[currentAnimation]; }
 
+    // Where the current animation's lines stand, when checking.
+    QuibDiagnostics::AnimationLines* animationLines()
+    {
+        return diagnostics == nullptr ? nullptr : &diagnostics->animations[currentAnimation];
+    }
+
+    QuibDiagnostics::SlotLines* slotLines()
+    {
+        QuibDiagnostics::AnimationLines* lines = animationLines();
+        return lines == nullptr ? nullptr : &lines->slots[currentSlot][currentKey];
+    }
+
     // Key lines need a sized key list and a current key inside it.
     bool keyExists()
     {
@@ -477,6 +524,11 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
     int headerNumbers[3] = {};
     for (int i = 0; i < 3; i++) {
         if (!reader.next(headerLines[i])) {
+            if (diagnostics != nullptr) {
+                diagnostics->Add_Error(reader.number + 1, "HEADER", "file read error",
+                                       "file read error");
+                return false;
+            }
             reportError("file read error");
             return false;
         }
@@ -512,24 +564,87 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
     return true;
 }
 
+// The animation chain: each line depends on the last line of a higher level
+// (a slot line on its "PART", "PART" and "TIME" on their "KEY", and so on).
+// 0: the line depends on none of them.
+int levelOf(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::AnimationNumber:
+        return 5;
+    case Keyword::AnimationKeyCount:
+    case Keyword::Looping:
+        return 4;
+    case Keyword::Key:
+        return 3;
+    case Keyword::Time:
+    case Keyword::Part:
+        return 2;
+    case Keyword::Order:
+    case Keyword::NotActive:
+    case Keyword::KScale:
+    case Keyword::KRot:
+    case Keyword::KPos:
+    case Keyword::KAlpha:
+    case Keyword::KVertOff1:
+    case Keyword::KVertOff2:
+    case Keyword::KVertOff3:
+    case Keyword::KVertOff4:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool opensLevel(Keyword keyword)
+{
+    return keyword == Keyword::AnimationNumber || keyword == Keyword::AnimationKeyCount ||
+           keyword == Keyword::Key || keyword == Keyword::Part;
+}
+
 bool Loader::bodyLine()
 {
-    if (fields.empty())
-        return true;  // no comma: nothing to read
+    if (fields.empty()) {
+        // No comma: nothing to read.
+        if (diagnostics != nullptr)
+            warn(std::string(), "line has no comma and is ignored");
+        return true;
+    }
     const KeywordEntry* entry = findKeyword(fields[0]);
-    if (entry == nullptr)
-        return true;  // not a keyword of the body: the line is ignored
+    if (entry == nullptr) {
+        // Not a keyword of the body: the line is ignored.
+        if (diagnostics != nullptr)
+            warn(std::string(fields[0]), "unknown keyword; the line is ignored");
+        return true;
+    }
+
+    const int level = levelOf(entry->keyword);
+    const bool ofCurrentPart =
+        entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
+    if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
+        return true;  // depends on a line that failed
+
+    bool ok = true;
     switch (entry->group) {
     case LineGroup::Figure:
-        return figureLine(entry->keyword);
+        ok = figureLine(entry->keyword);
+        break;
     case LineGroup::Part:
-        return partLine(entry->keyword);
+        ok = partLine(entry->keyword);
+        break;
     case LineGroup::Animation:
-        return animationLine(entry->keyword);
+        ok = animationLine(entry->keyword);
+        break;
     case LineGroup::Key:
-        return keyLine(entry->keyword);
+        ok = keyLine(entry->keyword);
+        break;
     }
-    return true;
+    // A line that opens a level decides whether the lines below it can be read.
+    if (opensLevel(entry->keyword))
+        skipLevel = ok ? 0 : level - 1;
+    if (entry->keyword == Keyword::PartIndex)
+        skipPartLines = !ok;
+    return ok;
 }
 
 // "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
@@ -569,11 +684,11 @@ bool Loader::partLine(Keyword keyword)
             return false;
         if (value < 0)
             return fail("value " + std::to_string(value) + " must not be negative");
-        if (value >= set.part_count) {
-            reportError("Quib file integrity problem: part index p>=part_count");
-            return false;
-        }
+        if (value >= set.part_count)
+            return failWithRecord("Quib file integrity problem: part index p>=part_count");
         currentPart = value;
+        if (diagnostics != nullptr && diagnostics->parts[currentPart].index == 0)
+            diagnostics->parts[currentPart].index = lineNumber;
         if (newBlock) {
             newBlock = false;
             blockBase = currentPart;
@@ -597,6 +712,8 @@ bool Loader::partLine(Keyword keyword)
         set.parts[currentPart].rectangle =
             glm::vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
                       static_cast<float>(h));
+        if (diagnostics != nullptr)
+            diagnostics->parts[currentPart].rectangle = lineNumber;
         return true;
     }
     case Keyword::LocalPoints: {
@@ -638,6 +755,8 @@ bool Loader::animationLine(Keyword keyword)
         if (!animationExists())
             return false;
         animation().looping = true;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->looping = lineNumber;
         return true;
     default:
         return true;
@@ -647,10 +766,8 @@ bool Loader::animationLine(Keyword keyword)
 bool Loader::animationNumber()
 {
     currentAnimation++;
-    if (currentAnimation >= set.total_animations) {
-        reportError("Error: animation index a>=total_animations");
-        return false;
-    }
+    if (currentAnimation >= set.total_animations)
+        return failWithRecord("Error: animation index a>=total_animations");
     const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
     if (figureEnd > set.part_count)
         return fail("figure parts " + std::to_string(blockBase) + " to " +
@@ -670,6 +787,11 @@ bool Loader::animationNumber()
     currentSlot = -1;
     currentKey = 0;
     keysSized = false;
+    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+        *lines = QuibDiagnostics::AnimationLines();
+        lines->figure = figureName;
+        lines->number = lineNumber;
+    }
     return true;
 }
 
@@ -691,6 +813,14 @@ bool Loader::animationKeyCount()
         slot.resize(count);
     A.times.resize(count, 0);
     keysSized = true;
+    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+        lines->key.resize(count, 0);
+        lines->time.resize(count, 0);
+        lines->slots_listed.resize(count, 0);
+        lines->slots.resize(set.part_count);
+        for (std::vector<QuibDiagnostics::SlotLines>& slot : lines->slots)
+            slot.resize(count);
+    }
     return true;
 }
 
@@ -710,6 +840,8 @@ bool Loader::keyLine(Keyword keyword)
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
         currentKey = value;
         currentSlot = -1;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->key[currentKey] = lineNumber;
         return true;
     }
     case Keyword::Time: {
@@ -717,6 +849,8 @@ bool Loader::keyLine(Keyword keyword)
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
         animation().times[currentKey] = value;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->time[currentKey] = lineNumber;
         return true;
     }
     case Keyword::Part: {
@@ -734,6 +868,11 @@ bool Loader::keyLine(Keyword keyword)
         Key& K = animation().keys[currentSlot][currentKey];
         K.part = part;
         K.active = true;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+            lines->slots[currentSlot][currentKey].part = lineNumber;
+            int& listed = lines->slots_listed[currentKey];
+            listed = std::max(listed, currentSlot + 1);
+        }
         return true;
     }
     default:
@@ -791,6 +930,8 @@ bool Loader::slotLine(Keyword keyword)
         break;
     case Keyword::KScale:
         K->scale = glm::vec2(x, y);
+        if (QuibDiagnostics::SlotLines* lines = slotLines())
+            lines->scale = lineNumber;
         break;
     case Keyword::KRot:
         K->rot = x;
@@ -800,6 +941,8 @@ bool Loader::slotLine(Keyword keyword)
         break;
     case Keyword::KAlpha:
         K->alpha = x;
+        if (QuibDiagnostics::SlotLines* lines = slotLines())
+            lines->alpha = lineNumber;
         break;
     default:  // K_VERT_OFF1 to K_VERT_OFF4
         K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
@@ -832,26 +975,43 @@ void QuibMotion::Clear()
     animations.clear();
 }
 
-bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
+bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnostics* diagnostics)
 {
     Clear();
+    if (diagnostics != nullptr)
+        diagnostics->Clear();
+    // When checking, the failures that end a load are collected instead of
+    // recorded and printed.
+    auto refuse = [diagnostics](int line, const std::string& keyword, const std::string& message,
+                                const std::string& record) {
+        diagnostics->Add_Error(line, keyword, message, record);
+        return false;
+    };
 
     const size_t dot = FileName.rfind('.');
     const std::string extension = dot == std::string::npos ? FileName : FileName.substr(dot + 1);
     if (extension != "txt" && extension != "TXT") {
-        recordError("Load_TXT filename extension must be .txt  file: " + FileName);
+        const std::string record = "Load_TXT filename extension must be .txt  file: " + FileName;
+        if (diagnostics != nullptr)
+            return refuse(0, "FILE", record, record);
+        recordError(record);
         printf("\"Load_TXT filename extension must be .txt  file: \"+ FileName\n");
         return false;
     }
 
     if (!File_Exists(FileName)) {
-        recordError("File not found: " + FileName);
+        const std::string record = "File not found: " + FileName;
+        if (diagnostics != nullptr)
+            return refuse(0, "FILE", record, record);
+        recordError(record);
         printf("\"File not found: \" + FileName\n");
         return false;
     }
 
     FILE* file = fopen(FileName.c_str(), "r");
     if (file == nullptr) {
+        if (diagnostics != nullptr)
+            return refuse(0, "FILE", "could not open file", std::string());
         printf("\ncould not open file\n");
         return false;
     }
@@ -866,16 +1026,21 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
     LineReader reader{text};
     std::string_view line;
     if (!reader.next(line)) {
+        if (diagnostics != nullptr)
+            return refuse(1, "HEADER", "file read error", "file read error");
         reportError("file read error");
         return false;
     }
 
     locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     if (cLocale == static_cast<locale_t>(0)) {
-        reportError("Load_TXT could not create the C locale");
+        const std::string record = "Load_TXT could not create the C locale";
+        if (diagnostics != nullptr)
+            return refuse(0, "FILE", record, record);
+        reportError(record);
         return false;
     }
-    Loader loader(*this, FileName, rescale, cLocale);
+    Loader loader(*this, FileName, rescale, cLocale, diagnostics);
     loader.totalLines = countDataLines(text);
     loader.lineNumber = reader.number;
 
@@ -884,33 +1049,50 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale)
     const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
     const bool combined = first == "COMBO_FILENAME";
     if (!combined && first != "SPRITESHEET_FILENAME") {
+        freelocale(cLocale);
+        const std::string message =
+            "Unexpected first line while loading .TXT QuibMotion file: " + FileName;
+        if (diagnostics != nullptr)
+            return refuse(1, fields.empty() ? std::string(line) : first, message, std::string());
         printf("\nData= %s \n", first.c_str());
         printf("Unexpected first line while loading .TXT QuibMotion file: %s \n",
                FileName.c_str());
-        freelocale(cLocale);
         return false;
     }
 
     std::string name(fields[1]);
     std::string sheetExtension;
     Split_File_Name(name, sheetExtension);
-    sheet.Load(image_folder + name + sheetExtension);
+    if (diagnostics == nullptr || diagnostics->load_sheet)
+        sheet.Load(image_folder + name + sheetExtension);
+    if (diagnostics != nullptr) {
+        diagnostics->sheet_keyword = first;
+        diagnostics->sheet_file = name + sheetExtension;
+        diagnostics->sheet_path = image_folder + name + sheetExtension;
+    }
 
     bool ok = loader.fileHeader(combined, reader);
+    if (ok && diagnostics != nullptr) {
+        diagnostics->parts.resize(part_count);
+        diagnostics->animations.resize(total_animations);
+    }
     while (ok && reader.next(line)) {
         loader.lineNumber = reader.number;
         splitFields(line, fields);
-        ok = loader.bodyLine();
+        // When checking, a failed line has been collected: read on.
+        ok = loader.bodyLine() || diagnostics != nullptr;
     }
     freelocale(cLocale);
     if (!ok)
         return false;
+    if (diagnostics != nullptr)
+        diagnostics->body_read = true;
 
     if (loader.currentAnimation + 1 < total_animations)
         total_animations = loader.currentAnimation + 1;
     for (int i = 0; i < total_animations; i++)
         animations[i].next_key = animations[i].key_count > 1 ? 1 : 0;
-    return true;
+    return diagnostics == nullptr || diagnostics->Error_Count() == 0;
 }
 
 void QuibMotion::Scale_To_Screen(glm::vec2& v, int width, int height)

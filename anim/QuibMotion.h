@@ -12,6 +12,8 @@
 #include "anim/SpritePart.h"
 #include "render/Texture.h"
 
+class QuibDiagnostics;
+
 class QuibMotion {
 public:
     QuibMotion();
@@ -20,7 +22,12 @@ public:
     QuibMotion& operator=(const QuibMotion&) = delete;
 
     void Clear();
-    bool Load_TXT(std::string FileName, glm::vec2 rescale);
+    // With diagnostics, the file is checked rather than loaded for the game:
+    // nothing is recorded or printed, every problem goes into diagnostics,
+    // reading goes on past a bad line where the file's structure allows, and
+    // the result is false when any error was found.
+    bool Load_TXT(std::string FileName, glm::vec2 rescale,
+                  QuibDiagnostics* diagnostics = nullptr);
     void Scale_To_Screen(glm::vec2& v, int width, int height);
     int Get_Animation_Index(std::string figure_name, std::string animation_name);
 

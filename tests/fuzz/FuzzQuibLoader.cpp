@@ -3,6 +3,8 @@
 // it is loaded with the game's rescale. The folder has no images/ folder, so the sheet never loads and no
 // GL context is needed. A load that reports success must leave the set in
 // the shape its users index, and its animations are then played a little.
+// The same input is then checked (the loader's diagnostics mode), which must
+// agree with the game's load and give the same set when both succeed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -80,6 +83,39 @@ void playSomeAnimations(QuibMotion& set)
     }
 }
 
+int countLines(const uint8_t* data, size_t size)
+{
+    int lines = size > 0 && data[size - 1] != '\n' ? 1 : 0;
+    for (size_t i = 0; i < size; i++)
+        lines += data[i] == '\n';
+    return lines;
+}
+
+// Checking mode: reads on past bad lines, so it reaches states the game's
+// load never does; it must still stay inside the data and agree with it.
+void checkDiagnosticsMode(bool gameOk, const QuibMotion& game, const uint8_t* data, size_t size)
+{
+    QuibDiagnostics diagnostics;
+    QuibMotion set;
+    const std::string recordBefore = errorRecord;
+    const bool ok = set.Load_TXT(FILE_NAME, glm::vec2(1.1008f), &diagnostics);
+    check(errorRecord == recordBefore, "checking leaves the error record alone");
+    check(ok == (diagnostics.Error_Count() == 0), "result is false exactly when errors were found");
+    check(ok == gameOk, "checking and the game's load agree");
+    const int lines = countLines(data, size);
+    for (const QuibDiagnostic& d : diagnostics.problems)
+        check(d.line >= 0 && d.line <= lines + 1, "diagnostic line lies in the file");
+    if (!ok)
+        return;
+    checkLoadedSet(set);
+    check(set.part_count == game.part_count && set.max_parts == game.max_parts &&
+              set.total_animations == game.total_animations &&
+              set.dictionary == game.dictionary,
+          "checking loads the same set as the game");
+    check(diagnostics.parts.size() == set.parts.size(), "a line record per part");
+    check(diagnostics.animations.size() == set.animations.size(), "a line record per animation");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -115,10 +151,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     errorRecord = "0 errors";
     QuibMotion set;
-    if (set.Load_TXT(FILE_NAME, glm::vec2(1.1008f))) {
+    const bool ok = set.Load_TXT(FILE_NAME, glm::vec2(1.1008f));
+    if (ok) {
         checkLoadedSet(set);
         playSomeAnimations(set);
     }
+    checkDiagnosticsMode(ok, set, data, size);
     if (fchdir(startDir) != 0)
         abort();
     return 0;

@@ -1,0 +1,479 @@
+// Loads one animation file in the loader's checking mode and adds the
+// warnings about what loads but is probably wrong. Every warning points at
+// the file line the loader noted for the record it is about.
+#include "FileCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "anim/QuibPlayer.h"
+
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool isFile(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    fclose(file);
+    return true;
+}
+
+// Shortest text that reads back as the same float; whole numbers in full.
+std::string number(float v)
+{
+    char text[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e9f) {
+        snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+        return text;
+    }
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (strtof(text, nullptr) == v)
+            break;
+    }
+    return text;
+}
+
+// Standard output goes nowhere while it lives: the player prints a line on
+// every frame whose clock is behind its first key, which must not end up in
+// the checker's report.
+class QuietStdout {
+public:
+    QuietStdout()
+    {
+        fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0)
+            dup2(null, STDOUT_FILENO);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStdout()
+    {
+        fflush(stdout);
+        if (saved >= 0) {
+            dup2(saved, STDOUT_FILENO);
+            close(saved);
+        }
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved = -1;
+};
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// One channel of a slot's key, as the numbers that playback interpolates or
+// steps. Discrete channels (part, order, shown) count a change as 1.
+struct Channel {
+    const char* name;
+    int size;
+    float values[2];
+};
+
+std::vector<Channel> channelsOf(const Key& K)
+{
+    return {
+        {"part", 1, {static_cast<float>(K.part), 0.0f}},
+        {"order", 1, {static_cast<float>(K.order), 0.0f}},
+        {"shown", 1, {K.active ? 1.0f : 0.0f, 0.0f}},
+        {"K_SCALE", 2, {K.scale.x, K.scale.y}},
+        {"K_ROT", 1, {K.rot, 0.0f}},
+        {"K_POS", 2, {K.pos.x, K.pos.y}},
+        {"K_ALPHA", 1, {K.alpha, 0.0f}},
+        {"K_VERT_OFF1", 2, {K.vert_off[0].x, K.vert_off[0].y}},
+        {"K_VERT_OFF2", 2, {K.vert_off[1].x, K.vert_off[1].y}},
+        {"K_VERT_OFF3", 2, {K.vert_off[2].x, K.vert_off[2].y}},
+        {"K_VERT_OFF4", 2, {K.vert_off[3].x, K.vert_off[3].y}},
+    };
+}
+
+float distance(const Channel& a, const Channel& b)
+{
+    float d = 0.0f;
+    for (int i = 0; i < a.size; i++)
+        d = std::max(d, std::fabs(a.values[i] - b.values[i]));
+    return d;
+}
+
+std::string channelText(const Channel& c)
+{
+    return c.size == 1 ? number(c.values[0]) : number(c.values[0]) + ", " + number(c.values[1]);
+}
+
+} // namespace
+
+bool FileCheck::Run(const std::string& path)
+{
+    this->path = path;
+    figures.clear();
+    sheet_found.clear();
+    sheet_loaded = false;
+    sheet_width = 0;
+    sheet_height = 0;
+
+    // Lengths are checked as the file gives them, in design pixels.
+    loaded = set.Load_TXT(path, glm::vec2(1.0f), &diagnostics);
+    if (!diagnostics.sheet_file.empty())
+        checkSheet();
+    if (loaded) {
+        checkNames();
+        checkTimes();
+        checkSlots();
+        checkPartsShown();
+        checkKeyValues();
+        checkRectangles();
+        checkLoops();
+    }
+    if (diagnostics.body_read)
+        collectFigures();
+    diagnostics.Sort_By_Line();
+    return loaded;
+}
+
+long long FileCheck::Frames_Per_Play(QuibMotion& set, int index, long long limit)
+{
+    if (index < 0 || index >= set.total_animations)
+        return 0;
+    const QuibAnimation& A = set.animations[index];
+    if (A.key_count <= 0)
+        return 0;
+    if (A.key_count == 1)
+        return 1;
+    // The player's own clock, with no slots to interpolate.
+    const QuietStdout quiet;
+    QuibPlayer player;
+    player.Init("", glm::vec2(0.0f), &set, nullptr);
+    player.anim_index = index;
+    player.slot_count = 0;
+    player.playing = true;
+    for (long long frame = 1; frame <= limit; frame++) {
+        player.Animate();
+        if (player.finished)
+            return frame;
+        if (A.looping && player.current_key == 0 && player.timer == 0.0f)
+            return frame;
+    }
+    return -1;
+}
+
+void FileCheck::checkSheet()
+{
+    const std::string& name = diagnostics.sheet_file;
+    // The game reads the sheet from images/; an animation file kept in
+    // images/animation/ has it in the folder above its own.
+    const std::string own = folderOf(path) + name;
+    const std::string above = folderOf(path) + "../" + name;
+    if (isFile(own))
+        sheet_found = own;
+    else if (isFile(above))
+        sheet_found = above;
+    if (sheet_found.empty()) {
+        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
+                                "sheet " + quoted(name) +
+                                    " is neither beside the file nor in the folder above it");
+        return;
+    }
+    SDL_Surface* image = IMG_Load(sheet_found.c_str());
+    if (image == nullptr) {
+        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
+                                "sheet " + quoted(sheet_found) +
+                                    " does not load: " + SDL_GetError());
+        return;
+    }
+    sheet_loaded = true;
+    sheet_width = image->w;
+    sheet_height = image->h;
+    SDL_FreeSurface(image);
+}
+
+int FileCheck::slotsOf(const QuibAnimation& A) const
+{
+    const int slots = A.end_part - A.first_part;
+    return std::clamp(slots, 0, static_cast<int>(A.keys.size()));
+}
+
+bool FileCheck::partDefined(int part) const
+{
+    return part >= 0 && part < static_cast<int>(diagnostics.parts.size()) &&
+           diagnostics.parts[part].index != 0;
+}
+
+// The dictionary keeps the first animation of a figure and name; a later
+// one can be played only by its index, never by name.
+void FileCheck::checkNames()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        const auto found = set.dictionary.find(L.figure + set.animations[a].name);
+        if (found == set.dictionary.end() || found->second == a)
+            continue;
+        diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
+                                "animation " + quoted(set.animations[a].name) +
+                                    " repeats the name of animation " +
+                                    std::to_string(found->second) + " (line " +
+                                    std::to_string(diagnostics.animations[found->second].number) +
+                                    "); the game finds only that one");
+    }
+}
+
+void FileCheck::checkTimes()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        auto lineOf = [&](int k, std::string& keyword) {
+            if (L.time[k] != 0) {
+                keyword = "TIME";
+                return L.time[k];
+            }
+            keyword = L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER";
+            return L.key[k] != 0 ? L.key[k] : L.number;
+        };
+        std::string keyword;
+        if (A.key_count > 1 && A.times[0] > 0) {
+            const int line = lineOf(0, keyword);
+            diagnostics.Add_Warning(line, keyword,
+                                    "animation " + quoted(A.name) + " starts at " +
+                                        std::to_string(A.times[0]) +
+                                        " ms, not 0: playback starts at 0 and runs behind "
+                                        "its first key");
+        }
+        for (int k = 1; k < A.key_count; k++) {
+            if (A.times[k] > A.times[k - 1])
+                continue;
+            const int line = lineOf(k, keyword);
+            diagnostics.Add_Warning(line, keyword,
+                                    "key " + std::to_string(k) + " of " + quoted(A.name) + " at " +
+                                        std::to_string(A.times[k]) + " ms is not after key " +
+                                        std::to_string(k - 1) + " at " +
+                                        std::to_string(A.times[k - 1]) + " ms");
+        }
+    }
+}
+
+// Slots that no key of an animation lists are never shown; keys that list
+// fewer slots than the figure has leave the rest without values.
+void FileCheck::checkSlots()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        const int slots = A.end_part - A.first_part;
+        if (A.key_count == 0 || slots <= 0)
+            continue;
+        int listedEverywhere = slots; // slots every key lists
+        int listedSomewhere = 0;      // slots at least one key lists
+        for (int k = 0; k < A.key_count; k++) {
+            listedEverywhere = std::min(listedEverywhere, L.slots_listed[k]);
+            listedSomewhere = std::max(listedSomewhere, L.slots_listed[k]);
+        }
+        for (int s = listedSomewhere; s < slots; s++)
+            diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
+                                    "slot " + std::to_string(s) + " of " + quoted(A.name) +
+                                        " is never shown: no key lists it");
+        if (listedEverywhere == listedSomewhere)
+            continue;
+        for (int k = 0; k < A.key_count; k++) {
+            if (L.slots_listed[k] >= listedSomewhere)
+                continue;
+            diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
+                                    L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER",
+                                    "key " + std::to_string(k) + " of " + quoted(A.name) +
+                                        " lists " + std::to_string(L.slots_listed[k]) + " of the " +
+                                        std::to_string(listedSomewhere) +
+                                        " slots its other keys list; the rest are not shown");
+        }
+    }
+}
+
+void FileCheck::checkPartsShown()
+{
+    std::vector<bool> shown(set.parts.size(), false);
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const int slots = slotsOf(A);
+        for (int s = 0; s < slots; s++)
+            for (const Key& K : A.keys[s])
+                if (K.active && K.part >= 0 && K.part < static_cast<int>(shown.size()))
+                    shown[K.part] = true;
+    }
+    for (size_t p = 0; p < shown.size(); p++) {
+        if (shown[p] || !partDefined(static_cast<int>(p)))
+            continue;
+        const std::string& name = set.parts[p].name;
+        diagnostics.Add_Warning(diagnostics.parts[p].index, "PART_INDEX",
+                                "part " + std::to_string(p) +
+                                    (name.empty() ? std::string() : " " + quoted(name)) +
+                                    " is shown by no animation");
+    }
+}
+
+// Alpha, scale and the part each shown slot swaps to.
+void FileCheck::checkKeyValues()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        const int slots = slotsOf(A);
+        for (int s = 0; s < slots; s++) {
+            for (int k = 0; k < A.key_count; k++) {
+                const Key& K = A.keys[s][k];
+                const QuibDiagnostics::SlotLines& lines = L.slots[s][k];
+                const std::string where = "slot " + std::to_string(s) + " of key " +
+                                          std::to_string(k) + " of " + quoted(A.name);
+                if (lines.alpha != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
+                    diagnostics.Add_Warning(lines.alpha, "K_ALPHA",
+                                            "alpha " + number(K.alpha) + " of " + where +
+                                                " is outside 0 to 1");
+                if (lines.scale != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
+                    diagnostics.Add_Warning(lines.scale, "K_SCALE",
+                                            "scale " + number(K.scale.x) + ", " +
+                                                number(K.scale.y) + " of " + where +
+                                                " flattens the part to nothing");
+                if (lines.part == 0 || !K.active)
+                    continue;
+                const bool inFigure = K.part >= A.first_part && K.part < A.end_part;
+                if (!inFigure || !partDefined(K.part)) {
+                    const std::string why = !inFigure ? "is not one of the figure's parts " +
+                                                            std::to_string(A.first_part) + " to " +
+                                                            std::to_string(A.end_part - 1)
+                                                      : "has no PART_INDEX line";
+                    diagnostics.Add_Warning(lines.part, "PART",
+                                            "" + where + " shows part " + std::to_string(K.part) +
+                                                ", which " + why);
+                }
+            }
+        }
+    }
+}
+
+void FileCheck::checkRectangles()
+{
+    struct Placed {
+        int part;
+        glm::vec4 r;
+    };
+    std::vector<Placed> placed;
+    for (size_t p = 0; p < set.parts.size(); p++) {
+        const int line = diagnostics.parts[p].rectangle;
+        if (line == 0)
+            continue;
+        const glm::vec4 r = set.parts[p].rectangle;
+        const std::string what = "rectangle " + number(r.x) + ", " + number(r.y) + ", " +
+                                 number(r.z) + ", " + number(r.w) + " of part " + std::to_string(p);
+        if (r.z <= 0.0f || r.w <= 0.0f) {
+            diagnostics.Add_Warning(line, "PART_RECTANGLE", what + " has no area");
+            continue;
+        }
+        if (sheet_loaded &&
+            (r.x < 0.0f || r.y < 0.0f || r.x + r.z > sheet_width || r.y + r.w > sheet_height))
+            diagnostics.Add_Warning(line, "PART_RECTANGLE",
+                                    what + " reaches outside the " + std::to_string(sheet_width) +
+                                        " x " + std::to_string(sheet_height) + " sheet");
+        placed.push_back(Placed{static_cast<int>(p), r});
+    }
+    // Parts that share one picture (the same rectangle) are fine; parts
+    // whose pictures cut into each other are not.
+    for (size_t i = 0; i < placed.size(); i++) {
+        for (size_t j = 0; j < i; j++) {
+            const glm::vec4 a = placed[i].r;
+            const glm::vec4 b = placed[j].r;
+            if (a == b)
+                continue;
+            const bool apart =
+                a.x >= b.x + b.z || b.x >= a.x + a.z || a.y >= b.y + b.w || b.y >= a.y + a.w;
+            if (apart)
+                continue;
+            diagnostics.Add_Warning(diagnostics.parts[placed[i].part].rectangle, "PART_RECTANGLE",
+                                    "rectangle of part " + std::to_string(placed[i].part) +
+                                        " overlaps that of part " + std::to_string(placed[j].part) +
+                                        " on the sheet");
+        }
+    }
+}
+
+// At its loop point a looping animation goes from its last key straight to
+// its first in one frame. That is a visible jump when some channel moves
+// further there than between any two neighbouring keys (a cycle whose last
+// key is the pose just before its first closes with an ordinary step). With
+// two keys every difference is a jump.
+void FileCheck::checkLoops()
+{
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
+        const int n = A.key_count;
+        if (!A.looping || n < 2)
+            continue;
+        const int slots = slotsOf(A);
+        int jumps = 0;
+        std::string first;
+        for (int s = 0; s < slots; s++) {
+            const std::vector<Channel> head = channelsOf(A.keys[s][0]);
+            const std::vector<Channel> tail = channelsOf(A.keys[s][n - 1]);
+            for (size_t c = 0; c < head.size(); c++) {
+                const float jump = distance(tail[c], head[c]);
+                if (jump == 0.0f)
+                    continue;
+                float step = 0.0f;
+                if (n > 2)
+                    for (int k = 0; k + 1 < n; k++)
+                        step = std::max(step, distance(channelsOf(A.keys[s][k])[c],
+                                                       channelsOf(A.keys[s][k + 1])[c]));
+                if (jump <= step * 1.0001f)
+                    continue;
+                if (jumps++ == 0)
+                    first = "slot " + std::to_string(s) + " " + head[c].name + " goes from " +
+                            channelText(tail[c]) + " to " + channelText(head[c]);
+            }
+        }
+        if (jumps == 0)
+            continue;
+        std::string more;
+        if (jumps > 1)
+            more = " (and " + std::to_string(jumps - 1) + " more)";
+        const bool keyLine = L.key[n - 1] != 0;
+        diagnostics.Add_Warning(
+            keyLine ? L.key[n - 1] : L.number, keyLine ? "KEY" : "ANIMATION_NUMBER",
+            "looping animation " + quoted(A.name) + " jumps from its last key " +
+                std::to_string(n - 1) + " back to key 0: " + first + more);
+    }
+}
+
+void FileCheck::collectFigures()
+{
+    std::map<std::tuple<std::string, int, int>, size_t> byFigure;
+    for (int a = 0; a < set.total_animations; a++) {
+        const QuibAnimation& A = set.animations[a];
+        const auto id = std::make_tuple(diagnostics.animations[a].figure, A.first_part, A.end_part);
+        auto found = byFigure.find(id);
+        if (found == byFigure.end()) {
+            found = byFigure.emplace(id, figures.size()).first;
+            figures.push_back(FigureSummary{std::get<0>(id), A.first_part, A.end_part, {}});
+        }
+        figures[found->second].animations.push_back(a);
+    }
+}

@@ -1,0 +1,54 @@
+// One animation file checked for quib-check: loaded through the game's own
+// loader in its checking mode, then looked over for what loads but is
+// probably wrong (warnings), with what a summary of its figures needs.
+// Needs no GL context: the sheet is only decoded, through SDL_image.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "anim/QuibDiagnostics.h"
+#include "anim/QuibMotion.h"
+
+// The parts and animations of one figure of the file.
+struct FigureSummary {
+    std::string name; // "" for a single-figure file's own figure
+    int first_part = 0;
+    int end_part = 0;
+    std::vector<int> animations; // indices into the set, in file order
+};
+
+class FileCheck {
+public:
+    // Checks one file. True when it loads without an error.
+    bool Run(const std::string& path);
+
+    // Calls of QuibPlayer::Animate (60 Hz frames at speed and rate 1) that
+    // one play of animation `index` takes: until a looping one is back at
+    // its first key pair, or a non-looping one holds its last key. 1 for a
+    // single key, 0 for none, -1 past `limit`.
+    static long long Frames_Per_Play(QuibMotion& set, int index, long long limit = 1000000);
+
+    std::string path;
+    QuibMotion set;
+    QuibDiagnostics diagnostics;
+    bool loaded = false;       // Load_TXT found no error
+    std::string sheet_found;   // where the sheet was found ("" when it was not)
+    bool sheet_loaded = false; // SDL_image decoded it
+    int sheet_width = 0;
+    int sheet_height = 0;
+    std::vector<FigureSummary> figures;
+
+private:
+    void checkSheet();
+    void checkNames();
+    void checkTimes();
+    void checkSlots();
+    void checkPartsShown();
+    void checkKeyValues();
+    void checkRectangles();
+    void checkLoops();
+    void collectFigures();
+    bool partDefined(int part) const;
+    int slotsOf(const QuibAnimation& A) const;
+};

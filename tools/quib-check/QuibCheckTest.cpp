@@ -1,0 +1,412 @@
+// quib-check run as a program: clean on the game's own file, each broken file
+// named by file, line and keyword, every warning at its line, the exit
+// status, the summary, and the JSON document.
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const std::string COMMITTED = std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt";
+
+struct CheckRun {
+    int status = -1; // exit status, -1 when it did not exit
+    std::string out;
+    std::string err;
+};
+
+// Runs quib-check with `args` in the folder `dir`.
+CheckRun runCheck(const std::string& dir, const std::vector<std::string>& args)
+{
+    const std::string errFile = dir + "/quib-check.stderr";
+    std::string command = "cd '" + dir + "' && '" + QUIB_CHECK_BINARY + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    command += " 2>'" + errFile + "'";
+    CheckRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(errFile);
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return lines;
+}
+
+// A clean figure of two parts on a 64 x 32 sheet and one looping animation
+// of three keys whose last key repeats its first. Line numbers as listed.
+std::vector<std::string> baseLines()
+{
+    std::vector<std::string> lines = {
+        "SPRITESHEET_FILENAME,sheet.png",            // 1
+        "parts,2",                                   // 2
+        "root,0",                                    // 3
+        "anims,1",                                   // 4
+        "PART_INDEX,0",                              // 5
+        "PART_NAME,body",                            // 6
+        "PART_RECTANGLE,0,0,16,16",                  // 7
+        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 8
+        "PART_INDEX,1",                              // 9
+        "PART_NAME,head",                            // 10
+        "PART_RECTANGLE,16,0,16,16",                 // 11
+        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 12
+        "ANIMATION_NAME,idle",                       // 13
+        "ANIMATION_NUMBER,0",                        // 14
+        "LOOPING,1",                                 // 15
+        "ANIMATION_KEY_COUNT,3",                     // 16
+    };
+    // Keys at lines 17, 29 and 41; each: KEY, TIME, then per slot PART,
+    // ORDER, K_SCALE, K_ALPHA, K_POS (body at +2, head at +7).
+    const int bob[3] = {0, 2, 0};
+    for (int k = 0; k < 3; k++) {
+        lines.push_back("KEY," + std::to_string(k));
+        lines.push_back("TIME," + std::to_string(100 * k));
+        for (int s = 0; s < 2; s++) {
+            lines.push_back("PART," + std::to_string(s));
+            lines.push_back("ORDER," + std::to_string(s));
+            lines.push_back("K_SCALE,1,1");
+            lines.push_back("K_ALPHA,1");
+            lines.push_back("K_POS,0," + std::to_string(bob[k] - 16 * s));
+        }
+    }
+    return lines;
+}
+
+// The base file with some lines replaced (1-based; a replacement may hold
+// several lines, or none).
+std::string edited(const std::vector<std::pair<int, std::string>>& edits)
+{
+    std::vector<std::string> lines = baseLines();
+    for (const auto& edit : edits)
+        lines[edit.first - 1] = edit.second;
+    std::string text;
+    for (const std::string& line : lines)
+        if (!line.empty())
+            text += line + "\n";
+    return text;
+}
+
+struct QuibCheck : ::testing::Test {
+    TempDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(
+            writeRgbaPng(dir.file("sheet.png"), 64, 32, std::vector<uint8_t>(64 * 32 * 4, 200)));
+    }
+
+    CheckRun check(const std::string& text, std::vector<std::string> args = {})
+    {
+        writeFile(dir.file("anim.txt"), text);
+        args.push_back("anim.txt");
+        return runCheck(dir.path(), args);
+    }
+};
+
+} // namespace
+
+TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
+{
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{COMMITTED}, std::vector<std::string>{"--werror", COMMITTED}}) {
+        const CheckRun run = runCheck(dir.path(), args);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const CheckRun base = check(edited({}), {"--werror"});
+    EXPECT_EQ(base.status, 0) << base.out;
+    EXPECT_EQ(base.out, "");
+
+    // Looks that are meant: parts sharing one picture, and a cycle whose
+    // last key is the pose just before its first.
+    const CheckRun meant =
+        check(edited({{11, "PART_RECTANGLE,0,0,16,16"}, {35, "K_POS,0,4"}, {47, "K_POS,0,2"}}),
+              {"--werror"});
+    EXPECT_EQ(meant.status, 0) << meant.out;
+    EXPECT_EQ(meant.out, "");
+}
+
+TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected; // the one line printed
+    };
+    const Case cases[] = {
+        {"part index", edited({{9, "PART_INDEX,2"}}),
+         "anim.txt:9: PART_INDEX: Quib file integrity problem: part index p>=part_count"},
+        {"animation index", edited({{52, "K_POS,0,-16\nANIMATION_NUMBER,1"}}),
+         "anim.txt:53: ANIMATION_NUMBER: Error: animation index a>=total_animations"},
+        {"number", edited({{23, "K_POS,0,zero"}}),
+         "anim.txt:23: K_POS: value 'zero' is not a number"},
+        {"values", edited({{21, "K_SCALE,1"}}), "anim.txt:21: K_SCALE: needs 2 values"},
+        {"key", edited({{29, "KEY,3"}}), "anim.txt:29: KEY: 3 is outside 0 to 2"},
+        {"order", edited({{20, "ORDER,5"}}),
+         "anim.txt:20: ORDER: 5 is outside the figure's 2 slots"},
+        {"slot line first", edited({{29, "KEY,1\nK_ROT,1"}}),
+         "anim.txt:30: K_ROT: comes before the key's first PART"},
+        {"header count", edited({{2, "parts,-1"}}),
+         "anim.txt:2: parts: count must not be negative"},
+        {"empty", "", "anim.txt:1: HEADER: file read error"},
+        {"short header", "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\n",
+         "anim.txt:4: HEADER: file read error"},
+        {"first line", "BOGUS,sheet.png\n",
+         "anim.txt:1: BOGUS: Unexpected first line while loading .TXT QuibMotion file: anim.txt"},
+    };
+    for (const Case& c : cases) {
+        const CheckRun run = check(c.text);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, c.expected + "\n") << c.what;
+    }
+
+    // Files the loader refuses before reading a line.
+    writeFile(dir.file("anim.dat"), edited({}));
+    CheckRun run = runCheck(dir.path(), {"anim.dat", "missing.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "anim.dat:0: FILE: Load_TXT filename extension must be .txt  file: anim.dat\n"
+              "missing.txt:0: FILE: File not found: missing.txt\n");
+}
+
+TEST_F(QuibCheck, OneRunReportsEveryProblemOfEveryFileInLineOrder)
+{
+    writeFile(dir.file("good.txt"), edited({}));
+    writeFile(dir.file("bad.txt"), edited({{9, "PART_INDEX,7"},
+                                           {23, "K_POS,0,zero"},
+                                           {29, "KEY,9"},
+                                           {40, "K_POS,1"},
+                                           {44, "BOGUS,1"}}));
+    const CheckRun run = runCheck(dir.path(), {"bad.txt", "good.txt"});
+    EXPECT_EQ(run.status, 1);
+    // The part lines after the bad PART_INDEX and the key after the bad KEY
+    // depend on them and are passed over.
+    EXPECT_EQ(linesOf(run.out),
+              (std::vector<std::string>{
+                  "bad.txt:9: PART_INDEX: Quib file integrity problem: part index p>=part_count",
+                  "bad.txt:23: K_POS: value 'zero' is not a number",
+                  "bad.txt:29: KEY: 9 is outside 0 to 2",
+                  "bad.txt:44: BOGUS: warning: unknown keyword; the line is ignored",
+              }));
+}
+
+TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
+{
+    writeFile(dir.file("broken.png"), "not a picture");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected; // one of the lines printed
+    };
+    const Case cases[] = {
+        {"times", edited({{30, "TIME,0"}}),
+         "anim.txt:30: TIME: warning: key 1 of \"idle\" at 0 ms is not after key 0 at 0 ms"},
+        {"late start", edited({{18, "TIME,50"}}),
+         "anim.txt:18: TIME: warning: animation \"idle\" starts at 50 ms, not 0: playback starts "
+         "at 0 and runs behind its first key"},
+        {"slot never shown", edited({{2, "parts,3"}}),
+         "anim.txt:14: ANIMATION_NUMBER: warning: slot 2 of \"idle\" is never shown: no key lists "
+         "it"},
+        {"key short of slots", edited({{36, "PART_PIVOT,0"}}),
+         "anim.txt:29: KEY: warning: key 1 of \"idle\" lists 1 of the 2 slots its other keys list; "
+         "the rest are not shown"},
+        {"part shown by none",
+         edited({{2, "parts,3"},
+                 {12, "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\nPART_INDEX,2\n"
+                      "PART_NAME,hat\nPART_RECTANGLE,32,0,8,8"}}),
+         "anim.txt:13: PART_INDEX: warning: part 2 \"hat\" is shown by no animation"},
+        {"alpha", edited({{34, "K_ALPHA,1.5"}}),
+         "anim.txt:34: K_ALPHA: warning: alpha 1.5 of slot 0 of key 1 of \"idle\" is outside 0 to "
+         "1"},
+        {"negative alpha", edited({{39, "K_ALPHA,-0.25"}}),
+         "anim.txt:39: K_ALPHA: warning: alpha -0.25 of slot 1 of key 1 of \"idle\" is outside 0 "
+         "to 1"},
+        {"zero scale", edited({{33, "K_SCALE,0,1"}}),
+         "anim.txt:33: K_SCALE: warning: scale 0, 1 of slot 0 of key 1 of \"idle\" flattens the "
+         "part to nothing"},
+        {"swap to an undefined part", edited({{2, "parts,3"}, {36, "PART,2"}}),
+         "anim.txt:36: PART: warning: slot 1 of key 1 of \"idle\" shows part 2, which has no "
+         "PART_INDEX line"},
+        {"outside the sheet", edited({{11, "PART_RECTANGLE,56,0,16,16"}}),
+         "anim.txt:11: PART_RECTANGLE: warning: rectangle 56, 0, 16, 16 of part 1 reaches outside "
+         "the 64 x 32 sheet"},
+        {"overlap", edited({{11, "PART_RECTANGLE,8,8,16,16"}}),
+         "anim.txt:11: PART_RECTANGLE: warning: rectangle of part 1 overlaps that of part 0 on the "
+         "sheet"},
+        {"no area", edited({{7, "PART_RECTANGLE,0,0,0,16"}}),
+         "anim.txt:7: PART_RECTANGLE: warning: rectangle 0, 0, 0, 16 of part 0 has no area"},
+        {"sheet missing", edited({{1, "SPRITESHEET_FILENAME,art/nosuch.png"}}),
+         "anim.txt:1: SPRITESHEET_FILENAME: warning: sheet \"nosuch.png\" is neither beside the "
+         "file nor in the folder above it"},
+        {"sheet broken", edited({{1, "SPRITESHEET_FILENAME,broken.png"}}),
+         "anim.txt:1: SPRITESHEET_FILENAME: warning: sheet \"broken.png\" does not load: "},
+        {"loop jump", edited({{47, "K_POS,0,9"}}),
+         "anim.txt:41: KEY: warning: looping animation \"idle\" jumps from its last key 2 back to "
+         "key 0: slot 0 K_POS goes from 0, 9 to 0, 0"},
+        {"name used twice",
+         edited({{4, "anims,2"}, {52, "K_POS,0,-16\nANIMATION_NUMBER,1\nANIMATION_KEY_COUNT,1"}}),
+         "anim.txt:53: ANIMATION_NUMBER: warning: animation \"idle\" repeats the name of animation "
+         "0 (line 14); the game finds only that one"},
+        {"no comma", edited({{13, "just words\nANIMATION_NAME,idle"}}),
+         "anim.txt:13: : warning: line has no comma and is ignored"},
+        {"unknown keyword", edited({{13, "K_SHEAR,1\nANIMATION_NAME,idle"}}),
+         "anim.txt:13: K_SHEAR: warning: unknown keyword; the line is ignored"},
+    };
+    for (const Case& c : cases) {
+        const CheckRun run = check(c.text);
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        bool found = false;
+        for (const std::string& line : linesOf(run.out))
+            found = found || line.compare(0, c.expected.size(), c.expected) == 0;
+        EXPECT_TRUE(found) << c.what << ": no line\n" << c.expected << "\nin\n" << run.out;
+        EXPECT_EQ(check(c.text, {"--werror"}).status, 1) << c.what;
+    }
+}
+
+TEST_F(QuibCheck, ExitStatusSaysCleanErrorsOrWrongUsage)
+{
+    writeFile(dir.file("good.txt"), edited({}));
+    writeFile(dir.file("warned.txt"), edited({{30, "TIME,0"}}));
+    writeFile(dir.file("bad.txt"), edited({{9, "PART_INDEX,2"}}));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"good.txt"}, 0},
+        {{"warned.txt"}, 0},
+        {{"--werror", "warned.txt"}, 1},
+        {{"good.txt", "bad.txt"}, 1},
+        {{"--summary", "--json", "good.txt"}, 0},
+        {{"--", "good.txt"}, 0},
+        {{}, 2},
+        {{"--summary"}, 2},
+        {{"--frobnicate", "good.txt"}, 2},
+        {{"--help"}, 0},
+    };
+    for (const Case& c : cases) {
+        const CheckRun run = runCheck(dir.path(), c.args);
+        std::string joined;
+        for (const std::string& arg : c.args)
+            joined += arg + " ";
+        EXPECT_EQ(run.status, c.status) << joined << "\n" << run.out << run.err;
+        if (c.status == 2) {
+            EXPECT_NE(run.err.find("usage: quib-check"), std::string::npos) << joined;
+        }
+    }
+}
+
+TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
+{
+    const CheckRun run = runCheck(dir.path(), {"--summary", COMMITTED});
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2u + 18u + 3u) << run.out;
+    EXPECT_EQ(lines[0], COMMITTED + ": 18 parts, 3 animations, 1 figures");
+    EXPECT_EQ(lines[1], "  figure \"CiderSheet\": parts 0 to 17");
+    EXPECT_EQ(lines[2], "    part 0 \"shadow\": 84 x 18 at 45, 104");
+    // Frames of one loop: the frame whose step passes the last key's time.
+    EXPECT_EQ(lines[20], "    animation \"idle\": 5 keys, 1700 ms, 103 frames at 60 Hz, looping");
+    EXPECT_EQ(lines[21], "    animation \"blink\": 6 keys, 1983 ms, 119 frames at 60 Hz, looping");
+    EXPECT_EQ(lines[22], "    animation \"walk\": 11 keys, 590 ms, 36 frames at 60 Hz, looping");
+
+    // A non-looping animation plays until its step passes the last key: the
+    // player's float clock is past 200 ms after 12 steps of 16.666666.
+    const CheckRun once = check(edited({{15, ""}}), {"--summary"});
+    EXPECT_NE(
+        once.out.find("    animation \"idle\": 3 keys, 200 ms, 12 frames at 60 Hz, not looping"),
+        std::string::npos)
+        << once.out;
+}
+
+TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
+{
+    writeFile(dir.file("bad.txt"), edited({{23, "K_POS,0,zero"}, {30, "TIME,0"}}));
+    // Playing an animation that starts late makes the player print on every
+    // frame it is behind; none of that may reach the document.
+    writeFile(dir.file("late.txt"), edited({{18, "TIME,50"}}));
+    const CheckRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
+    EXPECT_EQ(run.status, 1);
+    const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << run.out;
+    EXPECT_EQ(doc["errors"], 1);
+    EXPECT_EQ(doc["warnings"], 1) << "warnings about content wait until the file loads";
+    ASSERT_EQ(doc["files"].size(), 3u);
+    EXPECT_EQ(doc["files"][2]["figures"][0]["animations"][0]["frames"], 12);
+
+    const nlohmann::json& good = doc["files"][0];
+    EXPECT_EQ(good["file"], COMMITTED);
+    EXPECT_EQ(good["loaded"], true);
+    EXPECT_TRUE(good["problems"].empty());
+    EXPECT_EQ(good["sheet"]["file"], "CiderSheet.png");
+    EXPECT_EQ(good["sheet"]["loaded"], true);
+    EXPECT_GT(good["sheet"]["width"].get<int>(), 0);
+    ASSERT_EQ(good["figures"].size(), 1u);
+    const nlohmann::json& figure = good["figures"][0];
+    EXPECT_EQ(figure["name"], "CiderSheet");
+    EXPECT_EQ(figure["parts"].size(), 18u);
+    EXPECT_EQ(figure["parts"][1]["name"], "torso");
+    EXPECT_EQ(figure["parts"][1]["rectangle"], nlohmann::json::parse("[94, 3, 62, 86]"));
+    ASSERT_EQ(figure["animations"].size(), 3u);
+    const nlohmann::json& walk = figure["animations"][2];
+    EXPECT_EQ(walk["name"], "walk");
+    EXPECT_EQ(walk["keys"], 11);
+    EXPECT_EQ(walk["duration_ms"], 590);
+    EXPECT_EQ(walk["frames"], 36);
+    EXPECT_EQ(walk["looping"], true);
+
+    const nlohmann::json& bad = doc["files"][1];
+    EXPECT_EQ(bad["loaded"], false);
+    ASSERT_EQ(bad["problems"].size(), 1u);
+    const nlohmann::json& problem = bad["problems"][0];
+    EXPECT_EQ(problem["line"], 23);
+    EXPECT_EQ(problem["keyword"], "K_POS");
+    EXPECT_EQ(problem["severity"], "error");
+    EXPECT_EQ(problem["message"], "value 'zero' is not a number");
+    EXPECT_EQ(problem["record"],
+              "Quib file error: bad.txt line 23: K_POS value 'zero' is not a number");
+}
+
+TEST_F(QuibCheck, NoFuzzSeedUpsetsTheChecker)
+{
+    const std::string corpus = std::string(QUIB_SOURCE_DIR) + "/tests/fuzz/corpus/quib_loader";
+    std::vector<std::string> args = {"--json", "--summary"};
+    DIR* folder = opendir(corpus.c_str());
+    ASSERT_NE(folder, nullptr);
+    while (dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+            args.push_back(corpus + "/" + entry->d_name);
+    closedir(folder);
+    ASSERT_GT(args.size(), 10u);
+
+    const CheckRun run = runCheck(dir.path(), args);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
+    const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << run.out;
+    EXPECT_EQ(doc["files"].size(), args.size() - 2);
+}

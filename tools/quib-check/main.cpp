@@ -1,0 +1,269 @@
+// quib-check: checks animation files with the game's own loader and says
+// what is wrong with them, one "FILE:LINE: KEYWORD: message" line per
+// problem (warnings say "warning: " before their message).
+//
+//   quib-check [--summary] [--json] [--werror] FILE...
+//
+// --summary lists each figure's parts and animations; --json prints one JSON
+// document instead of lines; --werror makes warnings fail the check.
+// Exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FileCheck.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: quib-check [--summary] [--json] [--werror] FILE...\n"
+    "  --summary  each figure's parts and its animations: keys, duration, 60 Hz frames, looping\n"
+    "  --json     one JSON document on standard output, for scripts\n"
+    "  --werror   warnings fail the check too\n"
+    "exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage\n";
+
+// About 28 minutes at 60 Hz; longer plays are reported as "more than".
+constexpr long long FRAME_LIMIT = 100000;
+
+// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
+size_t utf8Length(const std::string& text, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned int code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; k++) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    const unsigned int least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// A JSON string; bytes that are not UTF-8 (a file may hold anything) become
+// U+FFFD.
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t length = utf8Length(text, i);
+            if (length == 0) {
+                out += "\\ufffd";
+            } else {
+                out.append(text, i, length);
+                i += length - 1;
+            }
+            continue;
+        }
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(float v)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+void printProblems(const FileCheck& check)
+{
+    for (const QuibDiagnostic& d : check.diagnostics.problems)
+        printf("%s:%d: %s: %s%s\n", check.path.c_str(), d.line, d.keyword.c_str(),
+               d.error ? "" : "warning: ", d.message.c_str());
+}
+
+std::string figureLabel(const FigureSummary& figure)
+{
+    return figure.name.empty() ? std::string("(no figure name)") : "\"" + figure.name + "\"";
+}
+
+void printSummary(FileCheck& check)
+{
+    QuibMotion& set = check.set;
+    printf("%s: %d parts, %d animations, %zu figures\n", check.path.c_str(), set.part_count,
+           set.total_animations, check.figures.size());
+    for (const FigureSummary& figure : check.figures) {
+        printf("  figure %s: parts %d to %d\n", figureLabel(figure).c_str(), figure.first_part,
+               figure.end_part - 1);
+        for (int p = figure.first_part; p < figure.end_part && p < set.part_count; p++) {
+            const glm::vec4 r = set.parts[p].rectangle;
+            printf("    part %d \"%s\": %g x %g at %g, %g\n", p, set.parts[p].name.c_str(),
+                   static_cast<double>(r.z), static_cast<double>(r.w), static_cast<double>(r.x),
+                   static_cast<double>(r.y));
+        }
+        for (int a : figure.animations) {
+            const QuibAnimation& A = set.animations[a];
+            const int ms = A.key_count > 0 ? A.times[A.key_count - 1] : 0;
+            const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
+            const std::string framesText =
+                frames < 0 ? "more than " + std::to_string(FRAME_LIMIT) : std::to_string(frames);
+            printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n", A.name.c_str(),
+                   A.key_count, ms, framesText.c_str(), A.looping ? "looping" : "not looping");
+        }
+    }
+}
+
+void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, int warnings)
+{
+    printf("{\n  \"errors\": %d,\n  \"warnings\": %d,\n  \"files\": [", errors, warnings);
+    for (size_t f = 0; f < checks.size(); f++) {
+        FileCheck& check = *checks[f];
+        QuibMotion& set = check.set;
+        printf("%s\n    {\n", f == 0 ? "" : ",");
+        printf("      \"file\": %s,\n", jsonString(check.path).c_str());
+        printf("      \"loaded\": %s,\n", check.loaded ? "true" : "false");
+        printf("      \"errors\": %d,\n", check.diagnostics.Error_Count());
+        printf("      \"warnings\": %d,\n", check.diagnostics.Warning_Count());
+        printf("      \"problems\": [");
+        const std::vector<QuibDiagnostic>& problems = check.diagnostics.problems;
+        for (size_t i = 0; i < problems.size(); i++) {
+            const QuibDiagnostic& d = problems[i];
+            printf("%s\n        {\"line\": %d, \"keyword\": %s, \"severity\": \"%s\", "
+                   "\"message\": %s",
+                   i == 0 ? "" : ",", d.line, jsonString(d.keyword).c_str(),
+                   d.error ? "error" : "warning", jsonString(d.message).c_str());
+            if (d.error)
+                printf(", \"record\": %s", jsonString(d.record).c_str());
+            printf("}");
+        }
+        printf("%s],\n", problems.empty() ? "" : "\n      ");
+        printf("      \"sheet\": {\"file\": %s, \"found\": %s, \"loaded\": %s, \"width\": %d, "
+               "\"height\": %d},\n",
+               jsonString(check.diagnostics.sheet_file).c_str(),
+               jsonString(check.sheet_found).c_str(), check.sheet_loaded ? "true" : "false",
+               check.sheet_width, check.sheet_height);
+        printf("      \"figures\": [");
+        for (size_t g = 0; g < check.figures.size(); g++) {
+            const FigureSummary& figure = check.figures[g];
+            printf("%s\n        {\"name\": %s, \"first_part\": %d, \"end_part\": %d,\n",
+                   g == 0 ? "" : ",", jsonString(figure.name).c_str(), figure.first_part,
+                   figure.end_part);
+            printf("         \"parts\": [");
+            for (int p = figure.first_part; p < figure.end_part && p < set.part_count; p++) {
+                const glm::vec4 r = set.parts[p].rectangle;
+                printf(
+                    "%s\n           {\"index\": %d, \"name\": %s, \"rectangle\": [%s, %s, %s, %s]}",
+                    p == figure.first_part ? "" : ",", p, jsonString(set.parts[p].name).c_str(),
+                    jsonNumber(r.x).c_str(), jsonNumber(r.y).c_str(), jsonNumber(r.z).c_str(),
+                    jsonNumber(r.w).c_str());
+            }
+            printf("],\n         \"animations\": [");
+            for (size_t i = 0; i < figure.animations.size(); i++) {
+                const int a = figure.animations[i];
+                const QuibAnimation& A = set.animations[a];
+                const int ms = A.key_count > 0 ? A.times[A.key_count - 1] : 0;
+                const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
+                printf("%s\n           {\"index\": %d, \"name\": %s, \"keys\": %d, "
+                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s}",
+                       i == 0 ? "" : ",", a, jsonString(A.name).c_str(), A.key_count, ms,
+                       frames < 0 ? "null" : std::to_string(frames).c_str(),
+                       A.looping ? "true" : "false");
+            }
+            printf("]}");
+        }
+        printf("%s]\n    }", check.figures.empty() ? "" : "\n      ");
+    }
+    printf("\n  ]\n}\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool summary = false;
+    bool json = false;
+    bool werror = false;
+    std::vector<std::string> files;
+    bool options = true;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && arg == "--summary") {
+            summary = true;
+        } else if (options && arg == "--json") {
+            json = true;
+        } else if (options && arg == "--werror") {
+            werror = true;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            fputs(USAGE, stdout);
+            return 0;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            fprintf(stderr, "quib-check: unknown option %s\n%s", arg.c_str(), USAGE);
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        fputs(USAGE, stderr);
+        return 2;
+    }
+
+    std::vector<std::unique_ptr<FileCheck>> checks;
+    int errors = 0;
+    int warnings = 0;
+    for (const std::string& file : files) {
+        checks.push_back(std::make_unique<FileCheck>());
+        FileCheck& check = *checks.back();
+        check.Run(file);
+        errors += check.diagnostics.Error_Count();
+        warnings += check.diagnostics.Warning_Count();
+        if (!json) {
+            printProblems(check);
+            if (summary)
+                printSummary(check);
+        }
+    }
+    if (json)
+        printJson(checks, errors, warnings);
+    fflush(stdout);
+    return errors > 0 || (werror && warnings > 0) ? 1 : 0;
+}
