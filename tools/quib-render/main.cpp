@@ -21,6 +21,7 @@
 #include "render/RenderTarget.h"
 #include "render/SpriteBatch.h"
 #include "tools/animtools/FigureFile.h"
+#include "tools/animtools/DrawnParts.h"
 #include "tools/quib-render/OffscreenContext.h"
 
 namespace {
@@ -119,22 +120,6 @@ int parseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
-// Parts drawn in the current frame, as the player's Draw picks them.
-template <typename Visit>
-void forEachDrawn(const QuibPlayer& player, const QuibMotion& set, Visit visit)
-{
-    const int slots = std::min(player.slot_count, static_cast<int>(player.finals.size()));
-    for (int i = 0; i < slots; i++) {
-        const int j = player.finals[i].order;
-        if (j < 0 || j >= slots)
-            continue;
-        const Final& F = player.finals[j];
-        if (F.hidden || F.part < 0 || F.part >= static_cast<int>(set.parts.size()))
-            continue;
-        visit(F);
-    }
-}
-
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -194,7 +179,7 @@ int render(const Options& options)
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     for (long long frame = first; frame <= last; frame++) {
         player.Seek_Frame(frame);
-        forEachDrawn(player, file.set, [&](const Final& F) {
+        forEachDrawn(player, file.set, [&](int, const Final& F) {
             for (const glm::vec2& c : F.corners) {
                 minX = std::min(minX, c.x);
                 minY = std::min(minY, c.y);

@@ -15,6 +15,7 @@
 #include <SDL_image.h>
 
 #include "render/SpriteBatch.h"
+#include "tools/animtools/DrawnParts.h"
 
 namespace {
 
@@ -66,22 +67,6 @@ void makeTexture(Texture& texture, int w, int h, const std::vector<unsigned char
     glBindTexture(GL_TEXTURE_2D, 0);
     texture.width = w;
     texture.height = h;
-}
-
-// The parts the player draws this frame, in drawing order, as Draw picks them.
-template <typename Visit>
-void forEachDrawn(const QuibPlayer& player, const QuibMotion& set, Visit visit)
-{
-    const int slots = std::min(player.slot_count, static_cast<int>(player.finals.size()));
-    for (int i = 0; i < slots; i++) {
-        const int j = player.finals[i].order;
-        if (j < 0 || j >= slots)
-            continue;
-        const Final& F = player.finals[j];
-        if (F.hidden || F.part < 0 || F.part >= static_cast<int>(set.parts.size()))
-            continue;
-        visit(i, F);
-    }
 }
 
 } // namespace
