@@ -269,25 +269,22 @@ void DrawFrame(float& waterTimer)
                                  static_cast<float>(sheight / 2));
 
     // Pass 1: the background into the off-screen target (y-up projection).
-    // Nothing tests depth, so only colour is cleared; the background is
-    // opaque, so it is copied without blending. Only where the figure was
-    // last frame does the target differ from the background, so only there
-    // is it cleared and repainted (the scissor keeps the quad, and with it
-    // every repainted pixel, exactly as a full repaint makes it).
+    // Only where the figure was last frame does the target differ from the
+    // background, so only there is it cleared and repainted (the scissor
+    // keeps the quad, and with it every repainted pixel, exactly as a full
+    // repaint makes it).
     renderTarget.Bind();
     if (targetHoldsBackground) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(figureBox.x, figureBox.y, figureBox.width, figureBox.height);
     }
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_BLEND);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     spriteBatch.Begin(&background);
     spriteBatch.FlipProjection();
     spriteBatch.Draw(glm::vec4(0.0f, 0.0f, static_cast<float>(background.width),
                                static_cast<float>(background.height)),
                      screenRect, screenCentre, 0.0f, white, 0);
     spriteBatch.End();
-    glEnable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
 
     // Pass 2: the figure into the target.
