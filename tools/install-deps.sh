@@ -8,7 +8,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libsfml-dev
   libcairo2-dev libpng-dev fonts-dejavu-core
   libx11-dev xvfb xauth xdotool x11-utils imagemagick
   locales valgrind clang libclang-rt-14-dev
