@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <benchmark/benchmark.h>
+#include <GL/glew.h>
 
 #include "app/ErrorRecord.h"
 #include "app/Game.h"
@@ -14,6 +15,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "benchmarks need an OpenGL context: %s\n", errorRecord.c_str());
         return 1;
     }
+    // The driver goes into the results, next to the machine.
+    benchmark::AddCustomContext("gl_renderer",
+                                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    benchmark::AddCustomContext("gl_version",
+                                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gfx_window.destroy();
