@@ -171,7 +171,8 @@ void SpriteBatch::DrawTurnedOrTextureSized(glm::vec4 sourceRect, glm::vec4 destR
         h = static_cast<float>(texture->height);
     }
     SetCorners(x, y, w, h, angle, glm::vec2(x + origin.x, y + origin.y));
-    AppendQuad(sourceRect, corners, color, color, color, color, flip);
+    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color, color, color,
+               color, flip);
 }
 
 void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
@@ -196,7 +197,8 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
         pivotOffset = glm::vec2(origin.x * scale.x, origin.y * scale.y);
     }
     SetCorners(position.x, position.y, w, h, angle, position + pivotOffset);
-    AppendQuad(sourceRect, corners, color0, color1, color2, color3, flip);
+    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color0, color1,
+               color2, color3, flip);
 }
 
 void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,

@@ -90,10 +90,10 @@ private:
     // Texture coordinates of rect, the four vertices appended, flush when full.
     // Inlined into every Draw: as a call its many arguments cost as much as
     // its work.
-    [[gnu::always_inline]] void AppendQuad(const glm::vec4& rect, const glm::vec2* quadCorners,
-                                           const glm::vec4& color0, const glm::vec4& color1,
-                                           const glm::vec4& color2, const glm::vec4& color3,
-                                           int flip);
+    [[gnu::always_inline]] void AppendQuad(const glm::vec4& rect, glm::vec2 c0, glm::vec2 c1,
+                                           glm::vec2 c2, glm::vec2 c3, const glm::vec4& color0,
+                                           const glm::vec4& color1, const glm::vec4& color2,
+                                           const glm::vec4& color3, int flip);
     // Prints that a Draw came outside a batch ("batch" or "Batch" in the text).
     static void RefuseDraw(const char* batchWord);
     // Draws the full array and goes on with the same texture.
@@ -105,9 +105,10 @@ private:
 // The two forms the game draws with most are defined here, so that a caller's
 // loop of Draw calls compiles into plain vertex writes.
 
-inline void SpriteBatch::AppendQuad(const glm::vec4& rect, const glm::vec2* quadCorners,
-                                    const glm::vec4& color0, const glm::vec4& color1,
-                                    const glm::vec4& color2, const glm::vec4& color3, int flip)
+inline void SpriteBatch::AppendQuad(const glm::vec4& rect, glm::vec2 c0, glm::vec2 c1,
+                                    glm::vec2 c2, glm::vec2 c3, const glm::vec4& color0,
+                                    const glm::vec4& color1, const glm::vec4& color2,
+                                    const glm::vec4& color3, int flip)
 {
     // (x, y, x + w, y + h) over (W, H, W, H): the four divisions as one vector
     // division (a GCC and Clang vector type), with the results of four single ones.
@@ -121,10 +122,10 @@ inline void SpriteBatch::AppendQuad(const glm::vec4& rect, const glm::vec2* quad
         std::swap(uStart, uEnd);
 
     Vertex* v = &vertices[vertexCount];
-    v[0] = Vertex{quadCorners[0], color0, glm::vec2(uStart, vStart)};
-    v[1] = Vertex{quadCorners[1], color1, glm::vec2(uEnd, vStart)};
-    v[2] = Vertex{quadCorners[2], color2, glm::vec2(uEnd, vEnd)};
-    v[3] = Vertex{quadCorners[3], color3, glm::vec2(uStart, vEnd)};
+    v[0] = Vertex{c0, color0, glm::vec2(uStart, vStart)};
+    v[1] = Vertex{c1, color1, glm::vec2(uEnd, vStart)};
+    v[2] = Vertex{c2, color2, glm::vec2(uEnd, vEnd)};
+    v[3] = Vertex{c3, color3, glm::vec2(uStart, vEnd)};
     vertexCount += 4;
 
     // The 2048th quad fills the array: draw it all and go on with the same texture.
@@ -144,8 +145,8 @@ inline void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec4 destRect, glm::vec
         return;
     }
     const float x = destRect.x, y = destRect.y, w = destRect.z, h = destRect.w;
-    const glm::vec2 quad[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-    AppendQuad(sourceRect, quad, color, color, color, color, flip);
+    AppendQuad(sourceRect, glm::vec2(x, y), glm::vec2(x + w, y), glm::vec2(x + w, y + h),
+               glm::vec2(x, y + h), color, color, color, color, flip);
 }
 
 inline void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 corner0,
@@ -156,7 +157,6 @@ inline void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec
         RefuseDraw("Batch");
         return;
     }
-    const glm::vec2 quad[4] = {corner0 + position, corner1 + position, corner2 + position,
-                               corner3 + position};
-    AppendQuad(sourceRect, quad, color, color, color, color, flip);
+    AppendQuad(sourceRect, corner0 + position, corner1 + position, corner2 + position,
+               corner3 + position, color, color, color, color, flip);
 }
