@@ -84,8 +84,11 @@ def main():
     reps = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     os.makedirs(OUT, exist_ok=True)
 
-    context, sb = google_benchmark("SpriteBatchBench", "DrawOnly/0|DrawFloor|FlushGlCalls", reps)
-    _, anim = google_benchmark("AnimBench", "Animate|LoadTxt", reps)
+    # The CPU-only pairs are short and easily disturbed by a busy machine:
+    # they get more turns.
+    micro = max(reps, 9)
+    context, sb = google_benchmark("SpriteBatchBench", "DrawOnly/0|DrawFloor|FlushGlCalls", micro)
+    _, anim = google_benchmark("AnimBench", "Animate|LoadTxt", micro)
     _, frame_all = google_benchmark("GameFrameBench", ".", reps)
     _, frame_two = google_benchmark("GameFrameBench", ".", reps, TWO_CORES)
     fps_all = subprocess.run([os.path.join(ROOT, "bench/game-fps.sh"), "10"], check=True,
@@ -130,7 +133,8 @@ def main():
 
     md = ["Machine: %s. Driver: %s (%s)." % (machine(), context.get("gl_renderer", "?"),
                                               context.get("gl_version", "?")),
-          "Medians of %d interleaved repetitions; rerun with `bench/run-all.sh`." % reps, "",
+          "Medians of %d interleaved repetitions (%d for `Draw` and `Animate`); rerun with "
+          "`bench/run-all.sh`." % (reps, micro), "",
           "| Measure | Ours | Against | Ratio | Goal |", "|---|---|---|---|---|"]
     for label, value, against, ratio, goal in rows:
         md.append("| %s | %s | %s | %.2fx | %s |" % (label, value, against, ratio,
