@@ -246,3 +246,38 @@ TEST_F(FrameLoop, AFullFrameLeavesNoGlErrorAndNoFailure)
     EXPECT_EQ(drainGlErrors(), 0);
     EXPECT_FALSE(errorRecordHoldsFailure()) << errorRecord;
 }
+
+// The off-screen picture after one frame from the start state, rows bottom first.
+static std::vector<uint8_t> offScreenPicture()
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, renderTarget.framebuffer);
+    std::vector<uint8_t> pixels = readPixels(0, 0, swidth, sheight);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return pixels;
+}
+
+// The background is repainted only where the figure was: after a walk far
+// to the right and a jump back to the start, the off-screen picture must be
+// exactly the one the start state draws, with no trace of the walk.
+TEST_F(FrameLoop, TheOffScreenPictureKeepsNoTraceOfWhereTheFigureWas)
+{
+    frame();
+    const std::vector<uint8_t> standing = offScreenPicture();
+
+    press(SDLK_RIGHT);
+    for (int i = 0; i < 60; i++)
+        frame();
+    release(SDLK_RIGHT);
+    frame();
+    ASSERT_GT(playerPos.x, 492.0f + 200.0f) << "the walk should leave the start area";
+
+    resetToStartState();
+    frame();
+    const std::vector<uint8_t> again = offScreenPicture();
+    ASSERT_EQ(standing.size(), again.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < standing.size(); i += 4)
+        differing += standing[i] != again[i] || standing[i + 1] != again[i + 1] ||
+                     standing[i + 2] != again[i + 2] || standing[i + 3] != again[i + 3];
+    EXPECT_EQ(differing, 0u) << "pixels of the off-screen picture differ";
+}
