@@ -6,6 +6,8 @@
 // the order in which they are built relative to these cannot be observed.
 #include "app/Game.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <SDL.h>
@@ -208,6 +210,55 @@ void UpdateFrame(bool& quit)
     inputManager.update();
 }
 
+namespace {
+
+// Waterline of the water program, in texture units from the top.
+constexpr float WATER_TOP = 0.73f;
+// How far the waving waterline rises above WATER_TOP.
+constexpr float WAVE_HEIGHT = 0.01f;
+
+// A rectangle of the render target in framebuffer pixels (origin bottom-left).
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The part of the render target that differs from the bare background: what
+// the figure covered in the last frame. Pass 1 repaints only that; the rest
+// still holds the background from earlier frames. Empty until the first
+// frame has painted the whole target.
+bool targetHoldsBackground = false;
+PixelBox figureBox;
+
+// The pixels the vertices of the last batch can touch, with a margin for the
+// half-unit shift and the filtering, clamped to the target. In the y-up
+// projection drawing units and framebuffer pixels share their origin.
+PixelBox boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
+{
+    if (batch.vertexCount < 3)
+        return PixelBox{};
+    float minX = batch.vertices[0].position.x, maxX = minX;
+    float minY = batch.vertices[0].position.y, maxY = minY;
+    for (int i = 1; i < batch.vertexCount; i++) {
+        const glm::vec2 p = batch.vertices[i].position;
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(minX)) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(minY)) - 2);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)) + 2);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)) + 2);
+    if (x1 <= x0 || y1 <= y0)
+        return PixelBox{};
+    return PixelBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
 void DrawFrame(float& waterTimer)
 {
     QuibPlayer& player = players[0];
@@ -220,7 +271,15 @@ void DrawFrame(float& waterTimer)
                                  static_cast<float>(sheight / 2));
 
     // Pass 1: the background into the off-screen target (y-up projection).
+    // Only where the figure was last frame does the target differ from the
+    // background, so only there is it cleared and repainted (the scissor
+    // keeps the quad, and with it every repainted pixel, exactly as a full
+    // repaint makes it).
     renderTarget.Bind();
+    if (targetHoldsBackground) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(figureBox.x, figureBox.y, figureBox.width, figureBox.height);
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     spriteBatch.Begin(&background);
     spriteBatch.FlipProjection();
@@ -228,29 +287,49 @@ void DrawFrame(float& waterTimer)
                                static_cast<float>(background.height)),
                      screenRect, screenCentre, 0.0f, white, 0);
     spriteBatch.End();
+    glDisable(GL_SCISSOR_TEST);
 
     // Pass 2: the figure into the target.
     spriteBatch.Begin(&quib->sheet);
     player.Draw();
     spriteBatch.End();
+    figureBox = boundsOfLastBatch(spriteBatch, renderTarget.targetWidth,
+                                  renderTarget.targetHeight);
+    targetHoldsBackground = true;
 
     renderTarget.Unbind();
 
     // Pass 3: the target onto the screen through the water program; the second
-    // flip turns the off-screen picture the right way up.
+    // flip turns the off-screen picture the right way up. Rows above the
+    // highest crest of the waterline come out of the water program as the
+    // plain texel times the colour, which is what the batch's own program
+    // draws, at a fraction of the cost; so the same quad is drawn twice,
+    // each time cut to its rows by the scissor. Four rows of margin cover the
+    // half-unit shift.
     const glm::vec4 targetRect(0.0f, 0.0f, static_cast<float>(renderTarget.targetWidth),
                                static_cast<float>(renderTarget.targetHeight));
-    spriteBatch.SetShader(&waterEffect);
+    const int dryRows = std::max(
+        0, static_cast<int>((WATER_TOP - WAVE_HEIGHT) * static_cast<float>(sheight)) - 4);
+    spriteBatch.SetShader(nullptr);
     spriteBatch.FlipProjection();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, sheight - dryRows, swidth, dryRows);
+    spriteBatch.Begin(&renderTarget.texture);
+    spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
+    spriteBatch.End();
+
+    glScissor(0, 0, swidth, sheight - dryRows);
+    spriteBatch.SetShader(&waterEffect);
     spriteBatch.Begin(&renderTarget.texture);
     spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
     spriteBatch.shader->use();
     glUniform1f(timerLoc, waterTimer);
     waterTimer += 0.15f;
-    glUniform1f(waterTopLoc, 0.73f);
+    glUniform1f(waterTopLoc, WATER_TOP);
     glUniform1i(justDistortLoc, 0);
     spriteBatch.shader->unuse();
     spriteBatch.End();
+    glDisable(GL_SCISSOR_TEST);
 
     // Pass 4: the help text.
     spriteBatch.SetShader(nullptr);

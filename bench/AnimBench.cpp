@@ -3,8 +3,11 @@
 //
 // Run (needs a display, e.g. Xvfb):
 //   cmake --build build --target AnimBench && DISPLAY=:0 build/bench/AnimBench
+#include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,12 @@ namespace {
 
 // A figure of `slots` parts playing a looping animation of 8 keys; every
 // other slot turns, so both corner branches are measured.
-void BM_AnimatePerSlot(benchmark::State& state)
+QuibMotion* makeFigure(int slots)
 {
-    const int slots = static_cast<int>(state.range(0));
-    QuibMotion set;
-    set.part_count = set.max_parts = slots;
-    set.parts.resize(slots);
-    for (SpritePart& part : set.parts) {
+    auto* set = new QuibMotion();
+    set->part_count = set->max_parts = slots;
+    set->parts.resize(slots);
+    for (SpritePart& part : set->parts) {
         part.local_points[0] = glm::vec2(-5.0f, -5.0f);
         part.local_points[1] = glm::vec2(5.0f, -5.0f);
         part.local_points[2] = glm::vec2(5.0f, 5.0f);
@@ -54,24 +56,94 @@ void BM_AnimatePerSlot(benchmark::State& state)
             key.pos = glm::vec2(3.0f * s, 2.0f * k);
             key.vert_off[1] = glm::vec2(0.5f * k, 0.0f);
         }
-    set.animations.push_back(A);
-    set.total_animations = 1;
-    set.dictionary.emplace("walk", 0);
+    set->animations.push_back(A);
+    set->total_animations = 1;
+    set->dictionary.emplace("walk", 0);
+    return set;
+}
 
+void perSlot(benchmark::State& state, int slots)
+{
+    state.SetItemsProcessed(state.iterations() * slots);
+    state.counters["time_per_slot"] = benchmark::Counter(
+        static_cast<double>(slots), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+
+void BM_AnimatePerSlot(benchmark::State& state)
+{
+    const int slots = static_cast<int>(state.range(0));
+    std::unique_ptr<QuibMotion> set(makeFigure(slots));
     QuibPlayer player;
-    player.Init("", glm::vec2(100.0f, 100.0f), &set, nullptr);
+    player.Init("", glm::vec2(100.0f, 100.0f), set.get(), nullptr);
     player.Set_Animation("walk", true);
     for (auto _ : state) {
         player.Animate();
         benchmark::DoNotOptimize(player.finals.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * slots);
-    state.counters["time_per_slot"] = benchmark::Counter(
-        static_cast<double>(slots), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+    perSlot(state, slots);
 }
 BENCHMARK(BM_AnimatePerSlot)->Arg(8)->Arg(32)->Arg(128);
+
+// The floor of Animate: the same channels of the same slots interpolated
+// from two runs of a flat array of keys into the records, with the same corner
+// arithmetic (and its cos and sin for turned slots), the clock advanced the
+// same way; nothing is looked up or checked.
+void BM_AnimateFloor(benchmark::State& state)
+{
+    const int slots = static_cast<int>(state.range(0));
+    std::unique_ptr<QuibMotion> set(makeFigure(slots));
+    const QuibAnimation& A = set->animations[0];
+    std::vector<Final> finals(static_cast<size_t>(slots));
+    // The keys laid out key by key, slot after slot, and the local points
+    // slot after slot.
+    std::vector<Key> keys;
+    for (int k = 0; k < A.key_count; k++)
+        for (int i = 0; i < slots; i++)
+            keys.push_back(A.keys[i][k]);
+    std::vector<glm::vec2> points;
+    for (const SpritePart& part : set->parts)
+        points.insert(points.end(), part.local_points, part.local_points + 4);
+    float timer = 0.0f;
+    int key = 0;
+    for (auto _ : state) {
+        timer += 16.666666f;
+        if (timer > A.times[key + 1]) {
+            key = key + 1 < 7 ? key + 1 : 0;
+            timer = key == 0 ? 0.0f : timer;
+        }
+        const float f = (timer - A.times[key]) / 100.0f;
+        const float g = 1.0f - f;
+        const Key* keysA = &keys[static_cast<size_t>(key) * slots];
+        const Key* keysB = keysA + slots;
+        for (int i = 0; i < slots; i++) {
+            const Key& KA = keysA[i];
+            const Key& KB = keysB[i];
+            const glm::vec2* M = &points[static_cast<size_t>(i) * 4];
+            Final& out = finals[i];
+            out.order = KA.order;
+            out.part = KA.part;
+            out.hidden = false;
+            out.alpha = std::min(g * KA.alpha + f * KB.alpha, 1.0f);
+            const glm::vec2 P = g * KA.pos + f * KB.pos;
+            const float R = g * KA.rot + f * KB.rot;
+            const glm::vec2 S = g * KA.scale + f * KB.scale;
+            const float co = R != 0.0f ? std::cos(R) : 1.0f;
+            const float si = R != 0.0f ? std::sin(R) : 0.0f;
+            for (int c = 0; c < 4; c++) {
+                const glm::vec2 m = M[c] * S;
+                const glm::vec2 corner(m.x * co + P.x - m.y * si, m.x * si + P.y + m.y * co);
+                out.corners[c] = corner + g * KA.vert_off[c] + f * KB.vert_off[c];
+                out.corners[c].x = -out.corners[c].x;
+            }
+        }
+        benchmark::DoNotOptimize(finals.data());
+        benchmark::ClobberMemory();
+    }
+    perSlot(state, slots);
+}
+BENCHMARK(BM_AnimateFloor)->Arg(8)->Arg(32)->Arg(128);
 
 // Writes a combined file of `figures` figures with `parts` parts each, three
 // animations per figure and `keys` keys per animation, every slot with all

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <benchmark/benchmark.h>
+#include <GL/glew.h>
 
 #include "base/ErrorRecord.h"
 #include "app/Game.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
         gfx_window.destroy();  // whatever part of it did open
         return 1;
     }
+    // The driver goes into the results, next to the machine.
+    benchmark::AddCustomContext("gl_renderer",
+                                reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    benchmark::AddCustomContext("gl_version",
+                                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Window and context go here, never from an exit handler.

@@ -127,6 +127,7 @@ void SpriteBatch::Begin(Texture* newTexture)
         return;
     }
     texture = newTexture;
+    textureSize = glm::vec2(static_cast<float>(texture->width), static_cast<float>(texture->height));
     vertexCount = 0;
     begun = true;
 }
@@ -149,59 +150,29 @@ void SpriteBatch::SetCorners(float x, float y, float w, float h, float angle, gl
     }
 }
 
-void SpriteBatch::AppendQuad(glm::vec4 rect, const glm::vec4* colors, int flip)
+void SpriteBatch::Flush()
 {
-    sourceRect = rect;
-    const float texWidth = static_cast<float>(texture->width);
-    const float texHeight = static_cast<float>(texture->height);
-    uvRect.uStart = rect.x / texWidth;
-    uvRect.vStart = rect.y / texHeight;
-    uvRect.uEnd = (rect.x + rect.z) / texWidth;
-    uvRect.vEnd = (rect.y + rect.w) / texHeight;
-    if (flip & 2)
-        std::swap(uvRect.vStart, uvRect.vEnd);
-    if (flip & 1)
-        std::swap(uvRect.uStart, uvRect.uEnd);
-
-    const glm::vec2 uvs[4] = {
-        {uvRect.uStart, uvRect.vStart},
-        {uvRect.uEnd, uvRect.vStart},
-        {uvRect.uEnd, uvRect.vEnd},
-        {uvRect.uStart, uvRect.vEnd},
-    };
-    for (int i = 0; i < 4; i++) {
-        Vertex& v = vertices[vertexCount];
-        v.position = corners[i];
-        v.color = colors[i];
-        v.uv = uvs[i];
-        vertexCount++;
-    }
-
-    // The 2048th quad fills the array: draw it all and go on with the same texture.
-    if (vertexCount + 1 >= MAX_VERTICES) {
-        Render();
-        begun = true;
-        vertexCount = 0;
-    }
+    Render();
+    begun = true;
+    vertexCount = 0;
 }
 
-void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec4 destRect, glm::vec2 origin, float angle,
-                       glm::vec4 color, int flip)
+// The rectangle form's rarer cases, kept out of its common path.
+void SpriteBatch::DrawTurnedOrTextureSized(glm::vec4 sourceRect, glm::vec4 destRect,
+                                           glm::vec2 origin, float angle, glm::vec4 color,
+                                           int flip)
 {
-    if (!begun) {
-        printf("BEGIN not called before batch Draw. Draw aborted.\n");
-        return;
-    }
+    const float x = destRect.x;
+    const float y = destRect.y;
     float w = destRect.z;
     float h = destRect.w;
     if (w == 0.0f || h == 0.0f) {
         w = static_cast<float>(texture->width);
         h = static_cast<float>(texture->height);
     }
-    const glm::vec2 pivot(destRect.x + origin.x, destRect.y + origin.y);
-    SetCorners(destRect.x, destRect.y, w, h, angle, pivot);
-    const glm::vec4 colors[4] = {color, color, color, color};
-    AppendQuad(sourceRect, colors, flip);
+    SetCorners(x, y, w, h, angle, glm::vec2(x + origin.x, y + origin.y));
+    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color, color, color,
+               color, flip);
 }
 
 void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
@@ -209,7 +180,7 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
                        glm::vec4 color3, int flip)
 {
     if (!begun) {
-        printf("BEGIN not called before batch Draw. Draw aborted.\n");
+        RefuseDraw("batch");
         return;
     }
     float w = sourceRect.z;
@@ -226,8 +197,8 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
         pivotOffset = glm::vec2(origin.x * scale.x, origin.y * scale.y);
     }
     SetCorners(position.x, position.y, w, h, angle, position + pivotOffset);
-    const glm::vec4 colors[4] = {color0, color1, color2, color3};
-    AppendQuad(sourceRect, colors, flip);
+    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color0, color1,
+               color2, color3, flip);
 }
 
 void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
@@ -236,20 +207,9 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
     Draw(sourceRect, position, origin, scale, angle, color, color, color, color, flip);
 }
 
-void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 corner0,
-                       glm::vec2 corner1, glm::vec2 corner2, glm::vec2 corner3, glm::vec4 color,
-                       int flip)
+void SpriteBatch::RefuseDraw(const char* batchWord)
 {
-    if (!begun) {
-        printf("BEGIN not called before Batch Draw. Draw aborted.\n");
-        return;
-    }
-    corners[0] = corner0 + position;
-    corners[1] = corner1 + position;
-    corners[2] = corner2 + position;
-    corners[3] = corner3 + position;
-    const glm::vec4 colors[4] = {color, color, color, color};
-    AppendQuad(sourceRect, colors, flip);
+    printf("BEGIN not called before %s Draw. Draw aborted.\n", batchWord);
 }
 
 void SpriteBatch::End()
@@ -265,17 +225,20 @@ void SpriteBatch::End()
 
 void SpriteBatch::Render()
 {
+    // Orphan the old storage so the driver need not wait for the last draw.
+    // The buffer stays bound: the vertex array holds its own binding of it.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(vertexCount) * sizeof(Vertex);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    // Orphan the old storage so the driver need not wait for the last draw.
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     transform = model * view * projection;
 
+    // The program is made current directly: its attribute arrays live in
+    // vao, so use()'s enabling of them on the default vertex array (and
+    // unuse()'s disabling) would change nothing the draw reads.
     GlslProgram* program = shader != nullptr ? shader : &glsl;
-    program->use();
+    glUseProgram(program->programID);
     glUniformMatrix4fv(program->transformLocation, 1, GL_FALSE, &transform[0][0]);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(program->samplerLocation, 0);
@@ -289,13 +252,12 @@ void SpriteBatch::Render()
     // Indices come from client memory on the desktop (a compatibility context)
     // and from the element buffer in the browser.
     glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glDrawElements(GL_TRIANGLES, (vertexCount / 2) * 3, GL_UNSIGNED_SHORT,
                    glcompat::IndexSource(indices));
 
     glBindVertexArray(0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    program->unuse();
+    glUseProgram(0);
 }
 
 void SpriteBatch::SetShader(GlslProgram* newShader)

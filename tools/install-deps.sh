@@ -16,7 +16,7 @@ GAME_PACKAGES=(
 )
 # Tests, benchmarks, fuzzing and the valgrind run.
 TEST_PACKAGES=(
-  libgtest-dev libbenchmark-dev nlohmann-json3-dev
+  libgtest-dev libbenchmark-dev nlohmann-json3-dev libsfml-dev
   libx11-dev xvfb xauth xdotool x11-utils
   locales valgrind clang libclang-rt-14-dev
 )

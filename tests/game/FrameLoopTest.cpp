@@ -246,3 +246,84 @@ TEST_F(FrameLoop, AFullFrameLeavesNoGlErrorAndNoFailure)
     EXPECT_EQ(drainGlErrors(), 0);
     EXPECT_FALSE(errorRecordHoldsFailure()) << errorRecord;
 }
+
+// The off-screen picture after one frame from the start state, rows bottom first.
+static std::vector<uint8_t> offScreenPicture()
+{
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, renderTarget.framebuffer);
+    std::vector<uint8_t> pixels = readPixels(0, 0, swidth, sheight);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    return pixels;
+}
+
+// The background is repainted only where the figure was: after a walk far
+// to the right and a jump back to the start, the off-screen picture must be
+// exactly the one the start state draws, with no trace of the walk.
+TEST_F(FrameLoop, TheOffScreenPictureKeepsNoTraceOfWhereTheFigureWas)
+{
+    frame();
+    const std::vector<uint8_t> standing = offScreenPicture();
+
+    press(SDLK_RIGHT);
+    for (int i = 0; i < 60; i++)
+        frame();
+    release(SDLK_RIGHT);
+    frame();
+    ASSERT_GT(playerPos.x, 492.0f + 200.0f) << "the walk should leave the start area";
+
+    resetToStartState();
+    frame();
+    const std::vector<uint8_t> again = offScreenPicture();
+    ASSERT_EQ(standing.size(), again.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < standing.size(); i += 4)
+        differing += standing[i] != again[i] || standing[i + 1] != again[i + 1] ||
+                     standing[i + 2] != again[i + 2] || standing[i + 3] != again[i + 3];
+    EXPECT_EQ(differing, 0u) << "pixels of the off-screen picture differ";
+}
+
+// The water pass draws its rows above the waterline with the batch's own
+// program: the window must come out exactly as from one full-screen quad
+// through the water program, waterline and reflection band included.
+TEST_F(FrameLoop, TheWaterPassDrawsWhatOneFullScreenWaterQuadDraws)
+{
+    for (int i = 0; i < 3; i++)
+        frame();
+    float timer = waterTimer;
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    float drawn = timer;
+    DrawFrame(drawn);
+    const std::vector<uint8_t> split = readPixels(0, 0, swidth, sheight);
+
+    // The same frame's passes 3 and 4 as one water quad, over the same
+    // off-screen picture.
+    glClear(GL_COLOR_BUFFER_BIT);
+    const glm::vec4 white(1.0f);
+    const glm::vec4 rect(0.0f, 0.0f, static_cast<float>(renderTarget.targetWidth),
+                         static_cast<float>(renderTarget.targetHeight));
+    spriteBatch.SetShader(&waterEffect);
+    spriteBatch.FlipProjection();
+    spriteBatch.FlipProjection();  // y-down, as after the frame's second flip
+    spriteBatch.Begin(&renderTarget.texture);
+    spriteBatch.Draw(rect, rect, glm::vec2(0.0f), 0.0f, white, 0);
+    waterEffect.use();
+    glUniform1f(timerLoc, timer);
+    glUniform1f(waterTopLoc, 0.73f);
+    glUniform1i(justDistortLoc, 0);
+    waterEffect.unuse();
+    spriteBatch.End();
+    spriteBatch.SetShader(nullptr);
+    spriteBatch.Begin(font.texture);
+    font.Draw_String(&spriteBatch, HELP_TEXT, glm::vec2(10.0f, 10.0f),
+                     glm::vec4(0.0f, 1.0f, 0.1f, 1.0f));
+    spriteBatch.End();
+    const std::vector<uint8_t> whole = readPixels(0, 0, swidth, sheight);
+
+    ASSERT_EQ(split.size(), whole.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < split.size(); i += 4)
+        differing += split[i] != whole[i] || split[i + 1] != whole[i + 1] ||
+                     split[i + 2] != whole[i + 2];
+    EXPECT_EQ(differing, 0u) << "pixels of the window differ";
+}
