@@ -217,28 +217,14 @@ constexpr float WATER_TOP = 0.73f;
 // How far the waving waterline rises above WATER_TOP.
 constexpr float WAVE_HEIGHT = 0.01f;
 
-// A rectangle of the render target in framebuffer pixels (origin bottom-left).
-struct PixelBox {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// The part of the render target that differs from the bare background: what
-// the figure covered in the last frame. Pass 1 repaints only that; the rest
-// still holds the background from earlier frames. Empty until the first
-// frame has painted the whole target.
-bool targetHoldsBackground = false;
-PixelBox figureBox;
-
-// The pixels the vertices of the last batch can touch, with a margin for the
-// half-unit shift and the filtering, clamped to the target. In the y-up
-// projection drawing units and framebuffer pixels share their origin.
-PixelBox boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
+// The pixels the vertices of the last batch can touch (x, y, width, height),
+// with a margin for the half-unit shift and the filtering, clamped to the
+// target. In the y-up projection drawing units and framebuffer pixels share
+// their origin.
+glm::ivec4 boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
 {
     if (batch.vertexCount < 3)
-        return PixelBox{};
+        return glm::ivec4(0, 0, 0, 0);
     float minX = batch.vertices[0].position.x, maxX = minX;
     float minY = batch.vertices[0].position.y, maxY = minY;
     for (int i = 1; i < batch.vertexCount; i++) {
@@ -253,8 +239,8 @@ PixelBox boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
     const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)) + 2);
     const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)) + 2);
     if (x1 <= x0 || y1 <= y0)
-        return PixelBox{};
-    return PixelBox{x0, y0, x1 - x0, y1 - y0};
+        return glm::ivec4(0, 0, 0, 0);
+    return glm::ivec4(x0, y0, x1 - x0, y1 - y0);
 }
 
 } // namespace
@@ -276,9 +262,10 @@ void DrawFrame(float& waterTimer)
     // keeps the quad, and with it every repainted pixel, exactly as a full
     // repaint makes it).
     renderTarget.Bind();
-    if (targetHoldsBackground) {
+    if (renderTarget.holdsBackground) {
+        const glm::ivec4 box = renderTarget.coveredBox;
         glEnable(GL_SCISSOR_TEST);
-        glScissor(figureBox.x, figureBox.y, figureBox.width, figureBox.height);
+        glScissor(box.x, box.y, box.z, box.w);
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     spriteBatch.Begin(&background);
@@ -293,9 +280,9 @@ void DrawFrame(float& waterTimer)
     spriteBatch.Begin(&quib->sheet);
     player.Draw();
     spriteBatch.End();
-    figureBox = boundsOfLastBatch(spriteBatch, renderTarget.targetWidth,
-                                  renderTarget.targetHeight);
-    targetHoldsBackground = true;
+    renderTarget.coveredBox =
+        boundsOfLastBatch(spriteBatch, renderTarget.targetWidth, renderTarget.targetHeight);
+    renderTarget.holdsBackground = true;
 
     renderTarget.Unbind();
 

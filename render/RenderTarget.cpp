@@ -38,6 +38,8 @@ bool RenderTarget::Init(int swidth, int sheight)
         texture.Dispose();
     }
 
+    holdsBackground = false;
+    coveredBox = glm::ivec4(0, 0, 0, 0);
     glGenTextures(1, &texture.id);
     glBindTexture(GL_TEXTURE_2D, texture.id);
     targetWidth = swidth;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <GL/glew.h>
+#include <glm/glm.hpp>
 
 #include "render/Texture.h"
 
@@ -22,4 +23,12 @@ public:
     int targetHeight = -1;
     GLuint depthBuffer = 0;
     GLuint framebuffer = 0;
+
+    // Kept by whoever paints a background and draws over it (the game's
+    // frame): true once the whole target holds the background, and the box
+    // drawn over it since (x, y from the bottom left, width, height, in
+    // framebuffer pixels), which is all that needs repainting. A new target
+    // made by Init starts with holdsBackground false, so it is painted in full.
+    bool holdsBackground = false;
+    glm::ivec4 coveredBox{0, 0, 0, 0};
 };
