@@ -118,6 +118,10 @@ def main():
         a, b, r = pair(anim, "BM_AnimatePerSlot/%d" % slots, "BM_AnimateFloor/%d" % slots)
         rows.append(("QuibPlayer::Animate, %d slots" % slots, "%.1f ns/slot" % (a / slots),
                      "floor %.1f ns/slot" % (b / slots), r, 1.5))
+    # Throughput as time: the loader at most 2x the bare pass is at least 0.5x its speed.
+    a, b, r = pair(anim, "BM_LoadTxt", "BM_LoadTxtBarePass")
+    rows.append(("Load_TXT, time per file", "%.2f ms" % (a / 1e6), "bare pass %.2f ms" % (b / 1e6),
+                 r, 2.0))
     rows.append(("Start-up to first frame", "%s ms" % start["startup_game_ms"],
                  "floor %s ms" % start["startup_floor_ms"], float(start["startup_ratio"]), 1.5))
     for size in (16, 1):
@@ -141,7 +145,8 @@ def main():
                                                      "at most %.1fx" % goal if goal else "-"))
     md += ["", "- The real game: %s; %s." % (fps_all, fps_two),
            "- GL calls per sprite-batch flush: %d." % gl_calls,
-           "- `Load_TXT`: %.1f MB/s." % load,
+           "- `Load_TXT`: %.1f MB/s, the bare pass over the same file %.1f MB/s." % (
+               load, anim["BM_LoadTxtBarePass"].get("bytes_per_second", 0) / 1e6),
            "- Side by side, every way drew the same picture as SpriteBatch: %s."
            % ("yes" if same else "NO (see bench/side-by-side.py)")]
     with open(os.path.join(OUT, "results.md"), "w") as f:
