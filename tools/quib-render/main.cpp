@@ -141,15 +141,14 @@ std::string frameFileName(const Options& options, long long frame)
 
 int render(const Options& options)
 {
+    // A file that does not load, or whose sheet does not, is reported in
+    // quib-check's lines.
     FigureFile file;
-    if (!file.Load(options.file, options.scale)) {
-        fprintf(stderr, "%s\n", file.message.c_str());
+    const bool loaded = file.Load(options.file, options.scale);
+    for (const std::string& line : file.problems)
+        fprintf(stderr, "%s\n", line.c_str());
+    if (!loaded || !file.sheetLoaded)
         return 1;
-    }
-    if (!file.sheetLoaded) {
-        fprintf(stderr, "%s\n", file.message.c_str());
-        return 1;
-    }
     const int figure = file.Find_Figure(options.figure);
     if (figure < 0) {
         fprintf(stderr, "quib-render: %s has no figure \"%s\"\n", options.file.c_str(),
