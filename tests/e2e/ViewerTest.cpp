@@ -262,8 +262,8 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     const Picture faded = viewer.shot();
     EXPECT_FALSE(samePixels(atF, faded)) << "half-transparent parts";
 
-    // A broken version: its FILE:LINE: message is shown, the last good
-    // version stays, and the viewer still answers keys.
+    // A broken version: quib-check's FILE:LINE: KEYWORD: line is shown, the
+    // last good version stays, and the viewer still answers keys.
     std::istringstream lines(original);
     std::string broken, line;
     int number = 0, brokenLine = 0;
@@ -276,7 +276,8 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
         broken += line + "\n";
     }
     writeFile(space.animation(), broken);
-    const std::string message = FILE_NAME + ":" + std::to_string(brokenLine) + ": ORDER -1";
+    const std::string message =
+        FILE_NAME + ":" + std::to_string(brokenLine) + ": ORDER: -1 is outside the figure's";
     ASSERT_FALSE(viewer.waitFor(message, mark).empty()) << viewer.process->output();
     swaps.waitFrames(2, GUARD_MS);
     const Picture withProblem = viewer.shot();

@@ -2,7 +2,8 @@
 // load cleanly and hold what the game asks for, the feet stay on one ground
 // line and do not skate, blinking works the way the "b" key uses it, and the
 // background keeps the help text readable and the water where the water pass
-// works. Everything is read from assets/ as the game reads it.
+// works. Everything is read from assets/ as the game reads it, and frames are
+// drawn the way quib-render draws them.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,6 +21,7 @@
 #include "base/ErrorRecord.h"
 #include "render/SpriteBatch.h"
 #include "tests/support/TestSupport.h"
+#include "tools/animtools/FrameRenderer.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ struct Content : ::testing::Test {
     QuibMotion set;
     QuibPlayer player;
     std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
+    FrameRenderer renderer;
     glm::vec2 rescale{0.86f, 0.86f};
     std::string printed;
     bool loaded = false;
@@ -81,6 +84,7 @@ struct Content : ::testing::Test {
     {
         resetErrorRecord();
         ASSERT_TRUE(batch->Init(1024, 768));
+        ASSERT_TRUE(renderer.Init(320, 200));
         set.Scale_To_Screen(rescale, 1024, 768);
         {
             ScopedChdir cd(QUIB_ASSETS_DIR);
@@ -122,22 +126,25 @@ struct Content : ::testing::Test {
         return static_cast<int>(std::ceil(a.times.back() / (a.rate * 16.666666f))) + 2;
     }
 
-    // Lowest row (window y, down) in which the figure drawn alone over white
-    // has a dark pixel: the soles' outline, not the faint shadow under them.
+    // Lowest row (window y, down) in which the figure, drawn as quib-render
+    // draws it and laid over white, has a dark pixel: the soles' outline, not
+    // the faint shadow under them. The picture covers 320 x 200 window pixels
+    // from row 400, centred on the figure.
     int lowestInkRow()
     {
-        glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        batch->Begin(&set.sheet);
-        player.Draw();
-        batch->End();
-        const int x0 = static_cast<int>(player.position.x) - 160, y0 = 400, w = 320, h = 200;
-        const std::vector<uint8_t> pixels = readPixels(x0, 768 - y0 - h, w, h);  // rows bottom first
-        for (int row = 0; row < h; row++)
-            for (int x = 0; x < w; x++)
-                if (luminance(&pixels[(static_cast<size_t>(row) * w + x) * 4]) < 0.25)
-                    return y0 + h - 1 - row;
+        const int left = -160, top = 400 - static_cast<int>(player.position.y);
+        std::vector<uint8_t> picture;
+        renderer.Draw(player, set, left, top, picture);
+        for (int row = renderer.height - 1; row >= 0; row--)
+            for (int x = 0; x < renderer.width; x++) {
+                // The picture's colour is already weighted by its coverage.
+                const uint8_t* p = &picture[(static_cast<size_t>(row) * renderer.width + x) * 4];
+                uint8_t overWhite[3];
+                for (int k = 0; k < 3; k++)
+                    overWhite[k] = static_cast<uint8_t>(std::min(255, p[k] + 255 - p[3]));
+                if (luminance(overWhite) < 0.25)
+                    return static_cast<int>(player.position.y) + top + row;
+            }
         return -1;
     }
 };

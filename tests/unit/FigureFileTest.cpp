@@ -1,12 +1,13 @@
 // How the animator tools open a file: the figures and animation names read
-// from the dictionary, where the sheet is looked for, the loader's failure
-// turned into "FILE:LINE: text" (also when a missing sheet took the error
-// record first), and the length of one play-through.
+// from the dictionary, where the sheet is looked for, what stops the file
+// reported in quib-check's own lines, and the length of one play-through.
 #include <gtest/gtest.h>
 
 #include "anim/QuibPlayer.h"
 #include "tests/support/TestSupport.h"
+#include "tools/animtools/DiagnosticText.h"
 #include "tools/animtools/FigureFile.h"
+#include "tools/quib-check/FileCheck.h"
 
 namespace {
 
@@ -27,6 +28,19 @@ std::string figureFile(int keys, bool looping)
         text += "KEY," + std::to_string(k) + "\nTIME," + std::to_string(90 * k) +
                 "\nPART,0\nORDER,0\nK_SCALE,1,1\nK_ALPHA,1\n";
     return text;
+}
+
+// The lines quib-check prints for `path` that the tools report too: its
+// errors, and its warning about a sheet that does not load.
+std::vector<std::string> checkerLines(const std::string& path)
+{
+    FileCheck check;
+    check.Run(path);
+    std::vector<std::string> lines;
+    for (const QuibDiagnostic& d : check.diagnostics.problems)
+        if (d.error || d.keyword == check.diagnostics.sheet_keyword)
+            lines.push_back(DiagnosticText::Line(path, d));
+    return lines;
 }
 
 } // namespace
@@ -50,33 +64,41 @@ TEST(FigureFile, NamesTheFiguresOfACombinedFileAndLooksForTheSheetBesideOrAbove)
     EXPECT_EQ(file.Find_Figure("Nobody"), -1);
     EXPECT_EQ(file.sheetPath, dir.file("images/animation/../all.png")) << "found in the parent";
     EXPECT_FALSE(file.sheetLoaded);
-    EXPECT_EQ(file.message, dir.file("images/animation/two.txt") + ":1: the sheet " +
-                                dir.file("images/animation/../all.png") + " does not load");
+    const std::string path = dir.file("images/animation/two.txt");
+    EXPECT_EQ(file.message, path + ":1: COMBO_FILENAME: warning: sheet \"" +
+                                dir.file("images/animation/../all.png") +
+                                "\" does not load: Unsupported image format");
+    EXPECT_EQ(file.problems, checkerLines(path)) << "as quib-check says it";
 }
 
-TEST(FigureFile, FailuresReadAsFileLineText)
+TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
 {
     TempDir dir;
     const std::string f = dir.file("bad.txt");
     std::string orderOutOfRange = figureFile(2, true);
     orderOutOfRange.replace(orderOutOfRange.find("ORDER,0"), 7, "ORDER,3");
+    std::string twoBadLines = orderOutOfRange;
+    twoBadLines.replace(twoBadLines.find("K_ALPHA,1"), 9, "K_ALPHA,x");
     struct Case {
         const char* what;
         std::string content;
-        std::string message;
+        std::vector<std::string> lines; // the errors; the sheet is never there
         bool present = true;
     };
+    const std::string unexpected = "Unexpected first line while loading .TXT QuibMotion file: " + f;
     const Case cases[] = {
         {"a bad line names its line and keyword", orderOutOfRange,
-         f + ":16: ORDER 3 is outside the figure's 1 slots"},
-        {"a failure without a line names the file", readFile(CORPUS + "part_index_too_big.txt"),
-         f + ": Quib file integrity problem: part index p>=part_count"},
-        {"an empty file", "", f + ": file read error"},
-        {"another first line", "HELLO,x\n",
-         f + ":1: the first line must be SPRITESHEET_FILENAME or COMBO_FILENAME"},
-        {"a blank first line", "\n",
-         f + ":1: the first line must be SPRITESHEET_FILENAME or COMBO_FILENAME"},
-        {"no file", "", f + ": File not found: " + f, false},
+         {f + ":16: ORDER: 3 is outside the figure's 1 slots"}},
+        {"every bad line, in line order", twoBadLines,
+         {f + ":16: ORDER: 3 is outside the figure's 1 slots",
+          f + ":18: K_ALPHA: value 'x' is not a number"}},
+        {"a failure of the file's structure names its line too",
+         readFile(CORPUS + "part_index_too_big.txt"),
+         {f + ":5: PART_INDEX: Quib file integrity problem: part index p>=part_count"}},
+        {"an empty file", "", {f + ":1: HEADER: file read error"}},
+        {"another first line", "HELLO,x\n", {f + ":1: HELLO: " + unexpected}},
+        {"a blank first line", "\n", {f + ":1: : " + unexpected}},
+        {"no file", "", {f + ":0: FILE: File not found: " + f}, false},
     };
     for (const Case& c : cases) {
         if (!c.present)
@@ -87,7 +109,13 @@ TEST(FigureFile, FailuresReadAsFileLineText)
         StdoutCapture quiet;
         EXPECT_FALSE(file.Load(f, 1.0f)) << c.what;
         quiet.stop();
-        EXPECT_EQ(file.message, c.message) << c.what;
+        std::vector<std::string> errors;
+        for (const std::string& line : file.problems)
+            if (line.find(": warning: sheet ") == std::string::npos)
+                errors.push_back(line);
+        EXPECT_EQ(errors, c.lines) << c.what;
+        EXPECT_EQ(file.message, c.lines.front()) << c.what << ": the first error comes first";
+        EXPECT_EQ(file.problems, checkerLines(f)) << c.what << ": as quib-check says it";
     }
 }
 

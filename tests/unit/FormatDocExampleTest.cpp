@@ -1,9 +1,13 @@
 // The annotated example of docs/animation-format.md, taken from the document
-// itself and loaded through the game's loader: it loads, and it plays as the
-// notes under it say.
+// itself and loaded through the game's loader: it loads, it plays as the
+// notes under it say, and quib-check, where the document sends an author,
+// finds nothing wrong with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+
+#include <sys/wait.h>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -36,7 +40,61 @@ int framesOfOnePlay(QuibPlayer& player)
     return -1;
 }
 
+struct CheckRun {
+    int status = -1; // exit status, -1 when it did not exit
+    std::string out;
+};
+
+// quib-check with `args`, in the folder `dir`; standard error is dropped.
+CheckRun runQuibCheck(const std::string& dir, const std::string& args)
+{
+    const std::string command =
+        "cd '" + dir + "' && '" + QUIB_CHECK_BINARY + "' " + args + " 2>/dev/null";
+    CheckRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
 } // namespace
+
+TEST(FormatDocExample, IsCleanInQuibCheckWhereTheDocumentSavesIt)
+{
+    const std::string example =
+        exampleFrom(readFile(std::string(QUIB_SOURCE_DIR) + "/docs/animation-format.md"));
+    ASSERT_FALSE(example.empty()) << "no ```quibmotion block in the document";
+    // Saved as the document says: images/animation/Nod.txt beside the game's
+    // images/CiderSheet.png.
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("images/animation") + "' && cp '" +
+                      QUIB_ASSETS_DIR + "/images/CiderSheet.png' '" + dir.file("images") + "'")
+                         .c_str()),
+              0);
+    writeFile(dir.file("images/animation/Nod.txt"), example);
+
+    const CheckRun strict = runQuibCheck(dir.path(), "--werror images/animation/Nod.txt");
+    EXPECT_EQ(strict.status, 0) << strict.out;
+    EXPECT_EQ(strict.out, "") << "no errors and no warnings";
+
+    // The summary agrees with the notes under the example.
+    const CheckRun summary = runQuibCheck(dir.path(), "--summary images/animation/Nod.txt");
+    EXPECT_EQ(summary.status, 0) << summary.out;
+    EXPECT_NE(summary.out.find("animation \"breathe\": 3 keys, 1190 ms, 72 frames at 60 Hz, "
+                               "looping\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_NE(summary.out.find("animation \"nod\": 2 keys, 390 ms, 24 frames at 60 Hz, not "
+                               "looping\n"),
+              std::string::npos)
+        << summary.out;
+}
 
 TEST(FormatDocExample, LoadsThroughTheGameLoaderAndPlaysAsDescribed)
 {

@@ -1,5 +1,5 @@
-// Loads an animation file for a tool, names its figures from the dictionary
-// and turns the loader's failure text into "FILE:LINE: text".
+// Loads an animation file for a tool in the loader's checking mode, names its
+// figures from the dictionary, and reports what stops it in quib-check's form.
 #include "tools/animtools/FigureFile.h"
 
 #include <algorithm>
@@ -11,7 +11,10 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
+#include "tools/animtools/DiagnosticText.h"
+#include "tools/animtools/SheetCheck.h"
 
 namespace {
 
@@ -38,20 +41,6 @@ std::string sheetFileName(const std::string& path)
     std::string extension;
     QuibMotion::Split_File_Name(name, extension);
     return name + extension;
-}
-
-// "Quib file error: FILE line N: text" becomes "FILE:N: text"; any other
-// record text is prefixed with the file name.
-std::string asFileLine(const std::string& path, const std::string& record)
-{
-    const std::string head = "Quib file error: " + path + " line ";
-    if (record.compare(0, head.size(), head) == 0) {
-        const size_t colon = record.find(": ", head.size());
-        if (colon != std::string::npos)
-            return path + ":" + record.substr(head.size(), colon - head.size()) + ": " +
-                   record.substr(colon + 2);
-    }
-    return path + ": " + record;
 }
 
 // Runs `work` with standard output going to a temporary file and returns
@@ -84,27 +73,13 @@ template <typename Work> std::string capturePrinted(Work work)
     return text;
 }
 
-// The last non-empty printed line, without the quotes the loader puts around
-// a recorded message.
-std::string lastLine(const std::string& printed)
-{
-    size_t end = printed.size();
-    while (end > 0 && printed[end - 1] == '\n')
-        end--;
-    const size_t begin = printed.rfind('\n', end == 0 ? 0 : end - 1);
-    std::string line = printed.substr(begin == std::string::npos ? 0 : begin + 1,
-                                      end - (begin == std::string::npos ? 0 : begin + 1));
-    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
-        line = line.substr(1, line.size() - 2);
-    return line;
-}
-
 } // namespace
 
 bool FigureFile::Load(const std::string& path, float scale)
 {
     this->path = path;
     figures.clear();
+    problems.clear();
     message.clear();
     sheetLoaded = false;
 
@@ -118,27 +93,40 @@ bool FigureFile::Load(const std::string& path, float scale)
     image_folder = folder.empty() ? std::string("./") : folder;
     sheetPath = image_folder + sheet;
 
+    // The checking mode gives every failure with its line and keyword; the
+    // set it leaves after a clean load is the one the game's path gives.
+    QuibDiagnostics diagnostics;
+    diagnostics.load_sheet = true;
     resetErrorRecord();
     bool ok = false;
-    printed = capturePrinted([&] { ok = set.Load_TXT(path, glm::vec2(scale, scale)); });
+    printed = capturePrinted([&] { ok = set.Load_TXT(path, glm::vec2(scale, scale), &diagnostics); });
     image_folder = savedFolder;
+    resetErrorRecord(); // a sheet that does not load leaves its text there
     sheetLoaded = set.sheet.id != 0;
-    if (!ok) {
-        // The record keeps the loader's message unless a sheet that did not
-        // load took its place first; then the last printed line is the one.
-        const bool sheetFailed = errorRecord.compare(0, 11, "Can't load ") == 0;
-        if (errorRecordHoldsFailure() && !sheetFailed)
-            message = asFileLine(path, errorRecord);
-        else if (File_Exists(path) && sheetFailed)
-            message = asFileLine(path, lastLine(printed));
-        else if (File_Exists(path))
-            message = path + ":1: the first line must be SPRITESHEET_FILENAME or COMBO_FILENAME";
-        else
-            message = path + ": could not open file";
-        resetErrorRecord();
-        return false;
+    bool sheetWarned = false;
+    if (!sheetLoaded && !diagnostics.sheet_keyword.empty()) {
+        // Why, as quib-check says it; a sheet that decodes but does not
+        // become a texture has only the loader's word.
+        std::string found;
+        int width = 0, height = 0;
+        if (diagnostics.sheet_file.empty() ||
+            SheetCheck::Run(path, diagnostics, found, width, height))
+            diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
+                                    "sheet \"" + sheetPath + "\" does not load");
+        sheetWarned = true;
     }
-    resetErrorRecord();
+    diagnostics.Sort_By_Line();
+    for (const QuibDiagnostic& d : diagnostics.problems)
+        if (d.error || (sheetWarned && d.line == 1 && d.keyword == diagnostics.sheet_keyword))
+            problems.push_back(DiagnosticText::Line(path, d));
+    // What stops the load comes first on screen.
+    for (const QuibDiagnostic& d : diagnostics.problems)
+        if (d.error && message.empty())
+            message = DiagnosticText::Line(path, d);
+    if (message.empty() && !problems.empty())
+        message = problems.front();
+    if (!ok)
+        return false;
 
     // Figures by their first animation; the dictionary key is the figure
     // name followed by the animation's own name.
@@ -162,8 +150,6 @@ bool FigureFile::Load(const std::string& path, float scale)
         }
         figures[f].animations.push_back(entry.second.second);
     }
-    if (!sheetLoaded)
-        message = path + ":1: the sheet " + sheetPath + " does not load";
     return true;
 }
 

@@ -1,6 +1,7 @@
 // An animation file opened for the animator tools: the figure set loaded
 // through the game's own loader, the figures and animation names it holds,
-// and, when it does not load, the problem as one "FILE:LINE: text" line.
+// and what keeps it from loading or showing, in quib-check's
+// "FILE:LINE: KEYWORD: message" lines.
 #pragma once
 
 #include <string>
@@ -21,7 +22,9 @@ public:
     // in the file's own folder, then in its parent (a file kept in
     // images/animation/ finds its sheet in images/, as in the game). Needs a
     // current GL context for the sheet. False when the loader refuses the
-    // file; `message` then says why.
+    // file. `problems` holds quib-check's lines for every error and for a
+    // sheet that does not load (no failure by itself), in line order;
+    // `message` is the first error, else the sheet's line.
     bool Load(const std::string& path, float scale);
 
     // Index into `figures`, or -1.
@@ -36,6 +39,7 @@ public:
     std::string path;
     std::string sheetPath; // where the sheet was looked for
     bool sheetLoaded = false;
-    std::string message; // the load's problem, "" after a clean load
+    std::vector<std::string> problems; // errors, and a sheet that does not load, by line
+    std::string message;               // "" when nothing is wrong
     std::string printed; // everything the loader printed
 };

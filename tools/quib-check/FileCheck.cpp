@@ -12,27 +12,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include "anim/QuibPlayer.h"
+#include "tools/animtools/SheetCheck.h"
 
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool isFile(const std::string& path)
-{
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    fclose(file);
-    return true;
-}
 
 // Shortest text that reads back as the same float; whole numbers in full.
 std::string number(float v)
@@ -181,32 +164,7 @@ long long FileCheck::Frames_Per_Play(QuibMotion& set, int index, long long limit
 
 void FileCheck::checkSheet()
 {
-    const std::string& name = diagnostics.sheet_file;
-    // The game reads the sheet from images/; an animation file kept in
-    // images/animation/ has it in the folder above its own.
-    const std::string own = folderOf(path) + name;
-    const std::string above = folderOf(path) + "../" + name;
-    if (isFile(own))
-        sheet_found = own;
-    else if (isFile(above))
-        sheet_found = above;
-    if (sheet_found.empty()) {
-        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
-                                "sheet " + quoted(name) +
-                                    " is neither beside the file nor in the folder above it");
-        return;
-    }
-    SDL_Surface* image = IMG_Load(sheet_found.c_str());
-    if (image == nullptr) {
-        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
-                                "sheet " + quoted(sheet_found) +
-                                    " does not load: " + SDL_GetError());
-        return;
-    }
-    sheet_loaded = true;
-    sheet_width = image->w;
-    sheet_height = image->h;
-    SDL_FreeSurface(image);
+    sheet_loaded = SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height);
 }
 
 int FileCheck::slotsOf(const QuibAnimation& A) const

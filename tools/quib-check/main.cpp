@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "FileCheck.h"
+#include "tools/animtools/DiagnosticText.h"
 
 namespace {
 
@@ -115,8 +116,7 @@ std::string jsonNumber(float v)
 void printProblems(const FileCheck& check)
 {
     for (const QuibDiagnostic& d : check.diagnostics.problems)
-        printf("%s:%d: %s: %s%s\n", check.path.c_str(), d.line, d.keyword.c_str(),
-               d.error ? "" : "warning: ", d.message.c_str());
+        printf("%s\n", DiagnosticText::Line(check.path, d).c_str());
 }
 
 std::string figureLabel(const FigureSummary& figure)

@@ -1,6 +1,7 @@
 // quib-render FILE FIGURE ANIMATION -o OUT: draws frames of one animation
 // with the game's own loader, playback and sprite batch into an off-screen
-// framebuffer and writes them as PNG files (one per frame, or one strip).
+// framebuffer (FrameRenderer) and writes them as PNG files (one per frame,
+// or one strip).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -18,10 +19,8 @@
 #include <SDL_image.h>
 
 #include "anim/QuibPlayer.h"
-#include "render/RenderTarget.h"
-#include "render/SpriteBatch.h"
 #include "tools/animtools/FigureFile.h"
-#include "tools/animtools/DrawnParts.h"
+#include "tools/animtools/FrameRenderer.h"
 #include "tools/quib-render/OffscreenContext.h"
 
 namespace {
@@ -142,15 +141,14 @@ std::string frameFileName(const Options& options, long long frame)
 
 int render(const Options& options)
 {
+    // A file that does not load, or whose sheet does not, is reported in
+    // quib-check's lines.
     FigureFile file;
-    if (!file.Load(options.file, options.scale)) {
-        fprintf(stderr, "%s\n", file.message.c_str());
+    const bool loaded = file.Load(options.file, options.scale);
+    for (const std::string& line : file.problems)
+        fprintf(stderr, "%s\n", line.c_str());
+    if (!loaded || !file.sheetLoaded)
         return 1;
-    }
-    if (!file.sheetLoaded) {
-        fprintf(stderr, "%s\n", file.message.c_str());
-        return 1;
-    }
     const int figure = file.Find_Figure(options.figure);
     if (figure < 0) {
         fprintf(stderr, "quib-render: %s has no figure \"%s\"\n", options.file.c_str(),
@@ -176,30 +174,11 @@ int render(const Options& options)
     }
 
     // One frame size for all frames: the box around every drawn corner.
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (long long frame = first; frame <= last; frame++) {
-        player.Seek_Frame(frame);
-        forEachDrawn(player, file.set, [&](int, const Final& F) {
-            for (const glm::vec2& c : F.corners) {
-                minX = std::min(minX, c.x);
-                minY = std::min(minY, c.y);
-                maxX = std::max(maxX, c.x);
-                maxY = std::max(maxY, c.y);
-            }
-        });
-    }
-    if (minX > maxX) {
-        minX = minY = 0.0f;
-        maxX = maxY = 1.0f;
-    }
-    if (!(maxX - minX < 4096.0f && maxY - minY < 4096.0f)) {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!FrameRenderer::Bounds(player, file.set, first, last, left, top, width, height)) {
         fprintf(stderr, "quib-render: the figure spans more than 4096 pixels\n");
         return 1;
     }
-    const int left = static_cast<int>(std::floor(minX)) - 1;
-    const int top = static_cast<int>(std::floor(minY)) - 1;
-    const int width = static_cast<int>(std::ceil(maxX)) + 1 - left;
-    const int height = static_cast<int>(std::ceil(maxY)) + 1 - top;
     const long long count = last - first + 1;
     if (options.strip && width * count > 32768) {
         fprintf(stderr, "quib-render: a strip of %lld frames would be too wide\n", count);
@@ -211,40 +190,21 @@ int render(const Options& options)
         return 1;
     }
 
-    std::unique_ptr<SpriteBatch> batch(new SpriteBatch);
-    RenderTarget target;
-    if (!batch->Init(width, height) || !target.Init(width, height)) {
+    FrameRenderer renderer;
+    if (!renderer.Init(width, height)) {
         fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", width, height);
         return 1;
     }
-    // Straight alpha in the picture: colour blends as in the game, coverage adds up.
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    player.batch = batch.get();
-    player.position = glm::vec2(static_cast<float>(-left), static_cast<float>(-top));
 
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> strip;
     if (options.strip)
         strip.assign(rowBytes * static_cast<size_t>(count) * height, 0);
-    std::vector<uint8_t> pixels(rowBytes * height);
-    std::vector<uint8_t> picture(rowBytes * height);
+    std::vector<uint8_t> picture;
 
     for (long long frame = first; frame <= last; frame++) {
         player.Seek_Frame(frame);
-        target.Bind();
-        glViewport(0, 0, width, height);
-        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        batch->Begin(&file.set.sheet);
-        player.Draw();
-        batch->End();
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        target.Unbind();
-        // GL rows run bottom up; pictures top down.
-        for (int y = 0; y < height; y++)
-            memcpy(&picture[rowBytes * y], &pixels[rowBytes * (height - 1 - y)], rowBytes);
-
+        renderer.Draw(player, file.set, left, top, picture);
         if (options.strip) {
             const size_t stripRow = rowBytes * static_cast<size_t>(count);
             for (int y = 0; y < height; y++)

@@ -289,9 +289,11 @@ void Viewer::Reload()
     std::unique_ptr<FigureFile> fresh(new FigureFile);
     const bool ok = fresh->Load(path, 1.0f);
     if (!ok) {
-        // The last good version stays on screen.
+        // The last good version stays on screen, with the first error over
+        // it; the terminal gets every line quib-check would print for it.
         problem = fresh->message;
-        printf("quib-view: %s\n", problem.c_str());
+        for (const std::string& line : fresh->problems)
+            printf("quib-view: %s\n", line.c_str());
         fflush(stdout);
         if (file)
             sheetStamp = stamp(file->sheetPath);
@@ -320,8 +322,8 @@ void Viewer::Reload()
     }
     Select(f, a, first ? 0 : frame);
     printf("quib-view: %s %s\n", first ? "loaded" : "reloaded", path.c_str());
-    if (!problem.empty())
-        printf("quib-view: %s\n", problem.c_str());
+    for (const std::string& line : file->problems)
+        printf("quib-view: %s\n", line.c_str());
     ReportStatus();
 }
 

@@ -86,7 +86,7 @@ private:
     glm::vec2 pan{0.0f};
     bool dragging = false;
 
-    std::string problem; // the last load's "FILE:LINE: text", shown in the window
+    std::string problem; // the last load's first "FILE:LINE: KEYWORD: message", shown in the window
     long long fileStamp = 0;
     long long sheetStamp = 0;
     long long framesShown = 0;

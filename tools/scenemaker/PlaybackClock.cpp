@@ -33,19 +33,6 @@ void PlaybackClock::Step()
     player.Animate();
 }
 
-float PlaybackClock::Blend() const
-{
-    const std::vector<int>& times = set.animations[0].times;
-    if (player.current_key == player.next_key)
-        return 0.0f;
-    const int t1 = times[player.current_key];
-    const int t2 = times[player.next_key];
-    float span = static_cast<float>(static_cast<long long>(t2) - t1);
-    if (span <= 0.0f)
-        span = 0.0001f;
-    return (player.timer - static_cast<float>(t1)) / span;
-}
-
 int PlaybackClock::Frames_To_Wrap(const std::vector<int>& times, double rate)
 {
     if (times.size() < 2 || !(rate > 0.0))

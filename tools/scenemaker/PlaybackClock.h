@@ -1,7 +1,7 @@
-// The game's own playback clock for one animation, for the tool's previews
-// and timing checks: a figure set of one slot whose keys carry only the
-// animation's times, played frame by frame by the runtime's QuibPlayer. So
-// a preview shows the key pair and blend the game shows on the same frame.
+// The game's own playback clock for one animation, for the tool's timing
+// checks: a figure set of one slot whose keys carry only the animation's
+// times, played frame by frame by the runtime's QuibPlayer, so the checks
+// count the frames the game plays.
 #pragma once
 
 #include <vector>
@@ -19,12 +19,6 @@ public:
 
     // One frame of the game's frame loop.
     void Step();
-
-    int Current_Key() const { return player.current_key; }
-    int Next_Key() const { return player.next_key; }
-    // How far the frame lies from the current key towards the next, as the
-    // game blends them (0 at the current key).
-    float Blend() const;
 
     // Frames the game plays, looping, from the first key until the frame on
     // which it wraps back to the first key; 0 when it never wraps (fewer than

@@ -1,8 +1,8 @@
-// quib_scenemaker RIG OUTDIR [PREVIEWDIR]: remakes the game's picture and character assets
+// quib_scenemaker RIG OUTDIR: remakes the game's picture and character assets
 // under OUTDIR (normally assets/): Images/background.png, the sprite sheet
 // images/<sheet> and images/animation/QuibBreath1.txt, from the character
-// description RIG (cider.rig) and the drawing code of this tool. With
-// PREVIEWDIR it also writes strips of frames of every animation there.
+// description RIG (cider.rig) and the drawing code of this tool. Previews of
+// the animations come from quib-render (tools/make-assets.sh PREVIEWDIR).
 // Run it with PIXMAN_DISABLE="sse2 ssse3" (tools/make-assets.sh does) so the
 // pictures come out the same byte for byte on every processor.
 #include <cstdio>
@@ -13,7 +13,6 @@
 
 #include "MotionBuilder.h"
 #include "MotionWriter.h"
-#include "PosePreview.h"
 #include "PngWriter.h"
 #include "RigDescription.h"
 #include "SceneArt.h"
@@ -44,8 +43,8 @@ int Fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 && argc != 4) {
-        fprintf(stderr, "usage: quib_scenemaker RIG OUTDIR [PREVIEWDIR]\n");
+    if (argc != 3) {
+        fprintf(stderr, "usage: quib_scenemaker RIG OUTDIR\n");
         return 2;
     }
     const std::string out = argv[2];
@@ -83,10 +82,6 @@ int main(int argc, char** argv)
         return Fail("cannot write " + sheet_path);
     if (!MotionWriter::Write(motion, rig, sheet.parts, animations))
         return Fail("cannot write " + motion);
-
-    if (argc == 4 && (!Make_Dirs(argv[3]) ||
-                      !PosePreview::Write(argv[3], rig, sheet, animations, scene)))
-        return Fail(std::string("cannot write the previews to ") + argv[3]);
 
     printf("wrote %s, %s (%dx%d, %zu parts), %s (%zu animations)\n", background.c_str(),
            sheet_path.c_str(), sheet.width, sheet.height, sheet.parts.size(), motion.c_str(),

@@ -1,0 +1,13 @@
+// The one form every animator tool reports a problem of an animation file in:
+// "FILE:LINE: KEYWORD: message", with "warning: " before a warning's message.
+// quib-check prints it, quib-view shows it and quib-render prints it.
+#pragma once
+
+#include <string>
+
+#include "anim/QuibDiagnostic.h"
+
+class DiagnosticText {
+public:
+    static std::string Line(const std::string& path, const QuibDiagnostic& problem);
+};

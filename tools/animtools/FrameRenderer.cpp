@@ -1,0 +1,110 @@
+// Off-screen drawing of one pose: the player draws into the sprite batch,
+// the batch into a framebuffer object, and the rows are read back and turned
+// top side up.
+#include "tools/animtools/FrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <GL/glew.h>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "render/SpriteBatch.h"
+#include "tools/animtools/DrawnParts.h"
+
+FrameRenderer::FrameRenderer() = default;
+
+FrameRenderer::~FrameRenderer()
+{
+    Release();
+}
+
+bool FrameRenderer::Init(int width, int height)
+{
+    Release();
+    batch.reset(new SpriteBatch);
+    target.reset(new RenderTarget);
+    if (!batch->Init(width, height) || !target->Init(width, height)) {
+        Release();
+        return false;
+    }
+    this->width = width;
+    this->height = height;
+    pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    return true;
+}
+
+void FrameRenderer::Draw(QuibPlayer& player, QuibMotion& set, int left, int top,
+                         std::vector<uint8_t>& rgba)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    SpriteBatch* const savedBatch = player.batch;
+    const glm::vec2 savedPosition = player.position;
+    player.batch = batch.get();
+    player.position = glm::vec2(static_cast<float>(-left), static_cast<float>(-top));
+
+    target->Bind();
+    glViewport(0, 0, width, height);
+    // Straight alpha in the picture: colour blends as in the game, coverage adds up.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    batch->Begin(&set.sheet);
+    player.Draw();
+    batch->End();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    target->Unbind();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+
+    player.batch = savedBatch;
+    player.position = savedPosition;
+
+    // GL rows run bottom up; pictures top down.
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    rgba.resize(rowBytes * height);
+    for (int y = 0; y < height; y++)
+        memcpy(&rgba[rowBytes * y], &pixels[rowBytes * (height - 1 - y)], rowBytes);
+}
+
+void FrameRenderer::Release()
+{
+    // The batch and the target delete their own GL names.
+    batch.reset();
+    target.reset();
+    width = 0;
+    height = 0;
+}
+
+bool FrameRenderer::Bounds(QuibPlayer& player, const QuibMotion& set, long long first,
+                           long long last, int& left, int& top, int& width, int& height)
+{
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (long long frame = first; frame <= last; frame++) {
+        player.Seek_Frame(frame);
+        forEachDrawn(player, set, [&](int, const Final& F) {
+            for (const glm::vec2& c : F.corners) {
+                minX = std::min(minX, c.x);
+                minY = std::min(minY, c.y);
+                maxX = std::max(maxX, c.x);
+                maxY = std::max(maxY, c.y);
+            }
+        });
+    }
+    if (minX > maxX) {
+        // Nothing drawn: a small empty picture.
+        minX = minY = 0.0f;
+        maxX = maxY = 1.0f;
+    }
+    if (!(maxX - minX < 4096.0f && maxY - minY < 4096.0f))
+        return false;
+    left = static_cast<int>(std::floor(minX)) - 1;
+    top = static_cast<int>(std::floor(minY)) - 1;
+    width = static_cast<int>(std::ceil(maxX)) + 1 - left;
+    height = static_cast<int>(std::ceil(maxY)) + 1 - top;
+    return true;
+}

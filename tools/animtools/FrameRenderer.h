@@ -1,0 +1,50 @@
+// Draws a player's current pose the way the game draws it (the runtime's
+// sprite batch and the player's own Draw) into an off-screen framebuffer
+// and reads it back as a picture. quib-render makes its PNGs with it, and
+// the content tests look at the figure through it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "render/RenderTarget.h"
+
+class QuibMotion;
+class QuibPlayer;
+class SpriteBatch;
+
+class FrameRenderer {
+public:
+    FrameRenderer();
+    ~FrameRenderer();
+    FrameRenderer(const FrameRenderer&) = delete;
+    FrameRenderer& operator=(const FrameRenderer&) = delete;
+
+    // A batch and a framebuffer of width x height pixels. Needs a current GL
+    // context; false when either cannot be made.
+    bool Init(int width, int height);
+    // The player's current pose, with the picture's top-left pixel at
+    // (left, top) relative to the player's position, over transparent black.
+    // `rgba` gets width * height * 4 bytes, rows top first. The player's
+    // batch and position are put back afterwards, and so are the viewport,
+    // the framebuffer and the blend function.
+    void Draw(QuibPlayer& player, QuibMotion& set, int left, int top, std::vector<uint8_t>& rgba);
+    // Deletes the batch and the framebuffer; safe to repeat.
+    void Release();
+
+    // The box, in whole pixels with one pixel to spare, around every corner
+    // the player draws in frames first..last of its current animation (frame
+    // N: the pose after N steps; a tiny box when nothing is drawn). False
+    // when the figure spans 4096 pixels or more, or something not a number.
+    static bool Bounds(QuibPlayer& player, const QuibMotion& set, long long first, long long last,
+                       int& left, int& top, int& width, int& height);
+
+    int width = 0;
+    int height = 0;
+
+private:
+    std::unique_ptr<SpriteBatch> batch;
+    std::unique_ptr<RenderTarget> target;
+    std::vector<uint8_t> pixels; // rows bottom first, as GL reads them
+};

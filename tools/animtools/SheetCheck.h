@@ -1,0 +1,18 @@
+// Where an animation file's sheet is and whether it decodes, as the animator
+// tools look for it: beside the file, else in the folder above (a file kept
+// in images/animation/ has its sheet in images/). Decodes with SDL_image
+// alone, so it needs no GL context.
+#pragma once
+
+#include <string>
+
+#include "anim/QuibDiagnostics.h"
+
+class SheetCheck {
+public:
+    // Looks for diagnostics.sheet_file (set by a checking load of `path`)
+    // and decodes it. True when it decodes; otherwise a warning on line 1
+    // says why. `found` is where it was found ("" when it was not).
+    static bool Run(const std::string& path, QuibDiagnostics& diagnostics, std::string& found,
+                    int& width, int& height);
+};
