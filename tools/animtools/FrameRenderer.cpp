@@ -48,7 +48,9 @@ void FrameRenderer::Draw(QuibPlayer& player, QuibMotion& set, int left, int top,
 
     target->Bind();
     glViewport(0, 0, width, height);
-    // Straight alpha in the picture: colour blends as in the game, coverage adds up.
+    // Over transparent black, colour blends as in the game and coverage adds
+    // up: the target holds colour already multiplied by its alpha, which the
+    // read-back below divides out again for a straight-alpha picture.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -69,6 +71,13 @@ void FrameRenderer::Draw(QuibPlayer& player, QuibMotion& set, int left, int top,
     rgba.resize(rowBytes * height);
     for (int y = 0; y < height; y++)
         memcpy(&rgba[rowBytes * y], &pixels[rowBytes * (height - 1 - y)], rowBytes);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        const unsigned alpha = rgba[i + 3];
+        if (alpha == 0 || alpha == 255)
+            continue;
+        for (size_t c = i; c < i + 3; c++)
+            rgba[c] = static_cast<uint8_t>(std::min(255u, (rgba[c] * 255u + alpha / 2) / alpha));
+    }
 }
 
 void FrameRenderer::Release()
