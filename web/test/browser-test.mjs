@@ -57,8 +57,14 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   baseUrl = `http://127.0.0.1:${server.address().port}`;
 
+  // The GPU process draws in software, which on a loaded machine can keep it
+  // busy long enough for Chromium's watchdog to kill it; once it has crashed
+  // a few times Chromium turns WebGL off for the rest of the run (seen once:
+  // every page failed to create its context). So no watchdog and no crash
+  // limit; shared memory goes through /tmp, as several browsers may run.
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required'];
+    '--autoplay-policy=no-user-gesture-required', '--disable-gpu-watchdog',
+    '--disable-gpu-process-crash-limit', '--disable-dev-shm-usage'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   browser = await puppeteer.launch({
     executablePath: process.env.QUIB_CHROMIUM || '/usr/bin/chromium',
