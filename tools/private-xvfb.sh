@@ -1,7 +1,9 @@
 # Sourced by test.sh and bench/run-all.sh. quib_private_xvfb: when no display
-# is set, starts a private Xvfb, exports DISPLAY and stops the server when the
-# script exits. The server picks a free display number itself (-displayfd),
-# so two runs started at the same moment never end up sharing one.
+# is set, starts a private Xvfb on a display number from 90 up, exports DISPLAY
+# and stops the server when the script exits. Two runs started at the same
+# moment may try the same number; the server's lock file names the one that
+# got it, and the other tries the next number. (The tests' own servers pick
+# low numbers with -displayfd, so they never meet this one.)
 QUIB_XVFB_PID=""
 
 quib_stop_xvfb() {
@@ -16,27 +18,28 @@ quib_private_xvfb() {
   if [ -n "${DISPLAY:-}" ]; then
     return 0
   fi
-  local number_file
-  number_file=$(mktemp /tmp/quib-xvfb-XXXXXX)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
-    3>"$number_file" >"$number_file.log" 2>&1 &
-  QUIB_XVFB_PID=$!
   trap quib_stop_xvfb EXIT
-  # Xvfb writes its display number and a line feed once it accepts clients.
-  local n=""
-  for _ in $(seq 1 300); do
-    if [ "$(wc -l <"$number_file")" -ge 1 ]; then
-      n=$(head -n 1 "$number_file")
-      break
+  local n owner
+  for n in $(seq 90 190); do
+    if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
+      continue
     fi
-    kill -0 "$QUIB_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
+    Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
+      >"/tmp/quib-xvfb-${n}.log" 2>&1 &
+    QUIB_XVFB_PID=$!
+    # Wait until the server answers, or our process gives up.
+    for _ in $(seq 1 100); do
+      kill -0 "$QUIB_XVFB_PID" 2>/dev/null || break
+      if DISPLAY=":${n}" xdpyinfo >/dev/null 2>&1; then break; fi
+      sleep 0.1
+    done
+    owner=$(tr -dc '0-9' <"/tmp/.X${n}-lock" 2>/dev/null || true)
+    if [ "$owner" = "$QUIB_XVFB_PID" ] && kill -0 "$QUIB_XVFB_PID" 2>/dev/null; then
+      export DISPLAY=":${n}"
+      return 0
+    fi
+    quib_stop_xvfb
   done
-  rm -f "$number_file"
-  if [ -z "$n" ]; then
-    echo "Xvfb did not start (see $number_file.log)"
-    return 1
-  fi
-  rm -f "$number_file.log"
-  export DISPLAY=":$n"
+  echo "Xvfb did not start"
+  return 1
 }
