@@ -14,11 +14,11 @@
 #include <vector>
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <unistd.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
+#include "tests/support/GameSession.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -39,62 +39,11 @@ const Hold SCRIPT[] = {
     {205, 220, SDLK_q},    {260, 262, SDLK_b},
 };
 
-void pushKey(Uint32 type, SDL_Keycode key)
-{
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = key;
-    SDL_PushEvent(&e);
-}
-
 std::string framePath(const std::string& dir, int frame)
 {
     char name[32];
     snprintf(name, sizeof name, "/frame-%03d.png", frame);
     return dir + name;
-}
-
-// The back buffer as RGBA rows, bottom row first.
-std::vector<unsigned char> readBackBuffer()
-{
-    std::vector<unsigned char> rgba(static_cast<size_t>(swidth) * sheight * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, swidth, sheight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return rgba;
-}
-
-bool savePng(const std::string& path, std::vector<unsigned char>& rgba)
-{
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        rgba.data(), swidth, sheight, 32, swidth * 4, SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr)
-        return false;
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return ok;
-}
-
-bool loadPng(const std::string& path, std::vector<unsigned char>& rgba)
-{
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (loaded == nullptr)
-        return false;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (converted == nullptr)
-        return false;
-    const bool sized = converted->w == swidth && converted->h == sheight;
-    if (sized) {
-        rgba.resize(static_cast<size_t>(swidth) * sheight * 4);
-        for (int y = 0; y < sheight; y++)
-            memcpy(&rgba[static_cast<size_t>(y) * swidth * 4],
-                   static_cast<unsigned char*>(converted->pixels) + y * converted->pitch,
-                   static_cast<size_t>(swidth) * 4);
-    }
-    SDL_FreeSurface(converted);
-    return sized;
 }
 
 } // namespace
@@ -109,7 +58,7 @@ int main(int argc, char* argv[])
     char absolute[4096];
     const std::string dir = realpath(argv[2], absolute) != nullptr ? absolute : argv[2];
 
-    if (chdir(QUIB_ASSETS_DIR) != 0 || !InitGame() || !LoadContent()) {
+    if (!startGameInAssets()) {
         fprintf(stderr, "start-up failed: %s\n", errorRecord.c_str());
         ShutDown();
         return 2;
@@ -121,28 +70,29 @@ int main(int argc, char* argv[])
     bool quit = false;
     float waterTimer = 0.0f;
     int differingFrames = 0;
-    std::vector<unsigned char> reference;
+    std::vector<uint8_t> reference;
     for (int frame = 0; frame < FRAMES; frame++) {
         for (const Hold& hold : SCRIPT) {
             if (hold.first == frame)
-                pushKey(SDL_KEYDOWN, hold.key);
+                pushKeyEvent(SDL_KEYDOWN, hold.key);
             if (hold.last == frame)
-                pushKey(SDL_KEYUP, hold.key);
+                pushKeyEvent(SDL_KEYUP, hold.key);
         }
         UpdateFrame(quit);
         DrawFrame(waterTimer);
-        std::vector<unsigned char> pixels = readBackBuffer();
+        const std::vector<uint8_t> pixels = readPixels(0, 0, swidth, sheight);
         gfx_window.swap();
 
         const std::string path = framePath(dir, frame);
         if (record) {
-            if (!savePng(path, pixels)) {
+            if (!writeRgbaPng(path, swidth, sheight, pixels)) {
                 fprintf(stderr, "cannot write %s\n", path.c_str());
                 return 2;
             }
             continue;
         }
-        if (!loadPng(path, reference)) {
+        int width = 0, height = 0;
+        if (!readRgbaPng(path, width, height, reference) || width != swidth || height != sheight) {
             fprintf(stderr, "cannot read %s\n", path.c_str());
             return 2;
         }

@@ -294,6 +294,30 @@ GameRun runGame(const GameRunOptions& options)
     return run;
 }
 
+ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command)
+{
+    // The tests name their own programs and files: single quotes suffice.
+    const std::string errFile = dir + "/.program-stderr";
+    std::string line = "cd '" + dir + "' &&";
+    for (const std::string& arg : command)
+        line += " '" + arg + "'";
+    line += " 2>'" + errFile + "'";
+    ProgramRun run;
+    fflush(stdout);
+    FILE* pipe = popen(line.c_str(), "r");
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(errFile);
+    unlink(errFile.c_str());
+    return run;
+}
+
 double processCpuSeconds(int pid)
 {
     // Fields 14 and 15 of /proc/PID/stat, in clock ticks; the command name in

@@ -115,6 +115,16 @@ struct GameRunOptions {
 };
 GameRun runGame(const GameRunOptions& options);
 
+// A program run to its end in `dir`: `command` is its path and arguments.
+// Standard output and standard error are collected apart; status is the exit
+// code, -1 when it did not exit normally.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command);
+
 // User + system CPU time a live (or not yet reaped) process has used so far.
 double processCpuSeconds(int pid);
 

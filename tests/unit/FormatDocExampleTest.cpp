@@ -7,8 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <sys/wait.h>
-
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "tests/support/TestSupport.h"
@@ -40,29 +38,6 @@ int framesOfOnePlay(QuibPlayer& player)
     return -1;
 }
 
-struct CheckRun {
-    int status = -1; // exit status, -1 when it did not exit
-    std::string out;
-};
-
-// quib-check with `args`, in the folder `dir`; standard error is dropped.
-CheckRun runQuibCheck(const std::string& dir, const std::string& args)
-{
-    const std::string command =
-        "cd '" + dir + "' && '" + QUIB_CHECK_BINARY + "' " + args + " 2>/dev/null";
-    CheckRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
 } // namespace
 
 TEST(FormatDocExample, IsCleanInQuibCheckWhereTheDocumentSavesIt)
@@ -79,12 +54,14 @@ TEST(FormatDocExample, IsCleanInQuibCheckWhereTheDocumentSavesIt)
               0);
     writeFile(dir.file("images/animation/Nod.txt"), example);
 
-    const CheckRun strict = runQuibCheck(dir.path(), "--werror images/animation/Nod.txt");
+    const ProgramRun strict =
+        runProgram(dir.path(), {QUIB_CHECK_BINARY, "--werror", "images/animation/Nod.txt"});
     EXPECT_EQ(strict.status, 0) << strict.out;
     EXPECT_EQ(strict.out, "") << "no errors and no warnings";
 
     // The summary agrees with the notes under the example.
-    const CheckRun summary = runQuibCheck(dir.path(), "--summary images/animation/Nod.txt");
+    const ProgramRun summary =
+        runProgram(dir.path(), {QUIB_CHECK_BINARY, "--summary", "images/animation/Nod.txt"});
     EXPECT_EQ(summary.status, 0) << summary.out;
     EXPECT_NE(summary.out.find("animation \"breathe\": 3 keys, 1190 ms, 72 frames at 60 Hz, "
                                "looping\n"),

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <dirent.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,32 +17,11 @@ namespace {
 
 const std::string COMMITTED = std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt";
 
-struct CheckRun {
-    int status = -1; // exit status, -1 when it did not exit
-    std::string out;
-    std::string err;
-};
-
 // Runs quib-check with `args` in the folder `dir`.
-CheckRun runCheck(const std::string& dir, const std::vector<std::string>& args)
+ProgramRun runCheck(const std::string& dir, std::vector<std::string> args)
 {
-    const std::string errFile = dir + "/quib-check.stderr";
-    std::string command = "cd '" + dir + "' && '" + QUIB_CHECK_BINARY + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
-    command += " 2>'" + errFile + "'";
-    CheckRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = readFile(errFile);
-    return run;
+    args.insert(args.begin(), QUIB_CHECK_BINARY);
+    return runProgram(dir, args);
 }
 
 std::vector<std::string> linesOf(const std::string& text)
@@ -120,7 +98,7 @@ struct QuibCheck : ::testing::Test {
             writeRgbaPng(dir.file("sheet.png"), 64, 32, std::vector<uint8_t>(64 * 32 * 4, 200)));
     }
 
-    CheckRun check(const std::string& text, std::vector<std::string> args = {})
+    ProgramRun check(const std::string& text, std::vector<std::string> args = {})
     {
         writeFile(dir.file("anim.txt"), text);
         args.push_back("anim.txt");
@@ -134,17 +112,17 @@ TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{COMMITTED}, std::vector<std::string>{"--werror", COMMITTED}}) {
-        const CheckRun run = runCheck(dir.path(), args);
+        const ProgramRun run = runCheck(dir.path(), args);
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_EQ(run.out, "");
     }
-    const CheckRun base = check(edited({}), {"--werror"});
+    const ProgramRun base = check(edited({}), {"--werror"});
     EXPECT_EQ(base.status, 0) << base.out;
     EXPECT_EQ(base.out, "");
 
     // Looks that are meant: parts sharing one picture, and a cycle whose
     // last key is the pose just before its first.
-    const CheckRun meant =
+    const ProgramRun meant =
         check(edited({{11, "PART_RECTANGLE,0,0,16,16"}, {35, "K_POS,0,4"}, {47, "K_POS,0,2"}}),
               {"--werror"});
     EXPECT_EQ(meant.status, 0) << meant.out;
@@ -180,14 +158,14 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
          "anim.txt:1: BOGUS: Unexpected first line while loading .TXT QuibMotion file: anim.txt"},
     };
     for (const Case& c : cases) {
-        const CheckRun run = check(c.text);
+        const ProgramRun run = check(c.text);
         EXPECT_EQ(run.status, 1) << c.what;
         EXPECT_EQ(run.out, c.expected + "\n") << c.what;
     }
 
     // Files the loader refuses before reading a line.
     writeFile(dir.file("anim.dat"), edited({}));
-    CheckRun run = runCheck(dir.path(), {"anim.dat", "missing.txt"});
+    ProgramRun run = runCheck(dir.path(), {"anim.dat", "missing.txt"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               "anim.dat:0: FILE: Load_TXT filename extension must be .txt  file: anim.dat\n"
@@ -202,7 +180,7 @@ TEST_F(QuibCheck, OneRunReportsEveryProblemOfEveryFileInLineOrder)
                                            {29, "KEY,9"},
                                            {40, "K_POS,1"},
                                            {44, "BOGUS,1"}}));
-    const CheckRun run = runCheck(dir.path(), {"bad.txt", "good.txt"});
+    const ProgramRun run = runCheck(dir.path(), {"bad.txt", "good.txt"});
     EXPECT_EQ(run.status, 1);
     // The part lines after the bad PART_INDEX and the key after the bad KEY
     // depend on them and are passed over.
@@ -278,7 +256,7 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
          "anim.txt:13: K_SHEAR: warning: unknown keyword; the line is ignored"},
     };
     for (const Case& c : cases) {
-        const CheckRun run = check(c.text);
+        const ProgramRun run = check(c.text);
         EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
         bool found = false;
         for (const std::string& line : linesOf(run.out))
@@ -310,7 +288,7 @@ TEST_F(QuibCheck, ExitStatusSaysCleanErrorsOrWrongUsage)
         {{"--help"}, 0},
     };
     for (const Case& c : cases) {
-        const CheckRun run = runCheck(dir.path(), c.args);
+        const ProgramRun run = runCheck(dir.path(), c.args);
         std::string joined;
         for (const std::string& arg : c.args)
             joined += arg + " ";
@@ -323,7 +301,7 @@ TEST_F(QuibCheck, ExitStatusSaysCleanErrorsOrWrongUsage)
 
 TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 {
-    const CheckRun run = runCheck(dir.path(), {"--summary", COMMITTED});
+    const ProgramRun run = runCheck(dir.path(), {"--summary", COMMITTED});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 2u + 18u + 3u) << run.out;
@@ -337,7 +315,7 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 
     // A non-looping animation plays until its step passes the last key: the
     // player's float clock is past 200 ms after 12 steps of 16.666666.
-    const CheckRun once = check(edited({{15, ""}}), {"--summary"});
+    const ProgramRun once = check(edited({{15, ""}}), {"--summary"});
     EXPECT_NE(
         once.out.find("    animation \"idle\": 3 keys, 200 ms, 12 frames at 60 Hz, not looping"),
         std::string::npos)
@@ -350,7 +328,7 @@ TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
     // Playing an animation that starts late makes the player print on every
     // frame it is behind; none of that may reach the document.
     writeFile(dir.file("late.txt"), edited({{18, "TIME,50"}}));
-    const CheckRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
+    const ProgramRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
     EXPECT_EQ(run.status, 1);
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << run.out;
@@ -404,7 +382,7 @@ TEST_F(QuibCheck, NoFuzzSeedUpsetsTheChecker)
     closedir(folder);
     ASSERT_GT(args.size(), 10u);
 
-    const CheckRun run = runCheck(dir.path(), args);
+    const ProgramRun run = runCheck(dir.path(), args);
     EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << run.err;
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << run.out;
