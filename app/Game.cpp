@@ -137,8 +137,14 @@ void RunFrame(bool& quit, float& waterTimer)
 {
     limiter.begin();
     UpdateFrame(quit);
-    DrawFrame(waterTimer);
-    gfx_window.swap();
+    // A hidden or minimised window shows nothing: the frame skips its drawing
+    // and the limiter sleeps out all of it. The render target still holds the
+    // last frame drawn and its coveredBox, so the next drawn frame repaints
+    // exactly where that frame's figure was.
+    if (gfx_window.visible()) {
+        DrawFrame(waterTimer);
+        gfx_window.swap();
+    }
     limiter.end();
 }
 
@@ -149,6 +155,9 @@ void UpdateFrame(bool& quit)
         switch (event.type) {
         case SDL_QUIT:
             quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            gfx_window.handleWindowEvent(event);
             break;
         case SDL_KEYDOWN:
             inputManager.pressKey(static_cast<uint32_t>(event.key.keysym.sym));

@@ -57,9 +57,11 @@ bool InitGame();
 // Background, font, animation file and the player's set-up.
 bool LoadContent();
 // One iteration of the frame loop: UpdateFrame, DrawFrame, the buffer swap
-// and the limiter's wait.
+// and the limiter's wait. While the window is hidden or minimised, DrawFrame
+// and the swap are left out.
 void RunFrame(bool& quit, float& waterTimer);
-// Events, controls and one playback step. Sets quit on Escape or close.
+// Events (window events go to gfx_window), controls and one playback step.
+// Sets quit on Escape or close.
 void UpdateFrame(bool& quit);
 // The four drawing passes into the back buffer (not yet shown).
 void DrawFrame(float& waterTimer);

@@ -116,6 +116,12 @@ void GfxWindow::handleWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_RESTORED:
         minimized = false;
         break;
+    case SDL_WINDOWEVENT_HIDDEN:
+        hidden = true;
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+        hidden = false;
+        break;
     case SDL_WINDOWEVENT_ENTER:
         mouseFocus = true;
         break;

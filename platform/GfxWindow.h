@@ -16,7 +16,12 @@ public:
     // Deletes the GL context, destroys the window and shuts SDL down; safe to repeat.
     void destroy();
     void setFullscreen(bool on);
+    // Keeps size, focus and visibility up to date from SDL window events;
+    // other events are ignored.
     void handleWindowEvent(const SDL_Event& event);
+    // False while the window is hidden (unmapped) or minimised: nothing drawn
+    // into it can be seen.
+    bool visible() const { return !hidden && !minimized; }
 
     // True while some GL context is current on this thread. Every class that
     // owns GL names checks it before releasing them, so destructors that run
@@ -29,5 +34,6 @@ public:
     bool keyboardFocus = false;
     bool fullscreen = false;
     bool minimized = false;
+    bool hidden = false;
     SDL_Window* window = nullptr;
 };

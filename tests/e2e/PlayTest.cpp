@@ -1,10 +1,12 @@
 // The real game played as a player would: started in its own folder on a
 // private X server, keys pressed and held through xdotool, the window's
 // pixels read back from the server. The game counts the frames it shows into
-// a file the test reads (SwapCounter), so keys are held for a number of
-// frames, not for a time, and the verdicts hold at any frame rate. When a key
-// goes down or up between two frames is not known to the frame, so distances
-// keep a tolerance of a few frames.
+// a file the test reads (SwapCounter). Where a verdict depends on how many
+// frames passed, the test holds the game at its frame gate: a key goes down
+// and reaches the game, the test grants exactly N frames, and the key comes
+// up before the next one, so the key is down for exactly N frames however the
+// machine schedules the two processes, and distances follow from the game's
+// own numbers.
 //
 // The figure is found by comparing the window with the background picture:
 // above the waterline the scene is the background drawn 1:1, except for the
@@ -12,10 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -103,6 +109,78 @@ public:
     QuibMotion figure;
 };
 
+// Where the game puts the figure: its own arithmetic for the speed keys and
+// the walking step, in the same float operations, frame by frame.
+class Walker {
+public:
+    Walker()
+    {
+        glm::vec2 scale = rescale;
+        QuibMotion figure;
+        figure.Scale_To_Screen(scale, 1024, 768);
+        stepAtSpeedOne = 3.3f * scale.x;
+    }
+
+    // `frames` frames with "w" or "q" held.
+    void holdW(int frames) { changeSpeed(frames, +1); }
+    void holdQ(int frames) { changeSpeed(frames, -1); }
+    // `frames` frames with an arrow held; returns how far the pivot moved.
+    float walk(int frames, int direction)
+    {
+        const float from = x;
+        for (int i = 0; i < frames; i++)
+            x += static_cast<float>(direction) * (stepAtSpeedOne * speed);
+        return std::abs(x - from);
+    }
+
+    float stepAtSpeedOne = 0.0f;
+    float x = START_POSITION.x;
+    float speed = 1.0f;
+
+private:
+    void changeSpeed(int frames, int sign)
+    {
+        for (int i = 0; i < frames; i++) {
+            if (sign > 0 && speed < 2.0f)
+                speed += 0.1f;
+            if (sign < 0 && speed > 0.4f)
+                speed -= 0.1f;
+        }
+    }
+};
+
+// The standing figure's box is not centred on its pivot, nor is the
+// mirrored figure's box the box mirrored about the pivot to the pixel
+// (measured): facing left its centre lies 0.5 to 1.5 px left of the pivot as
+// it breathes, about 1.2 px in the first frame after a walk; facing right,
+// after a walk, about 0.3 px left of it. Turning towards the way it walks
+// therefore adds about a pixel to every distance between two standing poses.
+constexpr float TURN_SHIFT = 1.0f;
+// The box's centre is read to half a pixel, and the breathing of the pose the
+// test starts from moves it by up to half a pixel either way.
+constexpr float STANDING_TOLERANCE = 1.5f;
+
+// User and system CPU time the process has used so far, all its threads, in
+// clock ticks; -1 when it cannot be read.
+long cpuTicks(int pid)
+{
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(name + 2));
+    std::string field;
+    long utime = -1, stime = -1;
+    // Fields from the third on: state first, utime and stime 12th and 13th.
+    for (int i = 3; i <= 15 && fields >> field; i++) {
+        if (i == 14)
+            utime = std::stol(field);
+        if (i == 15)
+            stime = std::stol(field);
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
 Box unite(const Box& a, const Box& b)
 {
     if (a.empty())
@@ -158,32 +236,51 @@ protected:
     Box figure() { return figureMask(shot(), background).bounds(); }
     float figureX() { return figure().centreX(); }
 
-    // Lets the game take in what was sent and show it: a frame that may have
-    // drained its events just before, one that sees them, and its picture.
-    void settle() { ASSERT_TRUE(swaps.waitFrames(SETTLE_FRAMES)) << "the game stopped drawing"; }
+    // The helpers below need the gate held (swaps.holdGate()).
 
-    // Holds `key` for `frames` frames; true when the game drew them.
-    bool holdKey(const std::string& key, uint64_t frames)
+    // The key goes down and has reached the game's queue; no frame has run
+    // since.
+    bool pressKey(const std::string& key)
     {
-        const bool down = server.keyDown(window, key);
-        const bool drawn = swaps.waitFrames(frames);
-        return server.keyUp(window, key) && down && drawn;
+        const uint64_t presses = swaps.keyPresses();
+        return server.keyDown(window, key) && swaps.waitKeyPresses(presses + 1);
+    }
+    // The same for the key coming up.
+    bool releaseKey(const std::string& key)
+    {
+        const uint64_t releases = swaps.keyReleases();
+        return server.keyUp(window, key) && swaps.waitKeyReleases(releases + 1);
     }
 
-    // Holds `key` until the centre of the figure's legs passes `target` in
-    // the direction of travel, or `maxFrames` frames have gone by; then lets
-    // the figure come to rest.
-    bool walkUntil(const std::string& key, float target, uint64_t maxFrames)
+    // Holds `key` for exactly `frames` frames; true when the game drew them.
+    bool holdKey(const std::string& key, uint64_t frames)
+    {
+        const bool down = pressKey(key);
+        const bool drawn = down && swaps.grant(frames);
+        return releaseKey(key) && drawn;
+    }
+
+    // The frame after a release: the figure stands again, in the first step
+    // of its idle animation, and the window shows it.
+    void settle() { ASSERT_TRUE(swaps.grant(1)) << "the game stopped drawing"; }
+
+    // Holds `key` one frame at a time until the centre of the figure's legs
+    // passes `target` in the direction of travel, or `maxFrames` frames have
+    // gone by; then lets the figure come to rest. `frames` is how many frames
+    // the key was down.
+    bool walkUntil(const std::string& key, float target, int maxFrames, int& frames)
     {
         const bool right = key == "Right";
-        server.keyDown(window, key);
-        const uint64_t last = swaps.frames() + maxFrames;
+        frames = 0;
         bool reached = false;
-        while (!reached && swaps.frames() < last) {
+        if (!pressKey(key))
+            return false;
+        while (!reached && frames < maxFrames && swaps.grant(1)) {
+            frames++;
             const float x = legsX();
             reached = right ? x >= target : x <= target;
         }
-        server.keyUp(window, key);
+        reached = releaseKey(key) && reached;
         settle();
         return reached;
     }
@@ -197,8 +294,6 @@ protected:
         settle();
         return std::abs(figureX() - before);
     }
-
-    static constexpr uint64_t SETTLE_FRAMES = 3;
 
     XServer server;
     Picture background;
@@ -264,50 +359,75 @@ TEST_F(Play, ClosingTheWindowEndsIt)
 
 TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
 {
+    ASSERT_TRUE(swaps.holdGate());
     const Picture start = shot();
     const PixelMask facingLeft = figureShape(start, background);
     const float x0 = figureMask(start, background).bounds().centreX();
+    Walker walker;
 
-    // 150 px take about 41 frames at speed 1.
-    ASSERT_TRUE(walkUntil("Right", x0 + 150.0f, 300)) << "holding Right did not move it 150 px";
+    // 150 px take about 41 frames at speed 1; the legs, ahead of the pivot
+    // while walking, get there a little sooner.
+    int rightFrames = 0;
+    ASSERT_TRUE(walkUntil("Right", x0 + 150.0f, 300, rightFrames))
+        << "holding Right did not move it 150 px";
+    walker.walk(rightFrames, +1);
     const Picture right = shot();
     const PixelMask afterRight = figureShape(right, background);
-    // Standing again after the walk (the walking pose is a little wider).
-    EXPECT_GE(figureMask(right, background).bounds().centreX(), x0 + 120.0f);
+    // Standing again after the walk, as far on as the frames walked take it.
+    EXPECT_NEAR(figureMask(right, background).bounds().centreX(),
+                x0 + (walker.x - START_POSITION.x) + TURN_SHIFT, STANDING_TOLERANCE)
+        << rightFrames << " frames to the right";
     // The figure faces left as drawn: after walking right it is its mirror image.
     EXPECT_GT(PixelMask::overlap(afterRight, facingLeft.mirrored()),
               PixelMask::overlap(afterRight, facingLeft) + 0.1);
 
-    ASSERT_TRUE(walkUntil("Left", x0, 300)) << "holding Left did not bring it back";
+    int leftFrames = 0;
+    ASSERT_TRUE(walkUntil("Left", x0, 300, leftFrames)) << "holding Left did not bring it back";
+    walker.walk(leftFrames, -1);
     const Picture back = shot();
     const PixelMask afterLeft = figureShape(back, background);
-    EXPECT_NEAR(figureMask(back, background).bounds().centreX(), x0, 40.0f);
+    EXPECT_NEAR(figureMask(back, background).bounds().centreX(),
+                x0 + (walker.x - START_POSITION.x), STANDING_TOLERANCE)
+        << rightFrames << " frames to the right, " << leftFrames << " back";
     EXPECT_GT(PixelMask::overlap(afterLeft, facingLeft),
               PixelMask::overlap(afterLeft, facingLeft.mirrored()) + 0.1);
+    swaps.openGate();
 }
 
 TEST_F(Play, WAndQChangeTheGroundCoveredInTheSameNumberOfFrames)
 {
     // Speed 1, then 2 after "w" (10 frames of it reach the top), then 0.4
     // after "q" (16 frames from the top); directions alternate so the figure
-    // stays in the window. The bounds leave room for a key that went down or
-    // up a frame or two away from where the count says.
-    const uint64_t holdFrames = 40;
+    // stays in the window. Each key is down for exactly the frames given, so
+    // each distance is the game's own step times the frames, plus the shift
+    // of the figure's box when it turns.
+    ASSERT_TRUE(swaps.holdGate());
+    const int holdFrames = 40;
+    Walker walker;
     const float normal = distanceWalked("Right", holdFrames);
+    const float normalExpected = walker.walk(holdFrames, +1) + TURN_SHIFT;
     ASSERT_TRUE(holdKey("w", 16));
+    walker.holdW(16);
+    const float fastSpeed = walker.speed;
     const float fast = distanceWalked("Left", holdFrames);
+    const float fastExpected = walker.walk(holdFrames, -1) + TURN_SHIFT;
     ASSERT_TRUE(holdKey("q", 22));
+    walker.holdQ(22);
+    const float slowSpeed = walker.speed;
     const float slow = distanceWalked("Right", holdFrames);
+    const float slowExpected = walker.walk(holdFrames, +1) + TURN_SHIFT;
+    swaps.openGate();
 
     const std::string walked = "normal " + std::to_string(normal) + " px, after w " +
                                std::to_string(fast) + " px, after q " + std::to_string(slow) +
                                " px";
-    // At speed 1 a frame moves the figure 3.63 px; the figure's box also
-    // shifts by a few pixels when it turns.
-    const float perFrame = 3.3f * 1.1008f;
-    EXPECT_NEAR(normal, holdFrames * perFrame, 25.0f) << walked;
-    EXPECT_NEAR(fast, holdFrames * perFrame * 2.0f, 35.0f) << walked;
-    EXPECT_NEAR(slow, holdFrames * perFrame * 0.4f, 15.0f) << walked;
+    // 3.63 px a frame at speed 1 (3.3 times the window's scale, 1.1008).
+    EXPECT_NEAR(walker.stepAtSpeedOne, 3.63264f, 1e-5f);
+    EXPECT_NEAR(fastSpeed, 2.0f, 1e-5f);
+    EXPECT_NEAR(slowSpeed, 0.4f, 1e-5f);
+    EXPECT_NEAR(normal, normalExpected, STANDING_TOLERANCE) << walked;
+    EXPECT_NEAR(fast, fastExpected, STANDING_TOLERANCE) << walked;
+    EXPECT_NEAR(slow, slowExpected, STANDING_TOLERANCE) << walked;
 }
 
 TEST_F(Play, HoldingBClosesTheEyes)
@@ -338,12 +458,62 @@ TEST_F(Play, HoldingBClosesTheEyes)
     ASSERT_GT(openWhite, 40);
     ASSERT_EQ(shutWhite, 0);
 
-    EXPECT_GT(shot().countNearWhite(eyes, 220), 20) << "the eyes should start open";
-    server.keyDown(window, "b");
-    ASSERT_TRUE(swaps.waitFrames(10)) << "the game stopped drawing";
+    ASSERT_TRUE(swaps.holdGate());
+    const Picture open = shot();
+    EXPECT_GT(open.countNearWhite(eyes, 220), 20) << "the eyes should start open";
+    // Ten frames with "b" down, the last of them on the screen.
+    ASSERT_TRUE(pressKey("b"));
+    ASSERT_TRUE(swaps.grant(10)) << "the game stopped drawing";
     const Picture blinking = shot();
-    server.keyUp(window, "b");
+    ASSERT_TRUE(releaseKey("b"));
+    swaps.openGate();
     EXPECT_LE(blinking.countNearWhite(eyes, 220), 2) << "holding b should keep the eyes shut";
     // Only the eyes changed: the figure still stands where it stood.
-    EXPECT_NEAR(figureMask(blinking, background).bounds().centreX(), START_POSITION.x, 15.0f);
+    EXPECT_NEAR(figureMask(blinking, background).bounds().centreX(),
+                figureMask(open, background).bounds().centreX(), STANDING_TOLERANCE);
+}
+
+// Nothing drawn into an unmapped window can be seen: while it is hidden the
+// game shows no frame, and its frame loop runs on, asleep for most of each
+// frame. Mapped again, it draws again.
+TEST_F(Play, AHiddenWindowGetsNoFramesWhileTheLoopRunsOn)
+{
+    const int pid = game->processId();
+    const std::string id = std::to_string(window);
+    // Two seconds of frames at 60 a second.
+    constexpr uint64_t STRETCH = 120;
+
+    // What drawing costs, to compare with.
+    const long drawingStart = cpuTicks(pid);
+    ASSERT_TRUE(swaps.waitFrames(STRETCH)) << "the game stopped drawing";
+    const long drawingTicks = cpuTicks(pid) - drawingStart;
+    ASSERT_GE(drawingStart, 0);
+
+    // The frame that takes in the event already draws nothing, so every
+    // frame shown so far has been counted once the event is in the queue.
+    const uint64_t hidden = swaps.windowHidden();
+    ASSERT_TRUE(server.xdotool({"windowunmap", "--sync", id}));
+    ASSERT_TRUE(swaps.waitWindowHidden(hidden + 1)) << "the game was not told";
+    const uint64_t shown = swaps.frames();
+    const uint64_t loops = swaps.loops();
+    const long hiddenStart = cpuTicks(pid);
+    ASSERT_TRUE(swaps.waitLoops(loops + STRETCH)) << "the frame loop stopped";
+    const long hiddenTicks = cpuTicks(pid) - hiddenStart;
+    EXPECT_EQ(swaps.frames(), shown) << "frames shown in a hidden window";
+    EXPECT_TRUE(game->running());
+    // Each hidden frame sleeps out its time instead of drawing or spinning.
+    const long tick = sysconf(_SC_CLK_TCK);
+    const std::string cpu = std::to_string(STRETCH) + " frames: drawn " +
+                            std::to_string(drawingTicks * 1000 / tick) + " ms of CPU, hidden " +
+                            std::to_string(hiddenTicks * 1000 / tick) + " ms";
+    std::cout << "[  figures ] " << cpu << std::endl;
+    EXPECT_LT(hiddenTicks * 4, drawingTicks) << cpu;
+
+    const uint64_t mapped = swaps.windowShown();
+    ASSERT_TRUE(server.xdotool({"windowmap", "--sync", id}));
+    ASSERT_TRUE(swaps.waitWindowShown(mapped + 1)) << "the game was not told";
+    ASSERT_TRUE(swaps.waitFrames(2)) << "drawing did not resume";
+    const Picture again = shot();
+    EXPECT_GT(again.fractionMatching(background, SCENE_TOP, WATERLINE, 40), 0.9);
+    EXPECT_NEAR(figureMask(again, background).bounds().centreX(), START_POSITION.x, 15.0f);
 }

@@ -15,18 +15,20 @@ SwapCounter::SwapCounter()
     if (fd < 0)
         return;
     path = name;
-    if (ftruncate(fd, sizeof(uint64_t)) == 0) {
-        void* shared = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // A fresh file is all zeros: nothing counted, the gate open.
+    if (ftruncate(fd, sizeof(SharedFrameState)) == 0) {
+        void* shared =
+            mmap(nullptr, sizeof(SharedFrameState), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (shared != MAP_FAILED)
-            counter = static_cast<std::atomic<uint64_t>*>(shared);
+            state = static_cast<SharedFrameState*>(shared);
     }
     close(fd);
 }
 
 SwapCounter::~SwapCounter()
 {
-    if (counter != nullptr)
-        munmap(counter, sizeof(uint64_t));
+    if (state != nullptr)
+        munmap(state, sizeof(SharedFrameState));
     if (!path.empty())
         unlink(path.c_str());
 }
@@ -40,13 +42,43 @@ std::vector<std::string> SwapCounter::environment() const
     return {"LD_PRELOAD=" + preload, "QUIB_SWAP_COUNT_FILE=" + path};
 }
 
-bool SwapCounter::waitUntil(uint64_t count, int guardMs) const
+bool SwapCounter::waitFor(std::atomic<uint64_t> SharedFrameState::*field, uint64_t count,
+                          int guardMs) const
 {
+    if (state == nullptr)
+        return false;
     const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
-    while (frames() < count) {
+    while ((state->*field).load() < count) {
         if (std::chrono::steady_clock::now() >= guard)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool SwapCounter::holdGate(int guardMs)
+{
+    if (state == nullptr)
+        return false;
+    state->grantedUpTo.store(0);
+    state->gateOn.store(1);
+    return waitFor(&SharedFrameState::waitingAfter, 1, guardMs);
+}
+
+bool SwapCounter::grant(uint64_t n, int guardMs)
+{
+    const uint64_t from = waitingAfter();
+    if (from == 0 || state->gateOn.load() == 0)
+        return false;
+    const uint64_t to = from + n;
+    state->grantedUpTo.store(to);
+    // waitingAfter goes to 0 when the game leaves the gate and to `to` when it
+    // waits at it again; it only ever waits after frames up to `to`.
+    return waitFor(&SharedFrameState::waitingAfter, to, guardMs);
+}
+
+void SwapCounter::openGate()
+{
+    if (state != nullptr)
+        state->gateOn.store(0);
 }

@@ -1,6 +1,8 @@
 // The frame loop driven one frame at a time on the real game: SDL events are
 // pushed into the queue, RunFrame drains them, and the controls' effects on
 // speed, position, walking state and the player's animation are checked.
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
@@ -12,6 +14,21 @@ namespace {
 
 void press(SDL_Keycode key) { pushKeyEvent(SDL_KEYDOWN, key); }
 void release(SDL_Keycode key) { pushKeyEvent(SDL_KEYUP, key); }
+
+void pushWindowEvent(Uint8 what)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(gfx_window.window);
+    e.window.event = what;
+    SDL_PushEvent(&e);
+}
+
+// A stand-in for the limiter's clock that stands still and records the
+// sleeps asked for.
+std::vector<uint32_t> sleepsAskedFor;
+uint32_t stillClock() { return 5000; }
+void recordSleep(uint32_t ms) { sleepsAskedFor.push_back(ms); }
 
 class FrameLoop : public ::testing::Test {
 protected:
@@ -326,4 +343,89 @@ TEST_F(FrameLoop, TheWaterPassDrawsWhatOneFullScreenWaterQuadDraws)
         differing += split[i] != whole[i] || split[i + 1] != whole[i + 1] ||
                      split[i + 2] != whole[i + 2];
     EXPECT_EQ(differing, 0u) << "pixels of the window differ";
+}
+
+// While the window is hidden or minimised, a frame takes in input and plays
+// the figure on, draws nothing (neither the off-screen picture nor the
+// window's back buffer changes, and the water's clock stands still) and
+// still asks the limiter to sleep out the whole frame.
+TEST_F(FrameLoop, AHiddenWindowGetsNoDrawingButTheLoopRunsOn)
+{
+    const struct { Uint8 hide, show; } cases[] = {
+        {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hide == SDL_WINDOWEVENT_HIDDEN ? "hidden" : "minimised");
+        resetToStartState();
+        frame();
+        const std::vector<uint8_t> before = offScreenPicture();
+        // A colour no frame draws, in the back buffer the next frame would draw into.
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        const float timerBefore = waterTimer;
+
+        pushWindowEvent(c.hide);
+        press(SDLK_RIGHT);
+        uint32_t (*const ticks)() = FrameLimiter::getTicks;
+        void (*const sleep)(uint32_t) = FrameLimiter::delay;
+        FrameLimiter::getTicks = stillClock;
+        FrameLimiter::delay = recordSleep;
+        sleepsAskedFor.clear();
+        for (int i = 0; i < 5; i++)
+            frame();
+        FrameLimiter::getTicks = ticks;
+        FrameLimiter::delay = sleep;
+
+        EXPECT_FALSE(gfx_window.visible());
+        EXPECT_FLOAT_EQ(playerPos.x, 492.0f + 5 * 3.63264f) << "the figure walks on";
+        EXPECT_EQ(player().anim_index, animation("walk"));
+        EXPECT_TRUE(player().timer > 0.0f || player().current_key > 0) << "the walk plays";
+        EXPECT_EQ(waterTimer, timerBefore) << "the water pass ran";
+        EXPECT_EQ(sleepsAskedFor, std::vector<uint32_t>(5, 16u)) << "each frame sleeps it all out";
+        EXPECT_TRUE(offScreenPicture() == before) << "the off-screen picture was drawn";
+        const std::vector<uint8_t> window = readPixels(0, 0, swidth, sheight);
+        size_t unmarked = 0;
+        for (size_t i = 0; i < window.size(); i += 4)
+            unmarked += window[i] != 255 || window[i + 1] != 0 || window[i + 2] != 255;
+        EXPECT_EQ(unmarked, 0u) << "pixels drawn into the window";
+
+        // Shown again, the next frame draws.
+        pushWindowEvent(c.show);
+        frame();
+        EXPECT_TRUE(gfx_window.visible());
+        EXPECT_FLOAT_EQ(waterTimer, timerBefore + 0.15f);
+        release(SDLK_RIGHT);
+    }
+}
+
+// Frames left undrawn keep the off-screen picture's record of where the
+// figure was: the first frame drawn afterwards repaints the place of the last
+// one drawn, so it shows exactly what a full repaint shows, with no trace
+// of the figure at the start.
+TEST_F(FrameLoop, TheFirstFrameDrawnAfterHiddenOnesRepaintsWhereTheFigureWas)
+{
+    frame();
+    pushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    press(SDLK_RIGHT);
+    for (int i = 0; i < 60; i++)
+        frame();
+    release(SDLK_RIGHT);
+    pushWindowEvent(SDL_WINDOWEVENT_SHOWN);
+    frame();
+    ASSERT_GT(playerPos.x, 492.0f + 200.0f) << "the walk should leave the start area";
+    const std::vector<uint8_t> afterHidden = offScreenPicture();
+
+    renderTarget.holdsBackground = false;
+    float timer = waterTimer;
+    DrawFrame(timer);
+    const std::vector<uint8_t> repainted = offScreenPicture();
+    ASSERT_EQ(afterHidden.size(), repainted.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < afterHidden.size(); i += 4)
+        differing += afterHidden[i] != repainted[i] || afterHidden[i + 1] != repainted[i + 1] ||
+                     afterHidden[i + 2] != repainted[i + 2] ||
+                     afterHidden[i + 3] != repainted[i + 3];
+    EXPECT_EQ(differing, 0u) << "pixels of the off-screen picture differ";
 }

@@ -33,6 +33,8 @@ void resetToStartState()
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_Delay(10);
     }
+    gfx_window.hidden = false;
+    gfx_window.minimized = false;
     inputManager.keyMap.clear();
     inputManager.previousKeyMap.clear();
     inputManager.pendingPresses.clear();

@@ -8,7 +8,8 @@
 bool startGameInAssets();
 
 // The state right after start-up: no pending events (the window's own first
-// events, such as the pointer entering, drained too), no key known, the figure
+// events, such as the pointer entering, drained too), the window taken as
+// shown, no key known, the figure
 // standing at its start position facing left at speed 1, playing "idle" from
 // its start, and the walking state of the first frame.
 void resetToStartState();

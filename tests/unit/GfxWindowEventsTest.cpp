@@ -11,6 +11,7 @@ TEST(GfxWindow, WindowEventsUpdateTheState)
     const struct { Uint8 event; int data1, data2; } steps[] = {
         {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480},
         {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
+        {SDL_WINDOWEVENT_HIDDEN, 0, 0},
         {SDL_WINDOWEVENT_ENTER, 0, 0},
         {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0},
     };
@@ -23,16 +24,24 @@ TEST(GfxWindow, WindowEventsUpdateTheState)
     EXPECT_EQ(w.width, 640);
     EXPECT_EQ(w.height, 480);
     EXPECT_TRUE(w.minimized);
+    EXPECT_TRUE(w.hidden);
+    EXPECT_FALSE(w.visible());
     EXPECT_TRUE(w.mouseFocus);
     EXPECT_TRUE(w.keyboardFocus);
 
+    // Restored but still unmapped, then mapped: visible only once both are undone.
     e.window.event = SDL_WINDOWEVENT_RESTORED;
     w.handleWindowEvent(e);
+    EXPECT_FALSE(w.visible());
+    e.window.event = SDL_WINDOWEVENT_SHOWN;
+    w.handleWindowEvent(e);
+    EXPECT_TRUE(w.visible());
     e.window.event = SDL_WINDOWEVENT_LEAVE;
     w.handleWindowEvent(e);
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     w.handleWindowEvent(e);
     EXPECT_FALSE(w.minimized);
+    EXPECT_FALSE(w.hidden);
     EXPECT_FALSE(w.mouseFocus);
     EXPECT_FALSE(w.keyboardFocus);
 
