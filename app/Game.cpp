@@ -229,24 +229,34 @@ constexpr float WAVE_HEIGHT = 0.01f;
 // The pixels the vertices of the last batch can touch (x, y, width, height),
 // with a margin for the half-unit shift and the filtering, clamped to the
 // target. In the y-up projection drawing units and framebuffer pixels share
-// their origin.
+// their origin. Every float is clamped before it becomes an int, so a vertex
+// far off the target (or at infinity) only pushes the box to the target's
+// edge; a vertex that is not a number may have its triangle rasterized
+// anywhere, so then the box is the whole target.
 glm::ivec4 boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
 {
     if (batch.vertexCount < 3)
         return glm::ivec4(0, 0, 0, 0);
     float minX = batch.vertices[0].position.x, maxX = minX;
     float minY = batch.vertices[0].position.y, maxY = minY;
-    for (int i = 1; i < batch.vertexCount; i++) {
+    for (int i = 0; i < batch.vertexCount; i++) {
         const glm::vec2 p = batch.vertices[i].position;
+        if (std::isnan(p.x) || std::isnan(p.y))
+            return glm::ivec4(0, 0, width, height);
         minX = std::min(minX, p.x);
         maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX)) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY)) - 2);
-    const int x1 = std::min(width, static_cast<int>(std::ceil(maxX)) + 2);
-    const int y1 = std::min(height, static_cast<int>(std::ceil(maxY)) + 2);
+    // Clamping to a few pixels beyond the target changes no box (anything
+    // further out ends at the same edge) and keeps the ints small.
+    auto nearTarget = [](float v, int size) {
+        return std::clamp(v, -4.0f, static_cast<float>(size) + 4.0f);
+    };
+    const int x0 = std::max(0, static_cast<int>(std::floor(nearTarget(minX, width))) - 2);
+    const int y0 = std::max(0, static_cast<int>(std::floor(nearTarget(minY, height))) - 2);
+    const int x1 = std::min(width, static_cast<int>(std::ceil(nearTarget(maxX, width))) + 2);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(nearTarget(maxY, height))) + 2);
     if (x1 <= x0 || y1 <= y0)
         return glm::ivec4(0, 0, 0, 0);
     return glm::ivec4(x0, y0, x1 - x0, y1 - y0);

@@ -1,7 +1,9 @@
 // Cost of QuibPlayer::Seek_Frame against the frame sought: it is bounded by
 // the animation's own length (about two loops of playback steps), so frame
 // 10^9 costs what frame 10^3 does, while stepping there would take 10^9
-// Animate calls.
+// Animate calls. And quib-render's measuring pass over frames 1..N of an
+// animation that runs far longer than N: its cost per frame stays flat as N
+// grows.
 //
 // Run (needs a display, e.g. Xvfb):
 //   cmake --build build --target SeekBench && DISPLAY=:0 build/bench/SeekBench
@@ -11,6 +13,9 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "tools/animtools/CornerBox.h"
+#include "tools/animtools/FrameRenderer.h"
+#include "tools/animtools/FrameSteps.h"
 
 namespace {
 
@@ -82,5 +87,28 @@ void BM_StepToFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StepToFrame)->Arg(10)->Arg(1000)->Arg(100000);
+
+// FrameRenderer::Bounds over frames 1..N of the figure with its last key
+// moved to 2e9 ms (about 10^8 frames) and looping off; items are frames.
+void BM_BoundsOfRange(benchmark::State& state)
+{
+    QuibMotion set;
+    makeFigure(set);
+    set.animations[0].looping = false;
+    set.animations[0].times.back() = 2000000000;
+    QuibPlayer player;
+    player.Init("", glm::vec2(0.0f), &set, nullptr);
+    player.Set_Animation("walk", false);
+    const long long frames = state.range(0);
+    for (auto _ : state) {
+        FrameSteps steps(player, 1, frames);
+        CornerBox corners;
+        int left = 0, top = 0, width = 0, height = 0;
+        benchmark::DoNotOptimize(
+            FrameRenderer::Bounds(steps, set, corners, left, top, width, height));
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+BENCHMARK(BM_BoundsOfRange)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000);
 
 } // namespace

@@ -7,14 +7,13 @@
 #include <fstream>
 #include <map>
 
-#include <unistd.h>
-
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
 #include "tools/animtools/DiagnosticText.h"
 #include "tools/animtools/SheetCheck.h"
+#include "tools/animtools/StdoutRedirect.h"
 
 namespace {
 
@@ -47,22 +46,15 @@ std::string sheetFileName(const std::string& path)
 // what it printed.
 template <typename Work> std::string capturePrinted(Work work)
 {
-    fflush(stdout);
     FILE* sink = tmpfile();
-    const int saved = dup(STDOUT_FILENO);
-    if (sink == nullptr || saved < 0) {
-        if (sink != nullptr)
-            fclose(sink);
-        if (saved >= 0)
-            close(saved);
+    if (sink == nullptr) {
         work();
         return std::string();
     }
-    dup2(fileno(sink), STDOUT_FILENO);
-    work();
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
+    {
+        const StdoutRedirect into(fileno(sink));
+        work();
+    }
     std::string text;
     rewind(sink);
     char buffer[4096];
@@ -163,7 +155,9 @@ int FigureFile::Find_Figure(const std::string& name) const
 
 long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
 {
-    // Only the clock matters here: a copy without slots steps it alone.
+    // Only the clock matters here: a copy without slots steps it alone, with
+    // the runtime's line for a clock behind the first key kept quiet.
+    const StdoutRedirect quiet;
     QuibPlayer clock = player;
     clock.slot_count = 0;
     clock.current_key = 0;

@@ -12,7 +12,8 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "render/SpriteBatch.h"
-#include "tools/animtools/DrawnParts.h"
+#include "tools/animtools/CornerBox.h"
+#include "tools/animtools/FrameSteps.h"
 
 FrameRenderer::FrameRenderer() = default;
 
@@ -89,31 +90,24 @@ void FrameRenderer::Release()
     height = 0;
 }
 
-bool FrameRenderer::Bounds(QuibPlayer& player, const QuibMotion& set, long long first,
-                           long long last, int& left, int& top, int& width, int& height)
+bool FrameRenderer::Bounds(FrameSteps& frames, const QuibMotion& set, CornerBox& corners,
+                           int& left, int& top, int& width, int& height)
 {
-    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (long long frame = first; frame <= last; frame++) {
-        player.Seek_Frame(frame);
-        forEachDrawn(player, set, [&](int, const Final& F) {
-            for (const glm::vec2& c : F.corners) {
-                minX = std::min(minX, c.x);
-                minY = std::min(minY, c.y);
-                maxX = std::max(maxX, c.x);
-                maxY = std::max(maxY, c.y);
-            }
-        });
-    }
-    if (minX > maxX) {
-        // Nothing drawn: a small empty picture.
-        minX = minY = 0.0f;
-        maxX = maxY = 1.0f;
-    }
-    if (!(maxX - minX < 4096.0f && maxY - minY < 4096.0f))
+    corners = CornerBox();
+    while (frames.Next())
+        corners.AddDrawn(frames.player, set);
+    if (frames.stopped || corners.notFinite > 0 || corners.farAway > 0)
         return false;
-    left = static_cast<int>(std::floor(minX)) - 1;
-    top = static_cast<int>(std::floor(minY)) - 1;
-    width = static_cast<int>(std::ceil(maxX)) + 1 - left;
-    height = static_cast<int>(std::ceil(maxY)) + 1 - top;
-    return true;
+    glm::vec2 lo = corners.lo, hi = corners.hi;
+    if (corners.Empty()) {
+        // Nothing drawn: a small empty picture.
+        lo = glm::vec2(0.0f);
+        hi = glm::vec2(1.0f);
+    }
+    // Within reach every number here is a small whole float.
+    left = static_cast<int>(std::floor(lo.x)) - 1;
+    top = static_cast<int>(std::floor(lo.y)) - 1;
+    width = static_cast<int>(std::ceil(hi.x)) + 1 - left;
+    height = static_cast<int>(std::ceil(hi.y)) + 1 - top;
+    return width <= MAX_SIZE && height <= MAX_SIZE;
 }

@@ -10,6 +10,8 @@
 
 #include "render/RenderTarget.h"
 
+class CornerBox;
+class FrameSteps;
 class QuibMotion;
 class QuibPlayer;
 class SpriteBatch;
@@ -34,11 +36,16 @@ public:
     void Release();
 
     // The box, in whole pixels with one pixel to spare, around every corner
-    // the player draws in frames first..last of its current animation (frame
-    // N: the pose after N steps; a tiny box when nothing is drawn). False
-    // when the figure spans 4096 pixels or more, or something not a number.
-    static bool Bounds(QuibPlayer& player, const QuibMotion& set, long long first, long long last,
-                       int& left, int& top, int& width, int& height);
+    // the player draws in the frames `frames` walks through (a tiny box when
+    // nothing is drawn); `corners` is left with what was found. False when
+    // the walk is stopped, when a corner is not finite or lies beyond
+    // CornerBox::REACH, or when the picture is larger than MAX_SIZE either
+    // way (only then do width and height say how large).
+    static bool Bounds(FrameSteps& frames, const QuibMotion& set, CornerBox& corners, int& left,
+                       int& top, int& width, int& height);
+
+    // The largest picture side Bounds accepts, in pixels.
+    static constexpr int MAX_SIZE = 4096;
 
     int width = 0;
     int height = 0;

@@ -19,8 +19,11 @@
 #include <SDL_image.h>
 
 #include "anim/QuibPlayer.h"
+#include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
+#include "tools/animtools/FrameSteps.h"
+#include "tools/animtools/StdoutRedirect.h"
 #include "tools/quib-render/OffscreenContext.h"
 
 namespace {
@@ -32,6 +35,9 @@ const char* const USAGE =
     "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
     "  steps of 1/60 s. Without --strip OUT is a folder that gets ANIMATION_NNNN.png per\n"
     "  frame; with --strip OUT is one PNG with the frames side by side.\n";
+
+// The widest strip written, in pixels.
+constexpr int MAX_STRIP_WIDTH = 32768;
 
 struct Options {
     std::string file, figure, animation, out;
@@ -139,6 +145,126 @@ std::string frameFileName(const Options& options, long long frame)
     return options.out + "/" + options.animation + "_" + number + ".png";
 }
 
+// Asked between frames: SIGINT and SIGTERM reach SDL, which turns them into
+// a quit event.
+bool quitRequested()
+{
+    return SDL_QuitRequested();
+}
+
+// A size for a message: whole pixels, or a float's own text when huge.
+std::string sizeText(double pixels)
+{
+    char text[32];
+    snprintf(text, sizeof text, pixels < 1e9 ? "%.0f" : "%.3g", pixels);
+    return text;
+}
+
+// Why the frames cannot make one picture, or "" when they can.
+std::string boundsProblem(const CornerBox& corners, int width, int height)
+{
+    if (corners.notFinite > 0)
+        return "the figure has " + std::to_string(corners.notFinite) +
+               " corner(s) at infinity or not a number";
+    if (corners.farAway > 0)
+        return "the figure reaches " + sizeText(corners.farthest) +
+               " pixels from its origin, beyond the limit of " +
+               sizeText(CornerBox::REACH);
+    if (width > FrameRenderer::MAX_SIZE || height > FrameRenderer::MAX_SIZE)
+        return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " exceeds the limit of " + std::to_string(FrameRenderer::MAX_SIZE) + " x " +
+               std::to_string(FrameRenderer::MAX_SIZE);
+    return std::string();
+}
+
+int interrupted(const char* doing, const FrameSteps& frames)
+{
+    fprintf(stderr, "quib-render: interrupted while %s frames %lld:%lld\n", doing, frames.first,
+            frames.last);
+    return 1;
+}
+
+// Measures and draws the frames; `summary` gets the line printed after a
+// success.
+int drawFrames(const Options& options, FigureFile& file, std::string& summary)
+{
+    QuibPlayer player;
+    player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
+    player.Set_Animation(options.animation, options.mirror);
+    const long long last =
+        options.last > 0 ? options.last : FigureFile::Frames_Per_Play(player, 100000);
+    const long long first = options.first;
+    if (last < first) {
+        fprintf(stderr, "quib-render: no frames to draw\n");
+        return 1;
+    }
+
+    // One frame size for all frames: the box around every drawn corner, in
+    // one pass over the frames.
+    FrameSteps measuring(player, first, last);
+    measuring.stop = quitRequested;
+    CornerBox corners;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!FrameRenderer::Bounds(measuring, file.set, corners, left, top, width, height)) {
+        if (measuring.stopped)
+            return interrupted("measuring", measuring);
+        fprintf(stderr, "quib-render: %s\n", boundsProblem(corners, width, height).c_str());
+        return 1;
+    }
+    const long long count = last - first + 1;
+    const long long stripWidth = width * count;
+    if (options.strip && stripWidth > MAX_STRIP_WIDTH) {
+        fprintf(stderr,
+                "quib-render: a strip of %lld frames of %d pixels is %lld pixels wide, beyond "
+                "the limit of %d\n",
+                count, width, stripWidth, MAX_STRIP_WIDTH);
+        return 1;
+    }
+
+    if (!options.strip && mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST) {
+        fprintf(stderr, "quib-render: cannot make folder %s\n", options.out.c_str());
+        return 1;
+    }
+
+    FrameRenderer renderer;
+    if (!renderer.Init(width, height)) {
+        fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", width, height);
+        return 1;
+    }
+
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> strip;
+    if (options.strip)
+        strip.assign(rowBytes * static_cast<size_t>(count) * height, 0);
+    std::vector<uint8_t> picture;
+
+    FrameSteps drawing(player, first, last);
+    drawing.stop = quitRequested;
+    while (drawing.Next()) {
+        const long long frame = drawing.frame;
+        renderer.Draw(player, file.set, left, top, picture);
+        if (options.strip) {
+            const size_t stripRow = rowBytes * static_cast<size_t>(count);
+            for (int y = 0; y < height; y++)
+                memcpy(&strip[stripRow * y + rowBytes * (frame - first)], &picture[rowBytes * y],
+                       rowBytes);
+        } else if (!writePng(frameFileName(options, frame), width, height, picture)) {
+            return 1;
+        }
+    }
+    if (drawing.stopped)
+        return interrupted("drawing", drawing);
+    if (options.strip && !writePng(options.out, static_cast<int>(stripWidth), height, strip))
+        return 1;
+    if (glGetError() != GL_NO_ERROR) {
+        fprintf(stderr, "quib-render: OpenGL reported an error\n");
+        return 1;
+    }
+    summary = std::to_string(count) + " frame(s) of " + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels";
+    return 0;
+}
+
 int render(const Options& options)
 {
     // A file that does not load, or whose sheet does not, is reported in
@@ -162,66 +288,17 @@ int render(const Options& options)
         return 1;
     }
 
-    QuibPlayer player;
-    player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
-    player.Set_Animation(options.animation, options.mirror);
-    const long long last =
-        options.last > 0 ? options.last : FigureFile::Frames_Per_Play(player, 100000);
-    const long long first = options.first;
-    if (last < first) {
-        fprintf(stderr, "quib-render: no frames to draw\n");
-        return 1;
+    // Playback prints a line on every frame whose clock is behind the first
+    // key; none of it belongs in what quib-render prints.
+    std::string summary;
+    int status = 0;
+    {
+        const StdoutRedirect quiet;
+        status = drawFrames(options, file, summary);
     }
-
-    // One frame size for all frames: the box around every drawn corner.
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!FrameRenderer::Bounds(player, file.set, first, last, left, top, width, height)) {
-        fprintf(stderr, "quib-render: the figure spans more than 4096 pixels\n");
-        return 1;
-    }
-    const long long count = last - first + 1;
-    if (options.strip && width * count > 32768) {
-        fprintf(stderr, "quib-render: a strip of %lld frames would be too wide\n", count);
-        return 1;
-    }
-
-    if (!options.strip && mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST) {
-        fprintf(stderr, "quib-render: cannot make folder %s\n", options.out.c_str());
-        return 1;
-    }
-
-    FrameRenderer renderer;
-    if (!renderer.Init(width, height)) {
-        fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", width, height);
-        return 1;
-    }
-
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> strip;
-    if (options.strip)
-        strip.assign(rowBytes * static_cast<size_t>(count) * height, 0);
-    std::vector<uint8_t> picture;
-
-    for (long long frame = first; frame <= last; frame++) {
-        player.Seek_Frame(frame);
-        renderer.Draw(player, file.set, left, top, picture);
-        if (options.strip) {
-            const size_t stripRow = rowBytes * static_cast<size_t>(count);
-            for (int y = 0; y < height; y++)
-                memcpy(&strip[stripRow * y + rowBytes * (frame - first)], &picture[rowBytes * y],
-                       rowBytes);
-        } else if (!writePng(frameFileName(options, frame), width, height, picture)) {
-            return 1;
-        }
-    }
-    if (options.strip && !writePng(options.out, width * static_cast<int>(count), height, strip))
-        return 1;
-    if (glGetError() != GL_NO_ERROR) {
-        fprintf(stderr, "quib-render: OpenGL reported an error\n");
-        return 1;
-    }
-    printf("%lld frame(s) of %d x %d pixels\n", count, width, height);
-    return 0;
+    if (status == 0)
+        printf("%s\n", summary.c_str());
+    return status;
 }
 
 } // namespace

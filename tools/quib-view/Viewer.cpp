@@ -15,6 +15,7 @@
 #include <SDL_image.h>
 
 #include "render/SpriteBatch.h"
+#include "tools/animtools/CornerBox.h"
 #include "tools/animtools/DrawnParts.h"
 
 namespace {
@@ -344,20 +345,17 @@ void Viewer::Select(int figure, int animation, long long atFrame)
     player.speed = speed;
     playFrames = FigureFile::Frames_Per_Play(player);
 
-    // Centre of the figure's box over (at most 600 frames of) one play-through.
+    // Centre of the figure's box over (at most 600 frames of) one
+    // play-through. Parts placed out of reach (or at infinity) are left out,
+    // so the rest of the figure stays in view.
     QuibPlayer probe = player;
     probe.mirrored = false;
-    glm::vec2 lo(1e30f), hi(-1e30f);
+    CornerBox box;
     for (long long k = 1; k <= std::min(playFrames, 600LL); k++) {
         probe.Animate();
-        forEachDrawn(probe, file->set, [&](int, const Final& F) {
-            for (const glm::vec2& c : F.corners) {
-                lo = glm::min(lo, c);
-                hi = glm::max(hi, c);
-            }
-        });
+        box.AddDrawn(probe, file->set);
     }
-    boxCentre = lo.x <= hi.x ? (lo + hi) * 0.5f : glm::vec2(0.0f);
+    boxCentre = box.Centre();
 
     SeekTo(std::max(1LL, std::min(atFrame, playFrames)));
 }

@@ -1,0 +1,31 @@
+#include "tools/animtools/FrameSteps.h"
+
+#include "anim/QuibPlayer.h"
+
+FrameSteps::FrameSteps(QuibPlayer& player, long long first, long long last)
+    : player(player), first(first), last(last)
+{
+}
+
+bool FrameSteps::Next()
+{
+    if (stopped || (started && frame >= last) || first > last)
+        return false;
+    if (stop && stop()) {
+        stopped = true;
+        return false;
+    }
+    if (!started) {
+        // Seek_Frame leaves the player exactly as that many Animate calls
+        // would, so stepping on from here gives every later frame's pose.
+        player.Seek_Frame(first);
+        seeks++;
+        frame = first;
+        started = true;
+    } else {
+        player.Animate();
+        steps++;
+        frame++;
+    }
+    return true;
+}

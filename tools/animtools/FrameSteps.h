@@ -1,0 +1,32 @@
+// Walks a player through frames first..last of its current animation in one
+// pass: a seek to the first frame, then one Animate call for each frame
+// after it (frame N is the pose after N steps, as Seek_Frame counts). A range
+// of N frames costs one seek and N - 1 steps; seeking to every frame anew
+// would cost up to N * N / 2 steps for an animation that runs long.
+#pragma once
+
+#include <functional>
+
+class QuibPlayer;
+
+class FrameSteps {
+public:
+    FrameSteps(QuibPlayer& player, long long first, long long last);
+
+    // Puts the player on the next frame of the range, the first one on the
+    // first call. False once the range is done, or when `stop` (asked before
+    // every frame) says so; then `stopped` is set.
+    bool Next();
+
+    QuibPlayer& player;
+    const long long first;
+    const long long last;
+    long long frame = 0; // the frame the player shows after Next
+    long long seeks = 0; // Seek_Frame calls made
+    long long steps = 0; // Animate calls made
+    std::function<bool()> stop;
+    bool stopped = false;
+
+private:
+    bool started = false;
+};
