@@ -21,6 +21,7 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
+#include "tests/support/FigureSetBuilder.h"
 
 namespace {
 
@@ -29,36 +30,18 @@ namespace {
 QuibMotion* makeFigure(int slots)
 {
     auto* set = new QuibMotion();
-    set->part_count = set->max_parts = slots;
-    set->parts.resize(slots);
-    for (SpritePart& part : set->parts) {
-        part.local_points[0] = glm::vec2(-5.0f, -5.0f);
-        part.local_points[1] = glm::vec2(5.0f, -5.0f);
-        part.local_points[2] = glm::vec2(5.0f, 5.0f);
-        part.local_points[3] = glm::vec2(-5.0f, 5.0f);
-    }
-    QuibAnimation A;
-    A.key_count = 8;
-    A.looping = true;
-    for (int k = 0; k < 8; k++)
-        A.times.push_back(k * 100);
-    A.end_part = slots;
-    A.keys.assign(slots, std::vector<Key>(8));
-    for (int s = 0; s < slots; s++)
-        for (int k = 0; k < 8; k++) {
-            Key& key = A.keys[s][k];
-            key.part = s;
+    FigureSetBuilder()
+        .parts(slots, FigureSetBuilder::box({-5.0f, -5.0f}, {5.0f, 5.0f}))
+        .animation("walk", FigureSetBuilder::spacedTimes(8, 100))
+        .looping()
+        .keys([slots](int s, int k, Key& key) {
             key.order = slots - 1 - s;
-            key.active = true;
-            key.alpha = 1.0f;
             key.scale = glm::vec2(1.0f + 0.1f * k, 1.0f);
             key.rot = (s % 2) ? 0.1f * k : 0.0f;
             key.pos = glm::vec2(3.0f * s, 2.0f * k);
             key.vert_off[1] = glm::vec2(0.5f * k, 0.0f);
-        }
-    set->animations.push_back(A);
-    set->total_animations = 1;
-    set->dictionary.emplace("walk", 0);
+        })
+        .finish(*set);
     return set;
 }
 

@@ -7,12 +7,11 @@
 //
 // Run (needs a display, e.g. Xvfb):
 //   cmake --build build --target SeekBench && DISPLAY=:0 build/bench/SeekBench
-#include <vector>
-
 #include <benchmark/benchmark.h>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "tests/support/FigureSetBuilder.h"
 #include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
@@ -23,37 +22,16 @@ namespace {
 // one loop is 43 frames.
 void makeFigure(QuibMotion& set)
 {
-    const int slots = 18;
-    set.part_count = set.max_parts = slots;
-    set.parts.resize(slots);
-    for (SpritePart& part : set.parts) {
-        part.local_points[0] = glm::vec2(-5.0f, -5.0f);
-        part.local_points[1] = glm::vec2(5.0f, -5.0f);
-        part.local_points[2] = glm::vec2(5.0f, 5.0f);
-        part.local_points[3] = glm::vec2(-5.0f, 5.0f);
-    }
-    QuibAnimation A;
-    A.name = "walk";
-    A.key_count = 8;
-    A.looping = true;
-    for (int k = 0; k < 8; k++)
-        A.times.push_back(k * 100);
-    A.end_part = slots;
-    A.keys.assign(slots, std::vector<Key>(8));
-    for (int s = 0; s < slots; s++)
-        for (int k = 0; k < 8; k++) {
-            Key& key = A.keys[s][k];
-            key.part = s;
-            key.order = s;
+    FigureSetBuilder()
+        .parts(18, FigureSetBuilder::box({-5.0f, -5.0f}, {5.0f, 5.0f}))
+        .animation("walk", FigureSetBuilder::spacedTimes(8, 100))
+        .looping()
+        .keys([](int s, int k, Key& key) {
             key.active = (s + k) % 5 != 0;
-            key.alpha = 1.0f;
-            key.scale = glm::vec2(1.0f, 1.0f);
             key.rot = 0.1f * k;
             key.pos = glm::vec2(3.0f * s, 2.0f * k);
-        }
-    set.animations.push_back(A);
-    set.total_animations = 1;
-    set.dictionary.emplace("walk", 0);
+        })
+        .finish(set);
 }
 
 void BM_SeekFrame(benchmark::State& state)

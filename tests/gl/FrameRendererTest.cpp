@@ -13,6 +13,7 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "tests/support/FigureSetBuilder.h"
 #include "tests/support/TestSupport.h"
 #include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FrameRenderer.h"
@@ -22,14 +23,12 @@ TEST(FrameRenderer, HalfTransparentPartsKeepTheirColour)
 {
     // One 8 x 8 part of one colour, drawn 16 x 16 at alpha 0.5.
     QuibMotion set;
-    set.part_count = set.max_parts = 1;
-    set.parts.resize(1);
-    SpritePart& part = set.parts[0];
-    part.rectangle = glm::vec4(0.0f, 0.0f, 8.0f, 8.0f);
-    part.local_points[0] = glm::vec2(-8.0f, -8.0f);
-    part.local_points[1] = glm::vec2(8.0f, -8.0f);
-    part.local_points[2] = glm::vec2(8.0f, 8.0f);
-    part.local_points[3] = glm::vec2(-8.0f, 8.0f);
+    FigureSetBuilder()
+        .part(glm::vec4(0.0f, 0.0f, 8.0f, 8.0f),
+              FigureSetBuilder::box({-8.0f, -8.0f}, {8.0f, 8.0f}))
+        .animation("still", {0, 100})
+        .keys([](int, int, Key& key) { key.alpha = 0.5f; })
+        .finish(set);
     std::vector<uint8_t> sheet(8 * 8 * 4);
     for (size_t i = 0; i < sheet.size(); i += 4) {
         sheet[i] = 200;
@@ -39,19 +38,6 @@ TEST(FrameRenderer, HalfTransparentPartsKeepTheirColour)
     }
     set.sheet.id = createRgbaTexture(8, 8, sheet, GL_NEAREST);
     set.sheet.width = set.sheet.height = 8;
-    QuibAnimation still;
-    still.key_count = 2;
-    still.times = {0, 100};
-    still.end_part = 1;
-    still.keys.assign(1, std::vector<Key>(2));
-    for (Key& key : still.keys[0]) {
-        key.active = true;
-        key.alpha = 0.5f;
-        key.scale = glm::vec2(1.0f, 1.0f);
-    }
-    set.animations.push_back(still);
-    set.total_animations = 1;
-    set.dictionary.emplace("still", 0);
 
     QuibPlayer player;
     player.Init("", glm::vec2(0.0f, 0.0f), &set, nullptr);

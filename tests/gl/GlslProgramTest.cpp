@@ -7,6 +7,7 @@
 #include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
 #include "render/Shaders.h"
+#include "tests/support/PriorRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -144,17 +145,9 @@ TEST(GlslProgram, CompileFailurePrintsTheLogAndOverwritesTheRecord)
 
 TEST(GlslProgram, LinkFailurePrintsTheLogAndOnlyAFirstFailureIsRecordedAndQuoted)
 {
-    const struct {
-        const char* before;
-        const char* after;
-        bool quotedLine;
-    } cases[] = {
-        {"0 errors", "Shaders failed to link.", true},
-        {"earlier failure", "earlier failure", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
-        errorRecord = c.before;
+    for (const PriorRecord& prior : PriorRecord::all()) {
+        SCOPED_TRACE(prior.text);
+        prior.set();
         GlslProgram program;
         ASSERT_TRUE(program.compileShadersFromSource(DEFAULT_VERTEX_SHADER, UNLINKABLE_FRAGMENT));
         const GLuint programName = program.programID;
@@ -163,12 +156,12 @@ TEST(GlslProgram, LinkFailurePrintsTheLogAndOnlyAFirstFailureIsRecordedAndQuoted
         EXPECT_FALSE(program.linkShaders());
         const std::string printed = out.stop();
 
-        EXPECT_EQ(errorRecord, c.after);
+        EXPECT_EQ(errorRecord, prior.afterFirstFailure("Shaders failed to link."));
         const std::string quoted = "\"Shaders failed to link.\"\n";
         const bool endsQuoted = printed.size() > quoted.size() &&
                                 printed.compare(printed.size() - quoted.size(), quoted.size(),
                                                 quoted) == 0;
-        EXPECT_EQ(endsQuoted, c.quotedLine) << printed;
+        EXPECT_EQ(endsQuoted, !prior.earlierFailure) << printed;
         EXPECT_NE(printed.find("missing"), std::string::npos) << printed;
 
         // Program and shaders are gone; the fields keep the stale names.

@@ -8,6 +8,7 @@
 #include "anim/QuibPlayer.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
+#include "tests/support/FigureSetBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -26,34 +27,17 @@ struct QuibPlayerDraw : ::testing::Test {
         sheet.width = 4;
         sheet.height = 2;
 
-        set.part_count = set.max_parts = 3;
-        set.parts.resize(3);
-        for (int i = 0; i < 3; i++) {
-            SpritePart& part = set.parts[i];
-            part.rectangle = glm::vec4(static_cast<float>(i), 0.0f, 1.0f, 2.0f);
-            part.local_points[0] = glm::vec2(0.0f, 0.0f);
-            part.local_points[1] = glm::vec2(10.0f, 0.0f);
-            part.local_points[2] = glm::vec2(10.0f, 20.0f);
-            part.local_points[3] = glm::vec2(0.0f, 20.0f);
-        }
-        QuibAnimation A;
-        A.key_count = 2;
-        A.times = {0, 100};
-        A.end_part = 3;
-        A.keys.assign(3, std::vector<Key>(2));
+        FigureSetBuilder figure("Fig");
+        for (int i = 0; i < 3; i++)
+            figure.part(glm::vec4(static_cast<float>(i), 0.0f, 1.0f, 2.0f),
+                        FigureSetBuilder::box({0.0f, 0.0f}, {10.0f, 20.0f}));
         const int orders[3] = {2, 0, 1};
-        for (int s = 0; s < 3; s++)
-            for (Key& key : A.keys[s]) {
-                key.part = s;
+        figure.animation("a", {0, 100})
+            .keys([&orders](int s, int, Key& key) {
                 key.order = orders[s];
-                key.active = true;
-                key.alpha = 1.0f;
-                key.scale = glm::vec2(1.0f, 1.0f);
                 key.pos = glm::vec2(100.0f * s, 0.0f);
-            }
-        set.animations.push_back(A);
-        set.total_animations = 1;
-        set.dictionary.emplace("Figa", 0);
+            })
+            .finish(set);
 
         player.Init("Fig", glm::vec2(5.0f, 7.0f), &set, batch.get());
     }

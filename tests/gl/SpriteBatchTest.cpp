@@ -16,6 +16,7 @@
 #include "render/Shaders.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
+#include "tests/support/PriorRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -336,23 +337,16 @@ TEST_F(SpriteBatchTest, MisuseIsReportedWithItsOwnMessage)
 
 TEST_F(SpriteBatchTest, BeginBeforeInitRecordsAndPrintsOnlyAFirstFailure)
 {
-    const struct {
-        const char* before;
-        const char* after;
-        const char* printed;
-    } cases[] = {
-        {"0 errors", "Cannot begin spritebatch before Init.\n",
-         "\"Cannot begin spritebatch before Init.\\n\"\n"},
-        {"earlier failure", "earlier failure", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.before);
+    const std::string message = "Cannot begin spritebatch before Init.\n";
+    const std::string quoted = "\"Cannot begin spritebatch before Init.\\n\"\n";
+    for (const PriorRecord& prior : PriorRecord::all()) {
+        SCOPED_TRACE(prior.text);
         auto fresh = std::make_unique<SpriteBatch>();
-        errorRecord = c.before;
+        prior.set();
         StdoutCapture out;
         fresh->Begin(&white);
-        EXPECT_EQ(out.stop(), c.printed);
-        EXPECT_EQ(errorRecord, c.after);
+        EXPECT_EQ(out.stop(), prior.earlierFailure ? "" : quoted);
+        EXPECT_EQ(errorRecord, prior.afterFirstFailure(message));
         EXPECT_FALSE(fresh->begun);
         EXPECT_EQ(fresh->texture, nullptr);
     }

@@ -9,6 +9,7 @@
 
 #include "base/ErrorRecord.h"
 #include "render/Texture.h"
+#include "tests/support/PriorRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -184,33 +185,26 @@ TEST(Texture, FailedLoadOverwritesTheRecordPrintsOneLineAndKeepsTheTexture)
     ScopedChdir inDir(dir.path());
     writeFile("notapicture.png", "this is not a PNG file");
 
-    const struct {
-        const char* path;
-        const char* before;
-    } cases[] = {
-        {"Images/background.png", "0 errors"},
-        {"Images/background.png", "earlier failure"},
-        {"notapicture.png", "0 errors"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.path) + " / " + c.before);
-        Texture texture;
-        ASSERT_TRUE(texture.Load("good.png"));
-        const GLuint id = texture.id;
+    for (const char* path : {"Images/background.png", "notapicture.png"})
+        for (const PriorRecord& prior : PriorRecord::all()) {
+            SCOPED_TRACE(std::string(path) + " / " + prior.text);
+            Texture texture;
+            ASSERT_TRUE(texture.Load("good.png"));
+            const GLuint id = texture.id;
 
-        errorRecord = c.before;
-        StdoutCapture out;
-        EXPECT_FALSE(texture.Load(c.path));
-        const std::string printed = out.stop();
+            prior.set();
+            StdoutCapture out;
+            EXPECT_FALSE(texture.Load(path));
+            const std::string printed = out.stop();
 
-        EXPECT_EQ(printed, std::string("Error: \"") + SDL_GetError() + "\"\n");
-        EXPECT_NE(std::string(SDL_GetError()), "");
-        EXPECT_EQ(errorRecord, std::string("Can't load ") + c.path);
-        EXPECT_EQ(texture.id, id);
-        EXPECT_EQ(texture.width, 1);
-        EXPECT_EQ(texture.height, 1);
-        EXPECT_TRUE(glIsTexture(id));
-    }
+            EXPECT_EQ(printed, std::string("Error: \"") + SDL_GetError() + "\"\n");
+            EXPECT_NE(std::string(SDL_GetError()), "");
+            EXPECT_EQ(errorRecord, std::string("Can't load ") + path);
+            EXPECT_EQ(texture.id, id);
+            EXPECT_EQ(texture.width, 1);
+            EXPECT_EQ(texture.height, 1);
+            EXPECT_TRUE(glIsTexture(id));
+        }
 }
 
 // A picture the driver cannot hold is refused like one that does not decode,

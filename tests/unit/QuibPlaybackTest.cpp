@@ -10,59 +10,13 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/FigureSetBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-// Corner points of part 0: distinct values in every component.
-const glm::vec2 M[4] = {{-1.0f, -2.0f}, {3.0f, -2.0f}, {3.0f, 4.0f}, {-1.0f, 4.0f}};
-
-Key plainKey()
-{
-    Key key;
-    key.active = true;
-    key.part = 0;
-    key.order = 0;
-    key.scale = glm::vec2(1.0f, 1.0f);
-    key.alpha = 1.0f;
-    return key;
-}
-
-// A figure set of `parts` parts (each with the corner points M) and no
-// animations yet.
-void makeParts(QuibMotion& set, int parts)
-{
-    set.part_count = parts;
-    set.max_parts = parts;
-    set.parts.resize(parts);
-    for (SpritePart& part : set.parts)
-        for (int c = 0; c < 4; c++)
-            part.local_points[c] = M[c];
-}
-
-// Adds an animation over slots 0 .. slots-1 with the given key times; every
-// slot key starts as plainKey() showing the part of the slot's own number.
-QuibAnimation& addAnimation(QuibMotion& set, const std::string& name, std::vector<int> times,
-                            int slots, bool looping = false)
-{
-    QuibAnimation A;
-    A.name = name;
-    A.key_count = static_cast<int>(times.size());
-    A.times = times;
-    A.looping = looping;
-    A.first_part = 0;
-    A.end_part = slots;
-    A.keys.assign(set.part_count, std::vector<Key>(times.size(), plainKey()));
-    for (int s = 0; s < set.part_count; s++)
-        for (Key& key : A.keys[s]) {
-            key.part = s;
-            key.order = s;
-        }
-    set.dictionary.emplace(name, static_cast<int>(set.animations.size()));
-    set.animations.push_back(A);
-    set.total_animations = static_cast<int>(set.animations.size());
-    return set.animations.back();
-}
+// Corner points of every part: distinct values in every component.
+const FigureSetBuilder::Corners M = FigureSetBuilder::box({-1.0f, -2.0f}, {3.0f, 4.0f});
 
 // Corner c of a slot showing part 0 with position P, scale S, no rotation and
 // corner offset V.
@@ -98,8 +52,8 @@ struct Playback : ::testing::Test {
 
 TEST_F(Playback, MidpointAfterThreeStepsBlendsEveryChannel)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 100}).finish(set);
+    QuibAnimation& A = set.animations[0];
     Key& ka = A.keys[0][0];
     Key& kb = A.keys[0][1];
     ka.alpha = 0.2f;
@@ -127,8 +81,8 @@ TEST_F(Playback, MidpointAfterThreeStepsBlendsEveryChannel)
 
 TEST_F(Playback, PassingTheLaterKeyMovesByOnePairAndExtrapolates)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {0, 10, 20, 30}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 10, 20, 30}).finish(set);
+    QuibAnimation& A = set.animations[0];
     const float xs[4] = {0.0f, 10.0f, 40.0f, 0.0f};
     for (int k = 0; k < 4; k++)
         A.keys[0][k].pos = glm::vec2(xs[k], 0.0f);
@@ -150,8 +104,8 @@ TEST_F(Playback, PassingTheLaterKeyMovesByOnePairAndExtrapolates)
 
 TEST_F(Playback, LoopingAnimationReturnsToTheFirstPairWithTimerZero)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {0, 20}, 1, true);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 20}).looping().finish(set);
+    QuibAnimation& A = set.animations[0];
     A.keys[0][1].pos = glm::vec2(50.0f, 50.0f);
 
     start("a");
@@ -168,8 +122,8 @@ TEST_F(Playback, LoopingAnimationReturnsToTheFirstPairWithTimerZero)
 
 TEST_F(Playback, NonLoopingAnimationHoldsItsLastKeyExactly)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {0, 20}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 20}).finish(set);
+    QuibAnimation& A = set.animations[0];
     Key& kb = A.keys[0][1];
     kb.pos = glm::vec2(7.3f, -2.9f);
     kb.scale = glm::vec2(1.7f, 0.3f);
@@ -199,8 +153,8 @@ TEST_F(Playback, NonLoopingAnimationHoldsItsLastKeyExactly)
 
 TEST_F(Playback, OnlyTheCurrentKeyDecidesWhetherASlotIsShown)
 {
-    makeParts(set, 2);
-    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 2);
+    FigureSetBuilder().parts(2, M).animation("a", {0, 100}).finish(set);
+    QuibAnimation& A = set.animations[0];
     A.keys[0][0].active = false;  // slot 0: hidden now, shown in the next key
     A.keys[1][1].active = false;  // slot 1: shown now, hidden in the next key
     A.keys[1][1].alpha = 0.0f;
@@ -230,8 +184,8 @@ TEST_F(Playback, FaintSlotsAreHiddenAndAlphaIsCappedAtOne)
     };
     for (const Case& c : cases) {
         QuibMotion s;
-        makeParts(s, 1);
-        QuibAnimation& A = addAnimation(s, "a", {0, 100}, 1);
+        FigureSetBuilder().parts(1, M).animation("a", {0, 100}).finish(s);
+        QuibAnimation& A = s.animations[0];
         A.keys[0][0].alpha = c.a;
         A.keys[0][1].alpha = c.b;
         QuibPlayer p;
@@ -247,9 +201,9 @@ TEST_F(Playback, FaintSlotsAreHiddenAndAlphaIsCappedAtOne)
 
 TEST_F(Playback, RotationIsInterpolatedAsAPlainNumber)
 {
-    makeParts(set, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 100}).finish(set);
     set.parts[0].local_points[0] = glm::vec2(1.0f, 0.0f);
-    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    QuibAnimation& A = set.animations[0];
     A.keys[0][0].rot = 3.0f;
     A.keys[0][1].rot = -3.0f;
     A.keys[0][0].pos = A.keys[0][1].pos = glm::vec2(10.0f, 10.0f);
@@ -267,8 +221,8 @@ TEST_F(Playback, RotationIsInterpolatedAsAPlainNumber)
 
 TEST_F(Playback, MirroringNegatesEveryXIncludingOffsets)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {0, 100}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {0, 100}).finish(set);
+    QuibAnimation& A = set.animations[0];
     A.offset = glm::vec2(5.0f, 7.0f);
     A.keys[0][0].rot = 0.4f;
     A.keys[0][1].rot = 0.9f;
@@ -291,13 +245,17 @@ TEST_F(Playback, MirroringNegatesEveryXIncludingOffsets)
 
 TEST_F(Playback, DoubleSpeedAtHalfRatePlaysLikeNormalSpeed)
 {
-    makeParts(set, 1);
-    for (const char* name : {"normal", "half"}) {
-        QuibAnimation& A = addAnimation(set, name, {0, 40, 90, 100}, 1, true);
-        for (int k = 0; k < 4; k++)
-            A.keys[0][k].pos = glm::vec2(k * 7.0f, k * k * 3.0f);
-    }
-    set.animations[1].rate = 0.5f;
+    const auto path = [](int, int k, Key& key) { key.pos = glm::vec2(k * 7.0f, k * k * 3.0f); };
+    FigureSetBuilder()
+        .parts(1, M)
+        .animation("normal", {0, 40, 90, 100})
+        .looping()
+        .keys(path)
+        .animation("half", {0, 40, 90, 100})
+        .looping()
+        .rate(0.5f)
+        .keys(path)
+        .finish(set);
 
     QuibPlayer half;
     half.Init("", glm::vec2(0.0f), &set, nullptr);
@@ -316,8 +274,7 @@ TEST_F(Playback, DoubleSpeedAtHalfRatePlaysLikeNormalSpeed)
 
 TEST_F(Playback, TimerBeforeTheFirstKeyPrintsOncePerStep)
 {
-    makeParts(set, 1);
-    addAnimation(set, "a", {40, 100}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {40, 100}).finish(set);
     start("a");
     StdoutCapture out;
     animate(player, 3);  // 16.7 and 33.3 are before 40 ms, 50 is not
@@ -327,8 +284,8 @@ TEST_F(Playback, TimerBeforeTheFirstKeyPrintsOncePerStep)
 
 TEST_F(Playback, OneKeyAnimationHoldsItsKey)
 {
-    makeParts(set, 1);
-    QuibAnimation& A = addAnimation(set, "a", {50}, 1);
+    FigureSetBuilder().parts(1, M).animation("a", {50}).finish(set);
+    QuibAnimation& A = set.animations[0];
     A.keys[0][0].pos = glm::vec2(3.0f, 4.0f);
     start("a");
     StdoutCapture out;
@@ -370,8 +327,7 @@ TEST_F(Playback, MalformedSetsStayInsideTheirData)
     };
     for (const Case& c : cases) {
         QuibMotion s;
-        makeParts(s, 3);
-        addAnimation(s, "a", {0, 100}, 3);
+        FigureSetBuilder().parts(3, M).animation("a", {0, 100}).finish(s);
         QuibPlayer p;
         p.Init("", glm::vec2(0.0f), &s, nullptr);
         p.Set_Animation("a", false);
@@ -385,8 +341,8 @@ TEST_F(Playback, MalformedSetsStayInsideTheirData)
 
 TEST_F(Playback, AnimateAllocatesNothing)
 {
-    makeParts(set, 8);
-    QuibAnimation& A = addAnimation(set, "a", {0, 30, 60}, 8, true);
+    FigureSetBuilder().parts(8, M).animation("a", {0, 30, 60}).looping().finish(set);
+    QuibAnimation& A = set.animations[0];
     for (auto& slot : A.keys)
         slot[1].rot = 1.0f;
     start("a");
@@ -397,8 +353,7 @@ TEST_F(Playback, AnimateAllocatesNothing)
 
 TEST_F(Playback, InitAttachesWithoutPlaying)
 {
-    makeParts(set, 4);
-    addAnimation(set, "a", {0, 100}, 4);
+    FigureSetBuilder().parts(4, M).animation("a", {0, 100}).finish(set);
     player.finished = player.playing = player.mirrored = true;
     player.speed = 3.0f;
     player.finals.resize(20);
@@ -421,9 +376,12 @@ TEST_F(Playback, InitAttachesWithoutPlaying)
 
 TEST_F(Playback, SetAnimationSelectsRestartsOrStops)
 {
-    makeParts(set, 4);
-    addAnimation(set, "Figidle", {0, 100}, 4);
-    QuibAnimation& walk = addAnimation(set, "Figwalk", {0, 100}, 4);
+    FigureSetBuilder("Fig")
+        .parts(4, M)
+        .animation("idle", {0, 100})
+        .animation("walk", {0, 100})
+        .finish(set);
+    QuibAnimation& walk = set.animations[1];
     walk.first_part = 1;
     walk.end_part = 3;
     player.Init("Fig", glm::vec2(0.0f), &set, nullptr);
@@ -460,8 +418,7 @@ TEST_F(Playback, SetAnimationSelectsRestartsOrStops)
 
 TEST_F(Playback, EndedAnimationPlaysAgainAfterSetAnimation)
 {
-    makeParts(set, 1);
-    addAnimation(set, "blink", {0, 20}, 1);
+    FigureSetBuilder().parts(1, M).animation("blink", {0, 20}).finish(set);
     start("blink");
     animate(player, 3);
     ASSERT_TRUE(player.finished);
