@@ -10,4 +10,7 @@ struct QuibDiagnostic {
     std::string keyword; // field 0 of the line, or "FILE" / "HEADER"
     std::string message; // what is wrong, without file and line
     std::string record;  // for errors: the text the game's error record would get
+    // More than 0: this entry is no problem of its own but stands for that
+    // many further warnings like the one before it, which are not listed.
+    long long more = 0;
 };

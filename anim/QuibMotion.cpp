@@ -372,7 +372,7 @@ struct Loader {
         return false;
     }
 
-    void warn(const std::string& keyword, const std::string& what)
+    void warn(std::string_view keyword, std::string_view what)
     {
         diagnostics->Add_Warning(lineNumber, keyword, what);
     }
@@ -607,14 +607,14 @@ bool Loader::bodyLine()
     if (fields.empty()) {
         // No comma: nothing to read.
         if (diagnostics != nullptr)
-            warn(std::string(), "line has no comma and is ignored");
+            warn(std::string_view(), "line has no comma and is ignored");
         return true;
     }
     const KeywordEntry* entry = findKeyword(fields[0]);
     if (entry == nullptr) {
         // Not a keyword of the body: the line is ignored.
         if (diagnostics != nullptr)
-            warn(std::string(fields[0]), "unknown keyword; the line is ignored");
+            warn(fields[0], "unknown keyword; the line is ignored");
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -294,27 +296,69 @@ GameRun runGame(const GameRunOptions& options)
     return run;
 }
 
-ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command)
+ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command,
+                      size_t keepOut)
 {
-    // The tests name their own programs and files: single quotes suffice.
-    const std::string errFile = dir + "/.program-stderr";
-    std::string line = "cd '" + dir + "' &&";
-    for (const std::string& arg : command)
-        line += " '" + arg + "'";
-    line += " 2>'" + errFile + "'";
     ProgramRun run;
-    fflush(stdout);
-    FILE* pipe = popen(line.c_str(), "r");
-    if (pipe == nullptr)
+    if (command.empty())
         return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Everything the child needs is made before fork: after it only
+    // async-signal-safe calls, the test process may have threads. The
+    // program runs under quib_child_peak, which reports its peak memory.
+    const std::string errFile = dir + "/.program-stderr";
+    const std::string peakFile = dir + "/.program-peak";
+    std::vector<std::string> line = {QUIB_CHILD_PEAK_BINARY, peakFile};
+    line.insert(line.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (const std::string& arg : line)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return run;
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(out[0]);
+        close(out[1]);
+        return run;
+    }
+    if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[1]);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) {
+            dup2(err, STDERR_FILENO);
+            close(err);
+        }
+        if (chdir(dir.c_str()) == 0)
+            execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const size_t size = static_cast<size_t>(got);
+        run.outBytes += size;
+        if (run.out.size() < keepOut)
+            run.out.append(buffer, std::min(size, keepOut - run.out.size()));
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.status = WIFEXITED(status) && WEXITSTATUS(status) < 128 ? WEXITSTATUS(status) : -1;
+    run.peakKb = atol(readFile(peakFile).c_str());
     run.err = readFile(errFile);
     unlink(errFile.c_str());
+    unlink(peakFile.c_str());
     return run;
 }
 

@@ -115,15 +115,21 @@ struct GameRunOptions {
 };
 GameRun runGame(const GameRunOptions& options);
 
-// A program run to its end in `dir`: `command` is its path and arguments.
-// Standard output and standard error are collected apart; status is the exit
-// code, -1 when it did not exit normally.
+// A program run to its end in `dir`: `command` is its path (looked up in
+// PATH when it has no slash) and arguments. Standard output and standard
+// error are collected apart, standard output up to `keepOut` bytes (all of
+// it is counted); status is the exit code, -1 when it did not exit normally
+// (or with a code of 128 or more). It is started through quib_child_peak, so
+// peakKb is the program's own peak memory, not that of a copy of the test.
 struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
+    size_t outBytes = 0; // bytes written to standard output, kept or not
+    long peakKb = 0;     // the program's peak resident memory (ru_maxrss), in KiB
 };
-ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command);
+ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& command,
+                      size_t keepOut = static_cast<size_t>(-1));
 
 // User + system CPU time a live (or not yet reaped) process has used so far.
 double processCpuSeconds(int pid);

@@ -8,11 +8,8 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "anim/QuibPlayer.h"
 #include "tools/animtools/SheetCheck.h"
 
 namespace {
@@ -33,34 +30,96 @@ std::string number(float v)
     return text;
 }
 
-// Standard output goes nowhere while it lives: the player prints a line on
-// every frame whose clock is behind its first key, which must not end up in
-// the checker's report.
-class QuietStdout {
+// The player's step of one 60 Hz frame at rate 1, in milliseconds: the same
+// float as QuibPlayer::Animate adds.
+constexpr float FRAME_MS = 16.666666f;
+
+// The player's clock: after each frame it reads the float sum of the
+// previous reading and the step, rounded as the player rounds it. Within one
+// binade of the reading (between two powers of two) every frame whose sum
+// stays inside adds the same amount once one frame has been rounded there, so
+// the clock runs through such a stretch in one go; only the frames that
+// enter a binade or end near its top are taken one by one.
+class FrameClock {
 public:
-    QuietStdout()
+    explicit FrameClock(float step) : step(step) {}
+
+    // Runs to the first frame after the current one whose reading is past
+    // `time`. False when no frame up to `limit` gets there.
+    bool passAfter(float time, long long limit)
     {
-        fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (saved >= 0 && null >= 0)
-            dup2(null, STDOUT_FILENO);
-        if (null >= 0)
-            close(null);
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
+        if (!oneFrame(limit))
+            return false;
+        if (timer > time)
+            return true;
+        if (!(step > 0.0f))
+            return false; // a clock that does not move forwards never gets there
+        for (;;) {
+            int before = 0;
+            std::frexp(timer, &before);
+            if (!oneFrame(limit))
+                return false;
+            if (timer > time)
+                return true;
+            const double add = static_cast<double>(timer + step) - timer;
+            if (add <= 0.0)
+                return false; // the sum rounds back to the reading: the clock stands
+            // The first reading in a binade may lie between the ones the
+            // binade's own rounding reaches (a step of 1.5 spacings then goes
+            // 1, 2, 2, ...): the stretch starts one frame later.
+            int exponent = 0;
+            std::frexp(timer, &exponent);
+            if (exponent != before)
+                continue;
+            const double top = std::ldexp(1.0, exponent);
+            // A frame from t rounds inside the binade while t + step < top;
+            // the last of m + 1 frames starts at timer + m * add. All these
+            // doubles are exact: multiples of the binade's spacing below top.
+            const double room = top - timer - step;
+            if (room <= 0.0)
+                continue;
+            long long m = static_cast<long long>(std::floor(room / add));
+            while (m > 0 && static_cast<double>(m) * add >= room)
+                m--;
+            while (static_cast<double>(m + 1) * add < room)
+                m++;
+            long long frames = m + 1;
+            if (timer + static_cast<double>(frames) * add > time) {
+                long long first =
+                    static_cast<long long>(std::floor((static_cast<double>(time) - timer) / add)) +
+                    1;
+                first = std::clamp(first, 1LL, frames);
+                while (first > 1 && timer + static_cast<double>(first - 1) * add > time)
+                    first--;
+                while (timer + static_cast<double>(first) * add <= time)
+                    first++;
+                frames = first;
+            }
+            frames = std::min(frames, limit - frame + 1);
+            timer = static_cast<float>(timer + static_cast<double>(frames) * add);
+            frame += frames;
+            steps++;
+            if (frame > limit)
+                return false;
+            if (timer > time)
+                return true;
         }
     }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
+
+    long long frame = 0;
+    float timer = 0.0f;
+    long long steps = 0; // frames taken one by one, and stretches run through
 
 private:
-    int saved = -1;
+    bool oneFrame(long long limit)
+    {
+        timer += step;
+        frame++;
+        steps++;
+        return frame <= limit;
+    }
+
+    float step;
 };
 
 std::string quoted(const std::string& text)
@@ -116,6 +175,7 @@ bool FileCheck::Run(const std::string& path)
     sheet_loaded = false;
     sheet_width = 0;
     sheet_height = 0;
+    overlaps = RectangleOverlaps();
 
     // Lengths are checked as the file gives them, in design pixels.
     loaded = set.Load_TXT(path, glm::vec2(1.0f), &diagnostics);
@@ -136,7 +196,8 @@ bool FileCheck::Run(const std::string& path)
     return loaded;
 }
 
-long long FileCheck::Frames_Per_Play(QuibMotion& set, int index, long long limit)
+long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long limit,
+                                     long long* steps)
 {
     if (index < 0 || index >= set.total_animations)
         return 0;
@@ -145,21 +206,28 @@ long long FileCheck::Frames_Per_Play(QuibMotion& set, int index, long long limit
         return 0;
     if (A.key_count == 1)
         return 1;
-    // The player's own clock, with no slots to interpolate.
-    const QuietStdout quiet;
-    QuibPlayer player;
-    player.Init("", glm::vec2(0.0f), &set, nullptr);
-    player.anim_index = index;
-    player.slot_count = 0;
-    player.playing = true;
-    for (long long frame = 1; frame <= limit; frame++) {
-        player.Animate();
-        if (player.finished)
-            return frame;
-        if (A.looping && player.current_key == 0 && player.timer == 0.0f)
-            return frame;
-    }
-    return -1;
+    if (limit < 1)
+        return -1;
+    // Without two key times the player holds still with its clock at 0,
+    // which for a looping animation is being back at its start.
+    const int keys = std::min(A.key_count, static_cast<int>(A.times.size()));
+    if (keys < 2)
+        return A.looping ? 1 : -1;
+    const float speed = 1.0f;
+    const float step = speed * A.rate * FRAME_MS;
+    // The player moves to the next key pair on the first frame whose reading
+    // is past the pair's second key, one pair per frame at most. A looping
+    // animation is also back at its start when its clock reads 0 before it
+    // leaves key 0: only a clock that does not move does that.
+    if (step == 0.0f && A.looping && !(0.0f > static_cast<float>(A.times[1])))
+        return 1;
+    FrameClock clock(step);
+    bool ends = true;
+    for (int k = 1; k < keys && ends; k++)
+        ends = clock.passAfter(static_cast<float>(A.times[k]), limit);
+    if (steps != nullptr)
+        *steps += clock.steps;
+    return ends ? clock.frame : -1;
 }
 
 void FileCheck::checkSheet()
@@ -193,7 +261,8 @@ void FileCheck::checkNames()
                                     " repeats the name of animation " +
                                     std::to_string(found->second) + " (line " +
                                     std::to_string(diagnostics.animations[found->second].number) +
-                                    "); the game finds only that one");
+                                    "); the game finds only that one",
+                                "repeated name");
     }
 }
 
@@ -217,7 +286,8 @@ void FileCheck::checkTimes()
                                     "animation " + quoted(A.name) + " starts at " +
                                         std::to_string(A.times[0]) +
                                         " ms, not 0: playback starts at 0 and runs behind "
-                                        "its first key");
+                                        "its first key",
+                                    "late start");
         }
         for (int k = 1; k < A.key_count; k++) {
             if (A.times[k] > A.times[k - 1])
@@ -227,7 +297,8 @@ void FileCheck::checkTimes()
                                     "key " + std::to_string(k) + " of " + quoted(A.name) + " at " +
                                         std::to_string(A.times[k]) + " ms is not after key " +
                                         std::to_string(k - 1) + " at " +
-                                        std::to_string(A.times[k - 1]) + " ms");
+                                        std::to_string(A.times[k - 1]) + " ms",
+                                    "times not rising");
         }
     }
 }
@@ -251,7 +322,8 @@ void FileCheck::checkSlots()
         for (int s = listedSomewhere; s < slots; s++)
             diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
                                     "slot " + std::to_string(s) + " of " + quoted(A.name) +
-                                        " is never shown: no key lists it");
+                                        " is never shown: no key lists it",
+                                    "slot never shown");
         if (listedEverywhere == listedSomewhere)
             continue;
         for (int k = 0; k < A.key_count; k++) {
@@ -262,7 +334,8 @@ void FileCheck::checkSlots()
                                     "key " + std::to_string(k) + " of " + quoted(A.name) +
                                         " lists " + std::to_string(L.slots_listed[k]) + " of the " +
                                         std::to_string(listedSomewhere) +
-                                        " slots its other keys list; the rest are not shown");
+                                        " slots its other keys list; the rest are not shown",
+                                    "key short of slots");
         }
     }
 }
@@ -285,7 +358,8 @@ void FileCheck::checkPartsShown()
         diagnostics.Add_Warning(diagnostics.parts[p].index, "PART_INDEX",
                                 "part " + std::to_string(p) +
                                     (name.empty() ? std::string() : " " + quoted(name)) +
-                                    " is shown by no animation");
+                                    " is shown by no animation",
+                                "part never shown");
     }
 }
 
@@ -305,12 +379,14 @@ void FileCheck::checkKeyValues()
                 if (lines.alpha != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
                     diagnostics.Add_Warning(lines.alpha, "K_ALPHA",
                                             "alpha " + number(K.alpha) + " of " + where +
-                                                " is outside 0 to 1");
+                                                " is outside 0 to 1",
+                                            "alpha outside");
                 if (lines.scale != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
                     diagnostics.Add_Warning(lines.scale, "K_SCALE",
                                             "scale " + number(K.scale.x) + ", " +
                                                 number(K.scale.y) + " of " + where +
-                                                " flattens the part to nothing");
+                                                " flattens the part to nothing",
+                                            "zero scale");
                 if (lines.part == 0 || !K.active)
                     continue;
                 const bool inFigure = K.part >= A.first_part && K.part < A.end_part;
@@ -321,7 +397,8 @@ void FileCheck::checkKeyValues()
                                                       : "has no PART_INDEX line";
                     diagnostics.Add_Warning(lines.part, "PART",
                                             "" + where + " shows part " + std::to_string(K.part) +
-                                                ", which " + why);
+                                                ", which " + why,
+                                            "foreign part");
                 }
             }
         }
@@ -343,34 +420,45 @@ void FileCheck::checkRectangles()
         const std::string what = "rectangle " + number(r.x) + ", " + number(r.y) + ", " +
                                  number(r.z) + ", " + number(r.w) + " of part " + std::to_string(p);
         if (r.z <= 0.0f || r.w <= 0.0f) {
-            diagnostics.Add_Warning(line, "PART_RECTANGLE", what + " has no area");
+            diagnostics.Add_Warning(line, "PART_RECTANGLE", what + " has no area", "no area");
             continue;
         }
         if (sheet_loaded &&
             (r.x < 0.0f || r.y < 0.0f || r.x + r.z > sheet_width || r.y + r.w > sheet_height))
             diagnostics.Add_Warning(line, "PART_RECTANGLE",
                                     what + " reaches outside the " + std::to_string(sheet_width) +
-                                        " x " + std::to_string(sheet_height) + " sheet");
+                                        " x " + std::to_string(sheet_height) + " sheet",
+                                    "outside sheet");
         placed.push_back(Placed{static_cast<int>(p), r});
     }
     // Parts that share one picture (the same rectangle) are fine; parts
-    // whose pictures cut into each other are not.
+    // whose pictures cut into each other are not. Each pair is reported at
+    // the later part's rectangle line; past the listed ones they are counted.
+    std::vector<glm::vec4> rectangles;
+    std::vector<size_t> byLine(placed.size());
     for (size_t i = 0; i < placed.size(); i++) {
-        for (size_t j = 0; j < i; j++) {
-            const glm::vec4 a = placed[i].r;
-            const glm::vec4 b = placed[j].r;
-            if (a == b)
-                continue;
-            const bool apart =
-                a.x >= b.x + b.z || b.x >= a.x + a.z || a.y >= b.y + b.w || b.y >= a.y + a.w;
-            if (apart)
-                continue;
-            diagnostics.Add_Warning(diagnostics.parts[placed[i].part].rectangle, "PART_RECTANGLE",
-                                    "rectangle of part " + std::to_string(placed[i].part) +
-                                        " overlaps that of part " + std::to_string(placed[j].part) +
-                                        " on the sheet");
-        }
+        rectangles.push_back(placed[i].r);
+        byLine[i] = i;
     }
+    std::sort(byLine.begin(), byLine.end(), [&](size_t a, size_t b) {
+        return diagnostics.parts[placed[a].part].rectangle <
+               diagnostics.parts[placed[b].part].rectangle;
+    });
+    std::vector<int> place(placed.size());
+    for (size_t k = 0; k < byLine.size(); k++)
+        place[byLine[k]] = static_cast<int>(k);
+    overlaps.Run(rectangles, place, QuibDiagnostics::LISTED_PER_KIND);
+    for (const std::pair<int, int>& pair : overlaps.listed) {
+        const Placed& later = placed[static_cast<size_t>(pair.first)];
+        const Placed& earlier = placed[static_cast<size_t>(pair.second)];
+        diagnostics.Add_Warning(diagnostics.parts[later.part].rectangle, "PART_RECTANGLE",
+                                "rectangle of part " + std::to_string(later.part) +
+                                    " overlaps that of part " + std::to_string(earlier.part) +
+                                    " on the sheet",
+                                "overlap");
+    }
+    diagnostics.Add_Unlisted("overlap",
+                             overlaps.total - static_cast<long long>(overlaps.listed.size()));
 }
 
 // At its loop point a looping animation goes from its last key straight to
@@ -417,7 +505,8 @@ void FileCheck::checkLoops()
         diagnostics.Add_Warning(
             keyLine ? L.key[n - 1] : L.number, keyLine ? "KEY" : "ANIMATION_NUMBER",
             "looping animation " + quoted(A.name) + " jumps from its last key " +
-                std::to_string(n - 1) + " back to key 0: " + first + more);
+                std::to_string(n - 1) + " back to key 0: " + first + more,
+            "loop jump");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "RectangleOverlaps.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 
@@ -23,11 +24,14 @@ public:
     // Checks one file. True when it loads without an error.
     bool Run(const std::string& path);
 
-    // Calls of QuibPlayer::Animate (60 Hz frames at speed and rate 1) that
-    // one play of animation `index` takes: until a looping one is back at
-    // its first key pair, or a non-looping one holds its last key. 1 for a
-    // single key, 0 for none, -1 past `limit`.
-    static long long Frames_Per_Play(QuibMotion& set, int index, long long limit = 1000000);
+    // Calls of QuibPlayer::Animate (60 Hz frames at speed 1 and the
+    // animation's rate) that one play of animation `index` takes: until a
+    // looping one is back at its first key pair, or a non-looping one holds
+    // its last key. 1 for a single key, 0 for none, -1 past `limit`. Worked
+    // out from the key times in a few steps per key and power of two of the
+    // clock, not frame by frame; `steps`, when given, is increased by them.
+    static long long Frames_Per_Play(const QuibMotion& set, int index, long long limit = 1000000,
+                                     long long* steps = nullptr);
 
     std::string path;
     QuibMotion set;
@@ -38,6 +42,7 @@ public:
     int sheet_width = 0;
     int sheet_height = 0;
     std::vector<FigureSummary> figures;
+    RectangleOverlaps overlaps; // the last overlap check, with the work it took
 
 private:
     void checkSheet();

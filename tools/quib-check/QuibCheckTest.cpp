@@ -1,6 +1,7 @@
 // quib-check run as a program: clean on the game's own file, each broken file
 // named by file, line and keyword, every warning at its line, the exit
 // status, the summary, and the JSON document.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -387,4 +388,66 @@ TEST_F(QuibCheck, NoFuzzSeedUpsetsTheChecker)
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << run.out;
     EXPECT_EQ(doc["files"].size(), args.size() - 2);
+}
+
+TEST_F(QuibCheck, ManyWarningsOfOneKindAreCutToTheFirstTwentyAndACount)
+{
+    // 24 more parts, on lines 13 to 60: part P at P, 0, 16 x 16, so 277
+    // pairs overlap (part 16 is a copy of part 1), none is shown, and the
+    // animation leaves 24 slots empty; then 25 misspelt lines, each with a
+    // keyword of its own, on lines 101 to 125.
+    std::string parts = "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8";
+    for (int p = 2; p < 26; p++)
+        parts += "\nPART_INDEX," + std::to_string(p) + "\nPART_RECTANGLE," + std::to_string(p) +
+                 ",0,16,16";
+    std::string misspelt = "K_POS,0,-16";
+    for (int i = 0; i < 25; i++)
+        misspelt += "\nK_SHEAR" + std::to_string(i) + ",1";
+    const std::string text = edited({{2, "parts,26"}, {12, parts}, {52, misspelt}});
+    const ProgramRun run = check(text);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::vector<std::string> lines = linesOf(run.out);
+    auto countOf = [&lines](const std::string& what) {
+        return std::count_if(lines.begin(), lines.end(), [&what](const std::string& line) {
+            return line.find(what) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(countOf("overlaps that of part"), 20);
+    EXPECT_EQ(countOf("is shown by no animation"), 20);
+    EXPECT_EQ(countOf("is never shown: no key lists it"), 20);
+    EXPECT_EQ(countOf("unknown keyword"), 20);
+    EXPECT_EQ(lines.size(), 4u * 21u) << run.out;
+    // Each count stands right after the last line listed of its kind.
+    const std::vector<std::pair<std::string, std::string>> more = {
+        {"anim.txt:22: PART_RECTANGLE: warning: rectangle of part 6 overlaps that of part 5 on "
+         "the sheet",
+         "anim.txt:22: PART_RECTANGLE: warning: and 257 more like it"},
+        {"anim.txt:51: PART_INDEX: warning: part 21 is shown by no animation",
+         "anim.txt:51: PART_INDEX: warning: and 4 more like it"},
+        {"anim.txt:62: ANIMATION_NUMBER: warning: slot 21 of \"idle\" is never shown: no key "
+         "lists it",
+         "anim.txt:62: ANIMATION_NUMBER: warning: and 4 more like it"},
+        {"anim.txt:120: K_SHEAR19: warning: unknown keyword; the line is ignored",
+         "anim.txt:120: K_SHEAR19: warning: and 5 more like it"},
+    };
+    for (const auto& pair : more) {
+        const auto last = std::find(lines.begin(), lines.end(), pair.first);
+        ASSERT_NE(last, lines.end()) << pair.first << "\n" << run.out;
+        ASSERT_NE(last + 1, lines.end()) << pair.first;
+        EXPECT_EQ(*(last + 1), pair.second) << run.out;
+    }
+
+    const ProgramRun json = check(text, {"--json"});
+    const nlohmann::json doc = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << json.out;
+    EXPECT_EQ(doc["warnings"], 277 + 24 + 24 + 25) << "every warning found, listed or not";
+    const nlohmann::json& problems = doc["files"][0]["problems"];
+    ASSERT_EQ(problems.size(), lines.size());
+    int counted = 0;
+    for (const nlohmann::json& p : problems)
+        if (p.contains("more")) {
+            EXPECT_EQ(p["message"], "and " + p["more"].dump() + " more like it");
+            counted += p["more"].get<int>();
+        }
+    EXPECT_EQ(counted, 257 + 4 + 4 + 5);
 }

@@ -5,7 +5,8 @@
 //   quib-check [--summary] [--json] [--werror] FILE...
 //
 // --summary lists each figure's parts and animations; --json prints one JSON
-// document instead of lines; --werror makes warnings fail the check.
+// document instead of lines; --werror makes warnings fail the check. Of each
+// kind of warning the first 20 by line are listed, then how many more.
 // Exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage.
 #include <cstdio>
 #include <cstring>
@@ -150,9 +151,9 @@ void printSummary(FileCheck& check)
     }
 }
 
-void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, int warnings)
+void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long long warnings)
 {
-    printf("{\n  \"errors\": %d,\n  \"warnings\": %d,\n  \"files\": [", errors, warnings);
+    printf("{\n  \"errors\": %d,\n  \"warnings\": %lld,\n  \"files\": [", errors, warnings);
     for (size_t f = 0; f < checks.size(); f++) {
         FileCheck& check = *checks[f];
         QuibMotion& set = check.set;
@@ -160,7 +161,7 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, int 
         printf("      \"file\": %s,\n", jsonString(check.path).c_str());
         printf("      \"loaded\": %s,\n", check.loaded ? "true" : "false");
         printf("      \"errors\": %d,\n", check.diagnostics.Error_Count());
-        printf("      \"warnings\": %d,\n", check.diagnostics.Warning_Count());
+        printf("      \"warnings\": %lld,\n", check.diagnostics.Warning_Count());
         printf("      \"problems\": [");
         const std::vector<QuibDiagnostic>& problems = check.diagnostics.problems;
         for (size_t i = 0; i < problems.size(); i++) {
@@ -171,6 +172,8 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, int 
                    d.error ? "error" : "warning", jsonString(d.message).c_str());
             if (d.error)
                 printf(", \"record\": %s", jsonString(d.record).c_str());
+            if (d.more > 0)
+                printf(", \"more\": %lld", d.more);
             printf("}");
         }
         printf("%s],\n", problems.empty() ? "" : "\n      ");
@@ -249,7 +252,7 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<FileCheck>> checks;
     int errors = 0;
-    int warnings = 0;
+    long long warnings = 0;
     for (const std::string& file : files) {
         checks.push_back(std::make_unique<FileCheck>());
         FileCheck& check = *checks.back();
