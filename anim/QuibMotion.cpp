@@ -27,6 +27,7 @@
 
 #include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 
 std::string image_folder = "images/";
 
@@ -995,7 +996,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         if (diagnostics != nullptr)
             return refuse(0, "FILE", record, record);
         recordError(record);
-        printf("\"Load_TXT filename extension must be .txt  file: \"+ FileName\n");
+        logPrint("\"Load_TXT filename extension must be .txt  file: \"+ FileName\n");
         return false;
     }
 
@@ -1004,7 +1005,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         if (diagnostics != nullptr)
             return refuse(0, "FILE", record, record);
         recordError(record);
-        printf("\"File not found: \" + FileName\n");
+        logPrint("\"File not found: \" + FileName\n");
         return false;
     }
 
@@ -1012,7 +1013,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     if (file == nullptr) {
         if (diagnostics != nullptr)
             return refuse(0, "FILE", "could not open file", std::string());
-        printf("\ncould not open file\n");
+        logPrint("\ncould not open file\n");
         return false;
     }
     // The whole text is read first: its data lines bound what the header and
@@ -1054,8 +1055,8 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
             "Unexpected first line while loading .TXT QuibMotion file: " + FileName;
         if (diagnostics != nullptr)
             return refuse(1, fields.empty() ? std::string(line) : first, message, std::string());
-        printf("\nData= %s \n", first.c_str());
-        printf("Unexpected first line while loading .TXT QuibMotion file: %s \n",
+        logPrint("\nData= %s \n", first.c_str());
+        logPrint("Unexpected first line while loading .TXT QuibMotion file: %s \n",
                FileName.c_str());
         return false;
     }
@@ -1105,7 +1106,7 @@ int QuibMotion::Get_Animation_Index(std::string figure_name, std::string animati
 {
     const auto found = dictionary.find(figure_name + animation_name);
     if (found == dictionary.end()) {
-        printf("\nAnimation not found in dictionary.\n");
+        logPrint("\nAnimation not found in dictionary.\n");
         return 0;
     }
     return found->second;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "anim/QuibMotion.h"
+#include "base/LogSink.h"
 #include "render/SpriteBatch.h"
 
 namespace {
@@ -135,7 +136,7 @@ void QuibPlayer::Animate()
         }
 
         if (t1 > timer)
-            printf("Error: somehow timer is less than t1 - check code for bugs\n");
+            logPrint("Error: somehow timer is less than t1 - check code for bugs\n");
 
         float span = static_cast<float>(static_cast<long long>(t2) - t1);
         if (span <= 0.0f)

@@ -14,6 +14,7 @@
 
 #include "app/ConsolePrompt.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/Shaders.h"
 
 std::string animation_folder = "images/animation/";
@@ -357,8 +358,8 @@ void ShutDown()
     gfx_window.destroy();
 
     if (errorRecordHoldsFailure()) {
-        fputs(errorRecord.c_str(), stdout);
-        fputs("\nPress Enter or Escape to exit", stdout);
+        logPrint("%s", errorRecord.c_str());
+        logWrite("\nPress Enter or Escape to exit");
         fflush(stdout);
         WaitForEnterOrEscape();
     }

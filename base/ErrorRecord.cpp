@@ -1,4 +1,5 @@
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 
 #include <cstdio>
 
@@ -27,7 +28,7 @@ void overwriteError(const std::string& message)
 void reportError(const std::string& message, const std::string& detail)
 {
     recordError(message);
-    printf("\"%s\"%s\n", message.c_str(), detail.c_str());
+    logPrint("\"%s\"%s\n", message.c_str(), detail.c_str());
 }
 
 bool errorRecordHoldsFailure()

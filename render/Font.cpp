@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/GlCompat.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
@@ -120,7 +121,7 @@ bool Font::Scan_Glyphs(const unsigned char* pixels, int width, int height)
     int y = 2;
     for (;; ++y) {
         if (y >= height - 1) {
-            printf("Error finding font hieght\n");
+            logPrint("Error finding font hieght\n");
             break;
         }
         if (image.isKey(3, y))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "platform/GfxWindow.h"
 #include "render/GlCompat.h"
 
@@ -70,7 +71,7 @@ bool GlslProgram::compileShader(const char* source, const std::string& name, GLu
     std::vector<char> log(static_cast<size_t>(logLength > 0 ? logLength : 0) + 1, '\0');
     glGetShaderInfoLog(id, static_cast<GLsizei>(log.size()), nullptr, log.data());
     glDeleteShader(id);
-    printf("%s\n", log.data());
+    logPrint("%s\n", log.data());
 
     overwriteError("Shader " + name + " failed to compile.\n");
     return false;
@@ -106,10 +107,10 @@ bool GlslProgram::linkShaders()
     programDeleted = true;
     glDeleteShader(vertexShaderID);
     glDeleteShader(fragmentShaderID);
-    printf("%s\n", log.data());
+    logPrint("%s\n", log.data());
 
     if (recordFirstError("Shaders failed to link."))
-        printf("\"Shaders failed to link.\"\n");
+        logPrint("\"Shaders failed to link.\"\n");
     return false;
 }
 

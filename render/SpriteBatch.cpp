@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "platform/GfxWindow.h"
 #include "render/GlCompat.h"
 #include "render/Shaders.h"
@@ -114,16 +115,16 @@ void SpriteBatch::FlipProjection()
 void SpriteBatch::Begin(Texture* newTexture)
 {
     if (newTexture == nullptr) {
-        printf("Batch Begin aborted because texture == nullptr\n");
+        logPrint("Batch Begin aborted because texture == nullptr\n");
         return;
     }
     if (begun) {
-        printf("Batch Begin already called.\n");
+        logPrint("Batch Begin already called.\n");
         return;
     }
     if (!initialized) {
         if (recordFirstError("Cannot begin spritebatch before Init.\n"))
-            printf("\"Cannot begin spritebatch before Init.\\n\"\n");
+            logPrint("\"Cannot begin spritebatch before Init.\\n\"\n");
         return;
     }
     texture = newTexture;
@@ -209,13 +210,13 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
 
 void SpriteBatch::RefuseDraw(const char* batchWord)
 {
-    printf("BEGIN not called before %s Draw. Draw aborted.\n", batchWord);
+    logPrint("BEGIN not called before %s Draw. Draw aborted.\n", batchWord);
 }
 
 void SpriteBatch::End()
 {
     if (!begun) {
-        printf("call to END without begin called. Aborting End.");
+        logPrint("call to END without begin called. Aborting End.");
         return;
     }
     if (vertexCount >= 3)

@@ -8,6 +8,7 @@
 #include <SDL_image.h>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "platform/GfxWindow.h"
 #include "render/GlCompat.h"
 
@@ -82,7 +83,7 @@ bool Texture::refuse(const std::string& path, const char* why)
     // Overwrites on purpose: the record names the image even when it already
     // held an earlier failure.
     overwriteError("Can't load " + path);
-    printf("Error: \"%s\"\n", why);
+    logPrint("Error: \"%s\"\n", why);
     return false;
 }
 

@@ -70,7 +70,7 @@ public:
     bool load()
     {
         ScopedChdir inAssets(QUIB_ASSETS_DIR);
-        StdoutCapture quiet;
+        LogCapture quiet;
         const std::string folder = image_folder;
         image_folder = "no-sheet-wanted-here/";
         glm::vec2 scale = rescale;

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/Font.h"
-#include "tests/fuzz/SilenceStdout.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The scan prints a line when it finds no cell height.
-    silenceStdout();
+    // Every failure prints a line; the fuzzer itself reports on standard error.
+    setLogSink([](const char*, size_t, void*) {}, nullptr);
     return 0;
 }
 

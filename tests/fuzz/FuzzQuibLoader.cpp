@@ -19,7 +19,7 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
-#include "tests/fuzz/SilenceStdout.h"
+#include "base/LogSink.h"
 
 namespace {
 
@@ -134,7 +134,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     workDir = made;
     atexit(removeWorkDir);
-    silenceStdout();
+    // Every failure prints a line; the fuzzer itself reports on standard error.
+    setLogSink([](const char*, size_t, void*) {}, nullptr);
     return 0;
 }
 

@@ -88,7 +88,7 @@ struct Content : ::testing::Test {
         set.Scale_To_Screen(rescale, 1024, 768);
         {
             ScopedChdir cd(QUIB_ASSETS_DIR);
-            StdoutCapture out;
+            LogCapture out;
             loaded = set.Load_TXT("images/animation/QuibBreath1.txt", rescale);
             printed = out.stop();
         }

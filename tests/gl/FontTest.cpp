@@ -148,7 +148,7 @@ TEST(FontBuild, MissingImageFailsAndKeepsTheTexture)
 {
     resetErrorRecord();
     Font f;
-    StdoutCapture capture;
+    LogCapture capture;
     EXPECT_FALSE(f.Build_Font_From_Image("Images/NoSuchFont.png"));
     const std::string printed = capture.stop();
     EXPECT_NE(printed.find("\"Unable to load Font Image from file\"\n"), std::string::npos)
@@ -165,7 +165,7 @@ TEST(FontBuild, TinyImageIsRejected)
     ASSERT_TRUE(writeRgbaPng(dir.file("tiny.png"), 3, 8, std::vector<uint8_t>(3 * 8 * 4, 255)));
     resetErrorRecord();
     Font f;
-    StdoutCapture capture;
+    LogCapture capture;
     EXPECT_FALSE(f.Build_Font_From_Image(dir.file("tiny.png")));
     EXPECT_EQ(capture.stop(), "\"Font image too small for the glyph grid\"\n");
     EXPECT_EQ(errorRecord, "Font image too small for the glyph grid");
@@ -183,7 +183,7 @@ protected:
     {
         resetErrorRecord();
         std::fill(std::begin(glyph_table), std::end(glyph_table), Glyph{});
-        StdoutCapture capture;
+        LogCapture capture;
         built = f.Build_Font_From_Image("Images/FontTexture.png");
         printed = capture.stop();
         ASSERT_TRUE(built);

@@ -60,7 +60,7 @@ TEST(GlslProgram, BuildsWithAttributesInCallOrderAndUseEnablesExactlyThoseArrays
 {
     resetErrorRecord();
     GlslProgram program;
-    StdoutCapture out;
+    LogCapture out;
     ASSERT_TRUE(buildDefault(program));
     EXPECT_EQ(out.stop(), "");
     EXPECT_EQ(errorRecord, "0 errors");
@@ -116,7 +116,7 @@ TEST(GlslProgram, CompileFailurePrintsTheLogAndOverwritesTheRecord)
         SCOPED_TRACE(c.record);
         errorRecord = "earlier failure";
         GlslProgram program;
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_FALSE(program.compileShadersFromSource(c.vertex, c.fragment));
         const std::string printed = out.stop();
 
@@ -152,7 +152,7 @@ TEST(GlslProgram, LinkFailurePrintsTheLogAndOnlyAFirstFailureIsRecordedAndQuoted
         ASSERT_TRUE(program.compileShadersFromSource(DEFAULT_VERTEX_SHADER, UNLINKABLE_FRAGMENT));
         const GLuint programName = program.programID;
         const GLuint vertexName = program.vertexShaderID;
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_FALSE(program.linkShaders());
         const std::string printed = out.stop();
 
@@ -190,7 +190,7 @@ TEST(GlslProgram, UniformLookUp)
     // Absent and optimised-away names both give 0 and overwrite the record.
     for (const char* name : {"nothere", "unused"}) {
         errorRecord = "earlier failure";
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_EQ(program.getUniformLocation(name), 0);
         EXPECT_EQ(out.stop(), "");
         EXPECT_EQ(errorRecord, std::string("Uniform ") + name + " not found in shader.");

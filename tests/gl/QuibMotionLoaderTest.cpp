@@ -58,7 +58,7 @@ struct QuibLoader : ::testing::Test {
 
     bool loadExisting(const std::string& name, glm::vec2 rescale = glm::vec2(1.0f))
     {
-        StdoutCapture out;
+        LogCapture out;
         const bool ok = set.Load_TXT(name, rescale);
         printed = out.stop();
         return ok;
@@ -248,7 +248,7 @@ TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
     EXPECT_EQ(B.next_key, 0) << "one key pairs with itself";
 
     EXPECT_EQ(set.dictionary.size(), 1u);
-    StdoutCapture out;
+    LogCapture out;
     EXPECT_EQ(set.Get_Animation_Index("", "idle"), 0) << "first one wins";
     EXPECT_EQ(out.stop(), "");
     EXPECT_FALSE(set.dictionary.count("CiderSheetidle"));
@@ -302,7 +302,7 @@ TEST_F(QuibLoader, CombinedFileCountsEachBlockFromItsFirstPart)
     EXPECT_EQ(cider.keys[0][1].order, 4) << "no base on ORDER";
     EXPECT_EQ(cider.keys[1][1].part, 11);
 
-    StdoutCapture out;
+    LogCapture out;
     EXPECT_EQ(set.Get_Animation_Index("Hero", "idle"), 0);
     EXPECT_EQ(set.Get_Animation_Index("CiderSheet", "idle"), 1);
     EXPECT_EQ(out.stop(), "");

@@ -111,7 +111,7 @@ TEST_F(QuibPlayerDraw, RecordsNamingNothingDrawNothing)
     player.finals[1].part = 9;    // record 1 names a part that does not exist
     player.finals[2].order = 1;
 
-    StdoutCapture out;
+    LogCapture out;
     const std::vector<Vertex> v = drawn();
     EXPECT_EQ(out.stop(), "");
     EXPECT_TRUE(v.empty());

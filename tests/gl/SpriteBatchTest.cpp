@@ -303,7 +303,7 @@ TEST_F(SpriteBatchTest, EndRightAfterBeginOrAFlushUploadsAndDrawsNothing)
 TEST_F(SpriteBatchTest, MisuseIsReportedWithItsOwnMessage)
 {
     const glm::vec4 rect(0, 0, 1, 1);
-    StdoutCapture out;
+    LogCapture out;
     batch->Begin(nullptr);
     batch->Draw(rect, rect, glm::vec2(0, 0), 0.0f, WHITE, 0);
     batch->Draw(rect, glm::vec2(0, 0), glm::vec2(0, 0), glm::vec2(1, 1), 0.0f, WHITE, 0);
@@ -327,7 +327,7 @@ TEST_F(SpriteBatchTest, MisuseIsReportedWithItsOwnMessage)
     makeTexture(other, 1, 1, {0, 0, 0, 255});
     batch->Begin(&white);
     batch->Draw(rect, rect, glm::vec2(0, 0), 0.0f, WHITE, 0);
-    StdoutCapture again;
+    LogCapture again;
     batch->Begin(&other);
     EXPECT_EQ(again.stop(), "Batch Begin already called.\n");
     EXPECT_EQ(batch->texture, &white);
@@ -343,7 +343,7 @@ TEST_F(SpriteBatchTest, BeginBeforeInitRecordsAndPrintsOnlyAFirstFailure)
         SCOPED_TRACE(prior.text);
         auto fresh = std::make_unique<SpriteBatch>();
         prior.set();
-        StdoutCapture out;
+        LogCapture out;
         fresh->Begin(&white);
         EXPECT_EQ(out.stop(), prior.earlierFailure ? "" : quoted);
         EXPECT_EQ(errorRecord, prior.afterFirstFailure(message));

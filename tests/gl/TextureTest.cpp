@@ -158,7 +158,7 @@ TEST(Texture, EveryPngKindLoadsAsRgbaTopRowFirstWithRepeatAndLinearSampling)
 
         resetErrorRecord();
         Texture texture;
-        StdoutCapture out;
+        LogCapture out;
         ASSERT_TRUE(texture.Load(path));
         EXPECT_EQ(out.stop(), "");
         EXPECT_EQ(errorRecord, "0 errors");
@@ -193,7 +193,7 @@ TEST(Texture, FailedLoadOverwritesTheRecordPrintsOneLineAndKeepsTheTexture)
             const GLuint id = texture.id;
 
             prior.set();
-            StdoutCapture out;
+            LogCapture out;
             EXPECT_FALSE(texture.Load(path));
             const std::string printed = out.stop();
 
@@ -234,7 +234,7 @@ TEST(Texture, PictureLargerThanTheDriverTakesIsRefused)
         ASSERT_TRUE(texture.Load(dir.file("good.png")));
         const GLuint id = texture.id;
         errorRecord = "0 errors";
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_FALSE(texture.Load(dir.file(c.file)));
         EXPECT_EQ(out.stop(), "Error: \"Image is " + c.size + limit + "\"\n");
         EXPECT_EQ(errorRecord, "Can't load " + dir.file(c.file));

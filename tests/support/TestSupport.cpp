@@ -24,35 +24,6 @@
 
 #include "base/ErrorRecord.h"
 
-StdoutCapture::StdoutCapture()
-{
-    char name[] = "/tmp/quib-stdout-XXXXXX";
-    const int fd = mkstemp(name);
-    path = name;
-    fflush(stdout);
-    savedFd = dup(STDOUT_FILENO);
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-}
-
-StdoutCapture::~StdoutCapture()
-{
-    stop();
-}
-
-std::string StdoutCapture::stop()
-{
-    if (savedFd < 0)
-        return std::string();
-    fflush(stdout);
-    dup2(savedFd, STDOUT_FILENO);
-    close(savedFd);
-    savedFd = -1;
-    std::string text = readFile(path);
-    unlink(path.c_str());
-    return text;
-}
-
 TempDir::TempDir()
 {
     char name[] = "/tmp/quib-test-XXXXXX";

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: capturing what the game prints, temporary
-// folders and files, PNG fixtures and reading pixels back from GL.
+// Helpers shared by the tests: temporary folders and files, PNG fixtures and
+// reading pixels back from GL. What the game prints is caught with LogCapture.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,7 @@
 #include <vector>
 
 #include "base/ErrorRecord.h"  // resetErrorRecord
-
-// Redirects the process's standard output (file descriptor 1, so printf and
-// puts are caught too) into a temporary file until stop().
-class StdoutCapture {
-public:
-    StdoutCapture();
-    ~StdoutCapture();
-    std::string stop();
-
-private:
-    int savedFd = -1;
-    std::string path;
-};
+#include "base/LogSink.h"     // LogCapture, for what the game prints
 
 // A fresh, empty folder under the system's temporary folder, removed with
 // everything in it when the object goes away.

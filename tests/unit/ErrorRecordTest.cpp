@@ -35,7 +35,7 @@ TEST(ErrorRecord, MessageStartingWithZeroKeepsNoFailureState)
 TEST(ErrorRecord, ReportPrintsTheQuotedLineWhetherOrNotItStored)
 {
     resetErrorRecord();
-    StdoutCapture out;
+    LogCapture out;
     reportError("glewInit FAIL");
     reportError("Window Creation FAIL", " SDL_Error: no display");
     EXPECT_EQ(out.stop(), "\"glewInit FAIL\"\n\"Window Creation FAIL\" SDL_Error: no display\n");

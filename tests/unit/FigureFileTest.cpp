@@ -53,7 +53,7 @@ TEST(FigureFile, NamesTheFiguresOfACombinedFileAndLooksForTheSheetBesideOrAbove)
     writeFile(dir.file("images/all.png"), "not a picture");
 
     FigureFile file;
-    StdoutCapture quiet;
+    LogCapture quiet;
     ASSERT_TRUE(file.Load(dir.file("images/animation/two.txt"), 1.0f)) << file.message;
     quiet.stop();
     ASSERT_EQ(file.figures.size(), 2u);
@@ -106,7 +106,7 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
         else
             writeFile(f, c.content);
         FigureFile file;
-        StdoutCapture quiet;
+        LogCapture quiet;
         EXPECT_FALSE(file.Load(f, 1.0f)) << c.what;
         quiet.stop();
         std::vector<std::string> errors;
@@ -137,7 +137,7 @@ TEST(FigureFile, OnePlayThroughIsOneLoopOrTheFramesUntilTheLastKeyHolds)
     for (const Case& c : cases) {
         writeFile(dir.file("a.txt"), figureFile(c.keys, c.looping));
         FigureFile file;
-        StdoutCapture quiet;
+        LogCapture quiet;
         ASSERT_TRUE(file.Load(dir.file("a.txt"), 1.0f));
         QuibPlayer player;
         player.Init("Bob", glm::vec2(0.0f), &file.set, nullptr);

@@ -140,7 +140,7 @@ TEST(FigureSetBuilder, BuildsWhatTheLoaderReadsFromTheSameFigure)
         SCOPED_TRACE("figure \"" + figure + "\"");
         writeFile("figure.txt", figureFile(figure));
         QuibMotion loaded;
-        StdoutCapture quiet;
+        LogCapture quiet;
         ASSERT_TRUE(loaded.Load_TXT("figure.txt", glm::vec2(1.0f))) << quiet.stop();
         quiet.stop();
         resetErrorRecord();

@@ -76,7 +76,7 @@ protected:
 
     bool scan(const Image& img)
     {
-        StdoutCapture capture;
+        LogCapture capture;
         const bool ok = font.Scan_Glyphs(img.px.data(), img.width, img.height);
         printed = capture.stop();
         return ok;
@@ -203,7 +203,7 @@ TEST_F(FontScan, ImagesTooSmallForTheGridAreRejected)
         resetErrorRecord();
         std::vector<unsigned char> px(
             s.width > 0 && s.height > 0 ? static_cast<size_t>(s.width) * s.height * 4 : 1, 255);
-        StdoutCapture capture;
+        LogCapture capture;
         EXPECT_FALSE(font.Scan_Glyphs(px.data(), s.width, s.height));
         EXPECT_EQ(capture.stop(), "\"Font image too small for the glyph grid\"\n");
         EXPECT_EQ(errorRecord, "Font image too small for the glyph grid");
@@ -246,7 +246,7 @@ TEST(FontScale, OnlyAMeasuredFontChangesScale)
     std::fill(std::begin(glyph_table), std::end(glyph_table), Glyph{});
     Image img = grid(16, 6, 11, 20);
     Font built;
-    StdoutCapture capture;
+    LogCapture capture;
     ASSERT_TRUE(built.Scan_Glyphs(img.px.data(), img.width, img.height));
     capture.stop();
     built.Set_Scale(2.0f);

@@ -82,7 +82,7 @@ TEST(FormatDocExample, LoadsThroughTheGameLoaderAndPlaysAsDescribed)
     writeFile(dir.file("Nod.txt"), example);
 
     QuibMotion set;
-    StdoutCapture console;
+    LogCapture console;
     const bool loaded = set.Load_TXT(dir.file("Nod.txt"), glm::vec2(1.0f, 1.0f));
     const std::string printed = console.stop();
     resetErrorRecord();

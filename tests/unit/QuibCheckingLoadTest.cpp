@@ -80,7 +80,7 @@ struct QuibCheckingLoad : ::testing::Test {
     bool check(const std::string& text)
     {
         writeFile("anim.txt", text);
-        StdoutCapture out;
+        LogCapture out;
         const bool ok = set.Load_TXT("anim.txt", glm::vec2(1.0f), &diagnostics);
         printed = out.stop();
         return ok;
@@ -126,7 +126,7 @@ TEST_F(QuibCheckingLoad, CollectsEveryBadLineAndReadsOnWithoutRecordingOrPrintin
     // The game's load stops at the first of them and prints the same text
     // (its record holds the sheet that did not load here).
     QuibMotion game;
-    StdoutCapture out;
+    LogCapture out;
     EXPECT_FALSE(game.Load_TXT("anim.txt", glm::vec2(1.0f)));
     const std::string gamePrinted = out.stop();
     EXPECT_NE(gamePrinted.find("\"" + diagnostics.problems.front().record + "\"\n"),
@@ -190,7 +190,7 @@ TEST_F(QuibCheckingLoad, FailuresThatEndALoadAreCollectedToo)
     };
     for (const Case& c : cases) {
         writeFile(c.name, c.text);
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_FALSE(set.Load_TXT(c.name, glm::vec2(1.0f), &diagnostics)) << c.name;
         EXPECT_EQ(out.stop(), "") << c.name;
         expectErrors({c.error}, c.name);
@@ -206,7 +206,7 @@ TEST_F(QuibCheckingLoad, GivesTheGamesSetAndTheLinesOfWhatItRead)
     const std::string text = GOOD + "just words\nK_SHEAR,1\n"; // lines 23, 24
     QuibMotion game;
     writeFile("anim.txt", text);
-    StdoutCapture out;
+    LogCapture out;
     ASSERT_TRUE(game.Load_TXT("anim.txt", glm::vec2(2.0f, 3.0f)));
     ASSERT_TRUE(set.Load_TXT("anim.txt", glm::vec2(2.0f, 3.0f), &diagnostics));
     out.stop();

@@ -92,14 +92,14 @@ TEST(QuibFileHelpers, DictionaryJoinsFigureAndAnimationNamesExactly)
 {
     QuibMotion set;
     {
-        StdoutCapture out;
+        LogCapture out;
         EXPECT_EQ(set.Get_Animation_Index("", "idle"), 0);
         EXPECT_EQ(out.stop(), "\nAnimation not found in dictionary.\n");
     }
 
     set.dictionary.emplace("CiderSheetidle", 3);
     set.dictionary.emplace("walk", 2);
-    StdoutCapture out;
+    LogCapture out;
     EXPECT_EQ(set.Get_Animation_Index("CiderSheet", "idle"), 3);
     EXPECT_EQ(set.Get_Animation_Index("", "walk"), 2);
     EXPECT_EQ(out.stop(), "");
@@ -107,7 +107,7 @@ TEST(QuibFileHelpers, DictionaryJoinsFigureAndAnimationNamesExactly)
     const std::pair<const char*, const char*> misses[] = {
         {"", "idle"}, {"ciderSheet", "idle"}, {"CiderSheet", "Idle"}, {"CiderSheet ", "idle"}};
     for (const auto& miss : misses) {
-        StdoutCapture missOut;
+        LogCapture missOut;
         EXPECT_EQ(set.Get_Animation_Index(miss.first, miss.second), 0);
         EXPECT_EQ(missOut.stop(), "\nAnimation not found in dictionary.\n")
             << miss.first << "+" << miss.second;

@@ -131,7 +131,7 @@ TEST_F(Playback, NonLoopingAnimationHoldsItsLastKeyExactly)
     kb.vert_off[2] = glm::vec2(0.11f, 0.13f);
 
     start("a");
-    StdoutCapture out;
+    LogCapture out;
     animate(player, 2);
     EXPECT_EQ(out.stop(), "");
     EXPECT_TRUE(player.finished);
@@ -276,7 +276,7 @@ TEST_F(Playback, TimerBeforeTheFirstKeyPrintsOncePerStep)
 {
     FigureSetBuilder().parts(1, M).animation("a", {40, 100}).finish(set);
     start("a");
-    StdoutCapture out;
+    LogCapture out;
     animate(player, 3);  // 16.7 and 33.3 are before 40 ms, 50 is not
     const std::string line = "Error: somehow timer is less than t1 - check code for bugs\n";
     EXPECT_EQ(out.stop(), line + line);
@@ -288,7 +288,7 @@ TEST_F(Playback, OneKeyAnimationHoldsItsKey)
     QuibAnimation& A = set.animations[0];
     A.keys[0][0].pos = glm::vec2(3.0f, 4.0f);
     start("a");
-    StdoutCapture out;
+    LogCapture out;
     animate(player, 10);
     EXPECT_EQ(out.stop(), "");
     EXPECT_FALSE(player.finals[0].hidden);
@@ -405,11 +405,11 @@ TEST_F(Playback, SetAnimationSelectsRestartsOrStops)
     EXPECT_FALSE(player.mirrored) << "\"none\" leaves mirrored alone";
     EXPECT_EQ(player.anim_index, 1);
 
-    StdoutCapture out;
+    LogCapture out;
     EXPECT_EQ(player.Find_Animation("none"), 0);
     EXPECT_EQ(player.Find_Animation("walk"), 1);
     EXPECT_EQ(out.stop(), "");
-    StdoutCapture missing;
+    LogCapture missing;
     player.Set_Animation("run", false);
     EXPECT_EQ(missing.stop(), "\nAnimation not found in dictionary.\n");
     EXPECT_EQ(player.anim_index, 0);

@@ -108,7 +108,7 @@ TEST(QuibSeek, SeekMatchesStepping)
         int animationCount = 0;
         writeFile(path, randomFile(rng, animationCount));
         QuibMotion set;
-        StdoutCapture quiet;
+        LogCapture quiet;
         ASSERT_TRUE(set.Load_TXT(path, glm::vec2(1.1f, 0.9f))) << quiet.stop();
         resetErrorRecord();
 
@@ -160,7 +160,7 @@ TEST(QuibSeek, SeekRestartsFromAnyStateAndRefusesWhatItCannotDo)
     int animationCount = 0;
     writeFile(dir.file("f.txt"), randomFile(rng, animationCount));
     QuibMotion set;
-    StdoutCapture quiet;
+    LogCapture quiet;
     ASSERT_TRUE(set.Load_TXT(dir.file("f.txt"), glm::vec2(1.0f)));
     resetErrorRecord();
 

@@ -11,9 +11,9 @@
 #include "anim/QuibPlayer.h"
 #include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tools/animtools/DiagnosticText.h"
 #include "tools/animtools/SheetCheck.h"
-#include "tools/animtools/StdoutRedirect.h"
 
 namespace {
 
@@ -42,29 +42,6 @@ std::string sheetFileName(const std::string& path)
     return name + extension;
 }
 
-// Runs `work` with standard output going to a temporary file and returns
-// what it printed.
-template <typename Work> std::string capturePrinted(Work work)
-{
-    FILE* sink = tmpfile();
-    if (sink == nullptr) {
-        work();
-        return std::string();
-    }
-    {
-        const StdoutRedirect into(fileno(sink));
-        work();
-    }
-    std::string text;
-    rewind(sink);
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, sink)) > 0)
-        text.append(buffer, got);
-    fclose(sink);
-    return text;
-}
-
 } // namespace
 
 bool FigureFile::Load(const std::string& path, float scale)
@@ -91,7 +68,11 @@ bool FigureFile::Load(const std::string& path, float scale)
     diagnostics.load_sheet = true;
     resetErrorRecord();
     bool ok = false;
-    printed = capturePrinted([&] { ok = set.Load_TXT(path, glm::vec2(scale, scale), &diagnostics); });
+    {
+        LogCapture loaderLines;
+        ok = set.Load_TXT(path, glm::vec2(scale, scale), &diagnostics);
+        printed = loaderLines.stop();
+    }
     image_folder = savedFolder;
     resetErrorRecord(); // a sheet that does not load leaves its text there
     sheetLoaded = set.sheet.id != 0;
@@ -157,7 +138,8 @@ long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
 {
     // Only the clock matters here: a copy without slots steps it alone, with
     // the runtime's line for a clock behind the first key kept quiet.
-    const StdoutRedirect quiet;
+    LogCapture quiet;
+    quiet.discard = true;
     QuibPlayer clock = player;
     clock.slot_count = 0;
     clock.current_key = 0;

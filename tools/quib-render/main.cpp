@@ -19,11 +19,11 @@
 #include <SDL_image.h>
 
 #include "anim/QuibPlayer.h"
+#include "base/LogSink.h"
 #include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
-#include "tools/animtools/StdoutRedirect.h"
 #include "tools/quib-render/OffscreenContext.h"
 
 namespace {
@@ -293,7 +293,8 @@ int render(const Options& options)
     std::string summary;
     int status = 0;
     {
-        const StdoutRedirect quiet;
+        LogCapture quiet;
+        quiet.discard = true;
         status = drawFrames(options, file, summary);
     }
     if (status == 0)
