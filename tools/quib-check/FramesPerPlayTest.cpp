@@ -35,7 +35,7 @@ long long framesByStepping(QuibMotion& set, int index, long long limit)
     if (A.key_count == 1)
         return 1;
     // The player prints a line on every frame its clock is behind key 0.
-    StdoutCapture quiet;
+    LogCapture quiet;
     QuibPlayer player;
     player.Init("", glm::vec2(0.0f), &set, nullptr);
     player.anim_index = index;
