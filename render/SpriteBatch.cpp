@@ -12,6 +12,7 @@
 
 #include "base/ErrorRecord.h"
 #include "platform/GfxWindow.h"
+#include "render/CornerBox.h"
 #include "render/GlCompat.h"
 #include "render/Shaders.h"
 #include "render/Texture.h"
@@ -221,6 +222,16 @@ void SpriteBatch::End()
     if (vertexCount >= 3)
         Render();
     begun = false;
+}
+
+glm::ivec4 SpriteBatch::DrawnBounds(int width, int height) const
+{
+    if (vertexCount < 3)
+        return glm::ivec4(0, 0, 0, 0);
+    CornerBox box;
+    for (int i = 0; i < vertexCount; i++)
+        box.Add(vertices[i].position);
+    return box.Covered(width, height, 2);
 }
 
 void SpriteBatch::Render()
