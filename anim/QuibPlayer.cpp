@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/DrawnParts.h"
 #include "anim/QuibMotion.h"
 #include "base/LogSink.h"
 #include "render/SpriteBatch.h"
@@ -26,6 +27,18 @@ float lerp(float a, float b, float f)
 glm::vec2 lerp(glm::vec2 a, glm::vec2 b, float f)
 {
     return (1.0f - f) * a + f * b;
+}
+
+// Where the timer stands between the times of keys k1 and k2 of A: 0 at k1,
+// 1 at k2. Keys at the same time (or out of order) count as a tiny span.
+float keyFraction(const QuibAnimation& A, int k1, int k2, float timer)
+{
+    const int t1 = A.times[k1];
+    const int t2 = A.times[k2];
+    float span = static_cast<float>(static_cast<long long>(t2) - t1);
+    if (span <= 0.0f)
+        span = 0.0001f;
+    return (timer - static_cast<float>(t1)) / span;
 }
 
 } // namespace
@@ -132,16 +145,12 @@ void QuibPlayer::Animate()
                 }
             }
             t1 = A.times[current_key];
-            t2 = A.times[next_key];
         }
 
         if (t1 > timer)
             logPrint("Error: somehow timer is less than t1 - check code for bugs\n");
 
-        float span = static_cast<float>(static_cast<long long>(t2) - t1);
-        if (span <= 0.0f)
-            span = 0.0001f;
-        f = (timer - static_cast<float>(t1)) / span;
+        f = keyFraction(A, current_key, next_key, timer);
     }
 
     const int partCount = static_cast<int>(quib->parts.size());
@@ -202,24 +211,28 @@ void QuibPlayer::Animate()
     }
 }
 
+float QuibPlayer::Key_Fraction() const
+{
+    if (quib == nullptr || anim_index < 0 ||
+        anim_index >= static_cast<int>(quib->animations.size()))
+        return 0.0f;
+    const QuibAnimation& A = quib->animations[anim_index];
+    const int keyCount = std::min(A.key_count, static_cast<int>(A.times.size()));
+    // A single key is held: Animate blends nothing.
+    if (keyCount <= 1)
+        return 0.0f;
+    return keyFraction(A, std::clamp(current_key, 0, keyCount - 1),
+                       std::clamp(next_key, 0, keyCount - 1), timer);
+}
+
 void QuibPlayer::Draw()
 {
-    if (!playing || batch == nullptr || quib == nullptr)
+    if (batch == nullptr)
         return;
-    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
-    const int partCount = static_cast<int>(quib->parts.size());
-    for (int i = 0; i < slots; i++) {
-        // A drawing position whose order names no record of this animation,
-        // or a record whose part does not exist, draws nothing.
-        const int j = finals[i].order;
-        if (j < 0 || j >= slots)
-            continue;
-        const Final& F = finals[j];
-        if (F.hidden || F.part < 0 || F.part >= partCount)
-            continue;
+    forEachDrawn(*this, [this](int, const Final& F) {
         batch->Draw(quib->parts[F.part].rectangle, position, F.corners[0], F.corners[1],
                     F.corners[2], F.corners[3], glm::vec4(1.0f, 1.0f, 1.0f, F.alpha), 0);
-    }
+    });
 }
 
 namespace {

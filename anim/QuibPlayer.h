@@ -25,6 +25,13 @@ public:
     int Find_Animation(std::string animation_name);
     void Set_Animation(std::string animation_name, bool mirrored);
     void Animate();
+    // Where the timer stands between the current and the next key, the
+    // fraction Animate blends their values with (0 at the current key, 1 at
+    // the next; 0 while a single key is held, or when the animation does
+    // not exist).
+    // Taken from the player's state, so after an Animate it is the one that
+    // call used.
+    float Key_Fraction() const;
     // Restarts the current animation and leaves the player exactly as
     // `frame` calls of Animate after Set_Animation would (finals, key pair,
     // timer, finished), in time bounded by about two loops of the animation

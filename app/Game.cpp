@@ -7,7 +7,6 @@
 #include "app/Game.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include <SDL.h>
@@ -140,8 +139,8 @@ void RunFrame(bool& quit, float& waterTimer)
     UpdateFrame(quit);
     // A hidden or minimised window shows nothing: the frame skips its drawing
     // and the limiter sleeps out all of it. The render target still holds the
-    // last frame drawn and its coveredBox, so the next drawn frame repaints
-    // exactly where that frame's figure was.
+    // last frame drawn and the box its figure covered, so the next drawn
+    // frame repaints exactly where that frame's figure was.
     if (gfx_window.visible()) {
         DrawFrame(waterTimer);
         gfx_window.swap();
@@ -227,42 +226,6 @@ constexpr float WATER_TOP = 0.73f;
 // How far the waving waterline rises above WATER_TOP.
 constexpr float WAVE_HEIGHT = 0.01f;
 
-// The pixels the vertices of the last batch can touch (x, y, width, height),
-// with a margin for the half-unit shift and the filtering, clamped to the
-// target. In the y-up projection drawing units and framebuffer pixels share
-// their origin. Every float is clamped before it becomes an int, so a vertex
-// far off the target (or at infinity) only pushes the box to the target's
-// edge; a vertex that is not a number may have its triangle rasterized
-// anywhere, so then the box is the whole target.
-glm::ivec4 boundsOfLastBatch(const SpriteBatch& batch, int width, int height)
-{
-    if (batch.vertexCount < 3)
-        return glm::ivec4(0, 0, 0, 0);
-    float minX = batch.vertices[0].position.x, maxX = minX;
-    float minY = batch.vertices[0].position.y, maxY = minY;
-    for (int i = 0; i < batch.vertexCount; i++) {
-        const glm::vec2 p = batch.vertices[i].position;
-        if (std::isnan(p.x) || std::isnan(p.y))
-            return glm::ivec4(0, 0, width, height);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    // Clamping to a few pixels beyond the target changes no box (anything
-    // further out ends at the same edge) and keeps the ints small.
-    auto nearTarget = [](float v, int size) {
-        return std::clamp(v, -4.0f, static_cast<float>(size) + 4.0f);
-    };
-    const int x0 = std::max(0, static_cast<int>(std::floor(nearTarget(minX, width))) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(nearTarget(minY, height))) - 2);
-    const int x1 = std::min(width, static_cast<int>(std::ceil(nearTarget(maxX, width))) + 2);
-    const int y1 = std::min(height, static_cast<int>(std::ceil(nearTarget(maxY, height))) + 2);
-    if (x1 <= x0 || y1 <= y0)
-        return glm::ivec4(0, 0, 0, 0);
-    return glm::ivec4(x0, y0, x1 - x0, y1 - y0);
-}
-
 } // namespace
 
 void DrawFrame(float& waterTimer)
@@ -278,15 +241,9 @@ void DrawFrame(float& waterTimer)
 
     // Pass 1: the background into the off-screen target (y-up projection).
     // Only where the figure was last frame does the target differ from the
-    // background, so only there is it cleared and repainted (the scissor
-    // keeps the quad, and with it every repainted pixel, exactly as a full
-    // repaint makes it).
+    // background, so only there is it cleared and repainted.
     renderTarget.Bind();
-    if (renderTarget.holdsBackground) {
-        const glm::ivec4 box = renderTarget.coveredBox;
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(box.x, box.y, box.z, box.w);
-    }
+    renderTarget.repaint.BeginBackground();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     spriteBatch.Begin(&background);
     spriteBatch.FlipProjection();
@@ -294,15 +251,14 @@ void DrawFrame(float& waterTimer)
                                static_cast<float>(background.height)),
                      screenRect, screenCentre, 0.0f, white, 0);
     spriteBatch.End();
-    glDisable(GL_SCISSOR_TEST);
+    renderTarget.repaint.EndBackground();
 
-    // Pass 2: the figure into the target.
+    // Pass 2: the figure into the target, which then holds the background
+    // but for what this batch drew.
     spriteBatch.Begin(&quib->sheet);
     player.Draw();
     spriteBatch.End();
-    renderTarget.coveredBox =
-        boundsOfLastBatch(spriteBatch, renderTarget.targetWidth, renderTarget.targetHeight);
-    renderTarget.holdsBackground = true;
+    renderTarget.repaint.RecordDrawn(spriteBatch);
 
     renderTarget.Unbind();
 

@@ -11,8 +11,8 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "render/CornerBox.h"
 #include "tests/support/FigureSetBuilder.h"
-#include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
 
@@ -83,7 +83,7 @@ void BM_BoundsOfRange(benchmark::State& state)
         CornerBox corners;
         int left = 0, top = 0, width = 0, height = 0;
         benchmark::DoNotOptimize(
-            FrameRenderer::Bounds(steps, set, corners, left, top, width, height));
+            FrameRenderer::Bounds(steps, corners, left, top, width, height));
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }

@@ -38,8 +38,7 @@ bool RenderTarget::Init(int swidth, int sheight)
         texture.Dispose();
     }
 
-    holdsBackground = false;
-    coveredBox = glm::ivec4(0, 0, 0, 0);
+    repaint.Reset(swidth, sheight);
     glGenTextures(1, &texture.id);
     glBindTexture(GL_TEXTURE_2D, texture.id);
     targetWidth = swidth;

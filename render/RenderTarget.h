@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <glm/glm.hpp>
 
+#include "render/RepaintBox.h"
 #include "render/Texture.h"
 
 class RenderTarget {
@@ -24,11 +25,8 @@ public:
     GLuint depthBuffer = 0;
     GLuint framebuffer = 0;
 
-    // Kept by whoever paints a background and draws over it (the game's
-    // frame): true once the whole target holds the background, and the box
-    // drawn over it since (x, y from the bottom left, width, height, in
-    // framebuffer pixels), which is all that needs repainting. A new target
-    // made by Init starts with holdsBackground false, so it is painted in full.
-    bool holdsBackground = false;
-    glm::ivec4 coveredBox{0, 0, 0, 0};
+    // For whoever paints a background and draws over it (the game's frame):
+    // what of the target needs repainting. A new target made by Init is
+    // painted in full.
+    RepaintBox repaint;
 };

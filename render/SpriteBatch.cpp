@@ -13,6 +13,7 @@
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "platform/GfxWindow.h"
+#include "render/CornerBox.h"
 #include "render/GlCompat.h"
 #include "render/Shaders.h"
 #include "render/Texture.h"
@@ -222,6 +223,16 @@ void SpriteBatch::End()
     if (vertexCount >= 3)
         Render();
     begun = false;
+}
+
+glm::ivec4 SpriteBatch::DrawnBounds(int width, int height) const
+{
+    if (vertexCount < 3)
+        return glm::ivec4(0, 0, 0, 0);
+    CornerBox box;
+    for (int i = 0; i < vertexCount; i++)
+        box.Add(vertices[i].position);
+    return box.Covered(width, height, 2);
 }
 
 void SpriteBatch::Render()

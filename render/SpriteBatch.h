@@ -43,6 +43,14 @@ public:
     void Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 corner0, glm::vec2 corner1,
               glm::vec2 corner2, glm::vec2 corner3, glm::vec4 color, int flip);
     void End();
+    // The framebuffer pixels (x, y, width, height) the vertices of the last
+    // batch can touch, with a margin for the half-unit shift and the
+    // filtering, clamped to a width x height target; (0, 0, 0, 0) when it
+    // drew nothing. Meant for the y-up projection, where drawing units and
+    // framebuffer pixels share their origin. A vertex far off the target, or
+    // at infinity, only pushes the box to the target's edge; one that is not
+    // a number makes it the whole target.
+    glm::ivec4 DrawnBounds(int width, int height) const;
     void FlipProjection();
     void SetShader(GlslProgram* shader);
     void SetSecondTexture(Texture* texture);

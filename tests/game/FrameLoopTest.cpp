@@ -417,7 +417,7 @@ TEST_F(FrameLoop, TheFirstFrameDrawnAfterHiddenOnesRepaintsWhereTheFigureWas)
     ASSERT_GT(playerPos.x, 492.0f + 200.0f) << "the walk should leave the start area";
     const std::vector<uint8_t> afterHidden = offScreenPicture();
 
-    renderTarget.holdsBackground = false;
+    renderTarget.repaint.Forget();
     float timer = waterTimer;
     DrawFrame(timer);
     const std::vector<uint8_t> repainted = offScreenPicture();

@@ -68,7 +68,7 @@ protected:
         clearWindow();
         resetToStartState();
         if (repaintAll)
-            renderTarget.holdsBackground = false;
+            renderTarget.repaint.Forget();
         float waterTimer = 0.0f;
         bool quit = false;
         std::vector<Frame> shown;

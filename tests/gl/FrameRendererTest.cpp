@@ -15,7 +15,7 @@
 #include "anim/QuibPlayer.h"
 #include "tests/support/FigureSetBuilder.h"
 #include "tests/support/TestSupport.h"
-#include "tools/animtools/CornerBox.h"
+#include "render/CornerBox.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
 
@@ -116,7 +116,7 @@ TEST(FrameRenderer, BoundsTakeOnePassOverALongRange)
     FrameSteps steps(player, 1, frames);
     CornerBox corners;
     int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(FrameRenderer::Bounds(steps, set, corners, left, top, width, height));
+    ASSERT_TRUE(FrameRenderer::Bounds(steps, corners, left, top, width, height));
     EXPECT_EQ(steps.seeks, 1);
     EXPECT_EQ(steps.steps, frames - 1);
     EXPECT_EQ(steps.frame, frames);
@@ -164,7 +164,7 @@ TEST(FrameRenderer, AStopEndsTheWalk)
     steps.stop = [&asked] { return ++asked > 10; };
     CornerBox corners;
     int left = 0, top = 0, width = 0, height = 0;
-    EXPECT_FALSE(FrameRenderer::Bounds(steps, set, corners, left, top, width, height));
+    EXPECT_FALSE(FrameRenderer::Bounds(steps, corners, left, top, width, height));
     EXPECT_TRUE(steps.stopped);
     EXPECT_EQ(steps.frame, 10);
     EXPECT_EQ(steps.seeks + steps.steps, 10);
@@ -204,7 +204,7 @@ TEST(FrameRenderer, BoundsRefuseWhatNoPictureHolds)
         FrameSteps steps(player, 1, 1);
         CornerBox corners;
         int left = 0, top = 0, width = 0, height = 0;
-        EXPECT_EQ(FrameRenderer::Bounds(steps, set, corners, left, top, width, height), c.fits)
+        EXPECT_EQ(FrameRenderer::Bounds(steps, corners, left, top, width, height), c.fits)
             << c.name;
         EXPECT_EQ(corners.farAway, c.farAway) << c.name;
         EXPECT_EQ(corners.notFinite, c.notFinite) << c.name;

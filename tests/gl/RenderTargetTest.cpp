@@ -180,6 +180,88 @@ TEST(RenderTarget, APictureDrawnWithYUpShowsUprightWhenDrawnBackWithYDown)
     EXPECT_EQ(readPixels(80, H - 10, 1, 1)[0], 0);
 }
 
+// What the target needs repainted: all of it after Init or Forget (the
+// background pass is not cut), afterwards only the box the last batch drew
+// over it, cut by the scissor during the background pass alone.
+TEST(RenderTarget, TheBackgroundPassRepaintsOnlyWhatTheLastBatchDrewOver)
+{
+    RenderTarget target;
+    ASSERT_TRUE(target.Init(W, H));
+    auto batch = std::make_unique<SpriteBatch>();
+    ASSERT_TRUE(batch->Init(W, H));
+    batch->FlipProjection();
+    Texture white;
+    white.id = createRgbaTexture(1, 1, {255, 255, 255, 255}, GL_NEAREST);
+    white.width = 1;
+    white.height = 1;
+    auto scissorBox = [] {
+        GLint box[4] = {-1, -1, -1, -1};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        return glm::ivec4(box[0], box[1], box[2], box[3]);
+    };
+    // One background pass: the target cleared to the given green where it
+    // is to be repainted; whether the pass was cut.
+    auto background = [&](float green) {
+        target.repaint.BeginBackground();
+        const bool cut = glIsEnabled(GL_SCISSOR_TEST);
+        glClearColor(0.0f, green, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        target.repaint.EndBackground();
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        return cut;
+    };
+    auto drawOver = [&](glm::vec4 rect) {
+        batch->Begin(&white);
+        if (rect.z > 0.0f)
+            batch->Draw(glm::vec4(0, 0, 1, 1), rect, glm::vec2(0), 0.0f, glm::vec4(1), 0);
+        batch->End();
+        target.repaint.RecordDrawn(*batch);
+    };
+    auto green = [](int x, int y) { return readPixels(x, y, 1, 1)[1]; };
+
+    target.Bind();
+    EXPECT_FALSE(background(1.0f)) << "a new target is painted in full";
+    drawOver(glm::vec4(100, 50, 40, 30));
+    EXPECT_TRUE(target.repaint.holdsBackground);
+    EXPECT_EQ(target.repaint.coveredBox, glm::ivec4(98, 48, 44, 34));
+
+    // Repainted without green: inside the box only.
+    EXPECT_TRUE(background(0.0f));
+    EXPECT_EQ(scissorBox(), glm::ivec4(98, 48, 44, 34));
+    EXPECT_EQ(green(120, 60), 0);
+    EXPECT_EQ(green(98, 48), 0);
+    EXPECT_EQ(green(141, 81), 0);
+    EXPECT_EQ(green(97, 60), 255);
+    EXPECT_EQ(green(120, 82), 255);
+    EXPECT_EQ(green(500, 500), 255);
+
+    // A batch that drew nothing leaves nothing to repaint.
+    drawOver(glm::vec4(0));
+    EXPECT_TRUE(background(1.0f));
+    EXPECT_EQ(scissorBox(), glm::ivec4(0));
+    EXPECT_EQ(green(120, 60), 0);
+
+    drawOver(glm::vec4(100, 50, 40, 30));
+    target.repaint.Forget();
+    EXPECT_FALSE(background(1.0f)) << "after Forget";
+    EXPECT_EQ(green(120, 60), 255);
+
+    // Init at the size the target has keeps the record; another size starts afresh.
+    drawOver(glm::vec4(100, 50, 40, 30));
+    target.Unbind();
+    ASSERT_TRUE(target.Init(W, H));
+    EXPECT_TRUE(target.repaint.holdsBackground);
+    ASSERT_TRUE(target.Init(W / 2, H / 2));
+    EXPECT_FALSE(target.repaint.holdsBackground);
+    EXPECT_EQ(target.repaint.width, W / 2);
+    EXPECT_EQ(target.repaint.height, H / 2);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glDisable(GL_TEXTURE_2D);
+    white.Dispose();
+    EXPECT_EQ(drainGlErrors(), 0);
+}
+
 TEST(RenderTarget, DestructionWithoutAContextMakesNoGlCall)
 {
     auto target = std::make_unique<RenderTarget>();

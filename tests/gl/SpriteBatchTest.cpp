@@ -3,6 +3,7 @@
 // flush of a full array, misuse messages and replacement programs.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,61 @@ TEST_F(SpriteBatchTest, The2048thQuadDrawsTheFullArrayAndThe2049thStartsAFreshOn
     batch->End();
     EXPECT_FALSE(batch->begun);
     EXPECT_EQ(countLit(200, H - 1, 1, 1), 1);
+}
+
+// The pixels the last batch can touch, for repainting them: two pixels to
+// spare, clamped to the target. A corner far off the target or at infinity
+// pushes the box to the edge on its side while its other coordinate still
+// counts; one that is not a number makes it the whole target.
+TEST_F(SpriteBatchTest, DrawnBoundsCoverEveryVertexClampedToTheTarget)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    using V = glm::vec2;
+    const struct {
+        const char* name;
+        V c0, c1, c2, c3;
+        glm::ivec4 box;
+    } cases[] = {
+        {"inside", V(10.5f, 20.25f), V(30, 20.25f), V(30, 40), V(10.5f, 40),
+         glm::ivec4(8, 18, 24, 24)},
+        {"over the bottom left corner", V(-50, -60), V(10, -60), V(10, 10.5f), V(-50, 10.5f),
+         glm::ivec4(0, 0, 12, 13)},
+        {"over the top right corner", V(1000, 700), V(1030, 700), V(1030, 780), V(1000, 780),
+         glm::ivec4(998, 698, 26, 70)},
+        {"one corner far right and below the rest", V(100, 100), V(200, 100), V(2e9f, 700),
+         V(100, 200), glm::ivec4(98, 98, 926, 604)},
+        {"at infinity", V(100, 100), V(inf, 100), V(inf, 200), V(100, 200),
+         glm::ivec4(98, 98, 926, 104)},
+        {"at the lowest float and minus infinity", V(-inf, 50), V(50, 50), V(50, 60),
+         V(-3.4e38f, 60), glm::ivec4(0, 48, 52, 14)},
+        {"not a number", V(100, 100), V(nan, 100), V(200, 200), V(100, 200),
+         glm::ivec4(0, 0, W, H)},
+        {"wholly right of the target", V(2000, 100), V(2100, 100), V(2100, 200), V(2000, 200),
+         glm::ivec4(0)},
+        {"left of the target within the margin", V(-10, 5), V(-1.5f, 5), V(-1.5f, 6), V(-10, 6),
+         glm::ivec4(0, 3, 1, 5)},
+        {"left of the target beyond the margin", V(-10, 5), V(-2, 5), V(-2, 6), V(-10, 6),
+         glm::ivec4(0)},
+    };
+    for (const auto& c : cases) {
+        batch->Begin(&white);
+        batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec2(0.0f), c.c0, c.c1, c.c2, c.c3, WHITE, 0);
+        batch->End();
+        EXPECT_EQ(batch->DrawnBounds(W, H), c.box) << c.name;
+    }
+
+    // Two quads: the box around both.
+    batch->Begin(&white);
+    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(10, 10, 5, 5), glm::vec2(0), 0.0f, WHITE, 0);
+    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(300, 400, 5, 5), glm::vec2(0), 0.0f, WHITE, 0);
+    batch->End();
+    EXPECT_EQ(batch->DrawnBounds(W, H), glm::ivec4(8, 8, 299, 399));
+
+    batch->Begin(&white);
+    batch->End();
+    EXPECT_EQ(batch->DrawnBounds(W, H), glm::ivec4(0)) << "nothing drawn";
+    EXPECT_EQ(drainGlErrors(), 0);
 }
 
 TEST_F(SpriteBatchTest, EndRightAfterBeginOrAFlushUploadsAndDrawsNothing)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -294,6 +295,52 @@ TEST_F(Playback, OneKeyAnimationHoldsItsKey)
     EXPECT_FALSE(player.finals[0].hidden);
     for (int c = 0; c < 4; c++)
         EXPECT_EQ(player.finals[0].corners[c], glm::vec2(3.0f, 4.0f) + M[c]);
+}
+
+// Key_Fraction is the fraction Animate blends the key pair with, to the bit.
+// Slot 0's keys stand at x = 0, 1, 0, 1, ... and slot 1's at 1, 0, 1, 0, ...
+// on parts of no size, so the slot whose current key stands at 0 is placed
+// exactly at the fraction, past the end of a pair and across a span of no
+// time included.
+TEST_F(Playback, KeyFractionIsTheFractionAnimateBlendsWith)
+{
+    const struct {
+        const char* name;
+        std::vector<int> times;
+        bool looping;
+        float speed;
+    } cases[] = {
+        {"looping, uneven keys", {0, 100, 130, 400}, true, 1.0f},
+        {"held at its end", {0, 70, 90}, false, 1.3f},
+        {"two keys at one time", {0, 50, 50, 120}, true, 0.7f},
+        {"one key", {0}, false, 1.0f},
+    };
+    for (const auto& c : cases) {
+        FigureSetBuilder()
+            .parts(2, FigureSetBuilder::box({0.0f, 0.0f}, {0.0f, 0.0f}))
+            .animation("a", c.times)
+            .looping(c.looping)
+            .keys([](int slot, int k, Key& key) {
+                key.pos = glm::vec2(static_cast<float>((slot + k) % 2), 0.0f);
+            })
+            .finish(set);
+        start("a");
+        player.speed = c.speed;
+        int blended = 0;
+        for (int frame = 1; frame <= 40; frame++) {
+            player.Animate();
+            const float f = player.Key_Fraction();
+            if (player.current_key == player.next_key) {
+                EXPECT_EQ(f, 0.0f) << c.name << ", frame " << frame;
+                continue;
+            }
+            const Final& exact = player.finals[player.current_key % 2];
+            EXPECT_EQ(exact.corners[0].x, f) << c.name << ", frame " << frame;
+            blended++;
+        }
+        EXPECT_EQ(blended > 0, c.times.size() > 1) << c.name;
+    }
+    EXPECT_EQ(QuibPlayer().Key_Fraction(), 0.0f) << "no figure set";
 }
 
 TEST_F(Playback, MalformedSetsStayInsideTheirData)

@@ -9,10 +9,11 @@
 
 #include <GL/glew.h>
 
+#include "anim/DrawnParts.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "render/CornerBox.h"
 #include "render/SpriteBatch.h"
-#include "tools/animtools/CornerBox.h"
 #include "tools/animtools/FrameSteps.h"
 
 FrameRenderer::FrameRenderer() = default;
@@ -90,12 +91,12 @@ void FrameRenderer::Release()
     height = 0;
 }
 
-bool FrameRenderer::Bounds(FrameSteps& frames, const QuibMotion& set, CornerBox& corners,
-                           int& left, int& top, int& width, int& height)
+bool FrameRenderer::Bounds(FrameSteps& frames, CornerBox& corners, int& left, int& top,
+                           int& width, int& height)
 {
     corners = CornerBox();
     while (frames.Next())
-        corners.AddDrawn(frames.player, set);
+        addDrawnCorners(corners, frames.player);
     if (frames.stopped || corners.notFinite > 0 || corners.farAway > 0)
         return false;
     glm::vec2 lo = corners.lo, hi = corners.hi;

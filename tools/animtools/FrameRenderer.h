@@ -41,8 +41,8 @@ public:
     // the walk is stopped, when a corner is not finite or lies beyond
     // CornerBox::REACH, or when the picture is larger than MAX_SIZE either
     // way (only then do width and height say how large).
-    static bool Bounds(FrameSteps& frames, const QuibMotion& set, CornerBox& corners, int& left,
-                       int& top, int& width, int& height);
+    static bool Bounds(FrameSteps& frames, CornerBox& corners, int& left, int& top, int& width,
+                       int& height);
 
     // The largest picture side Bounds accepts, in pixels.
     static constexpr int MAX_SIZE = 4096;

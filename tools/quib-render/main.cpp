@@ -20,7 +20,7 @@
 
 #include "anim/QuibPlayer.h"
 #include "base/LogSink.h"
-#include "tools/animtools/CornerBox.h"
+#include "render/CornerBox.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
@@ -205,7 +205,7 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary)
     measuring.stop = quitRequested;
     CornerBox corners;
     int left = 0, top = 0, width = 0, height = 0;
-    if (!FrameRenderer::Bounds(measuring, file.set, corners, left, top, width, height)) {
+    if (!FrameRenderer::Bounds(measuring, corners, left, top, width, height)) {
         if (measuring.stopped)
             return interrupted("measuring", measuring);
         fprintf(stderr, "quib-render: %s\n", boundsProblem(corners, width, height).c_str());

@@ -14,9 +14,9 @@
 #include <GL/glew.h>
 #include <SDL_image.h>
 
+#include "anim/DrawnParts.h"
+#include "render/CornerBox.h"
 #include "render/SpriteBatch.h"
-#include "tools/animtools/CornerBox.h"
-#include "tools/animtools/DrawnParts.h"
 
 namespace {
 
@@ -353,7 +353,7 @@ void Viewer::Select(int figure, int animation, long long atFrame)
     CornerBox box;
     for (long long k = 1; k <= std::min(playFrames, 600LL); k++) {
         probe.Animate();
-        box.AddDrawn(probe, file->set);
+        addDrawnCorners(box, probe);
     }
     boxCentre = box.Centre();
 
@@ -460,13 +460,11 @@ void Viewer::DrawFigure()
     if (ground || outlines) {
         batch->Begin(&white);
         if (ground) {
-            float lowest = -1e30f;
-            forEachDrawn(player, file->set, [&](int, const Final& F) {
-                for (const glm::vec2& c : F.corners)
-                    lowest = std::max(lowest, c.y);
-            });
-            if (lowest > -1e30f) {
-                const float y = player.position.y + lowest;
+            // Along the lowest corner drawn, of those within reach.
+            CornerBox box;
+            addDrawnCorners(box, player);
+            if (!box.Empty()) {
+                const float y = player.position.y + box.hi.y;
                 DrawLine(glm::vec2(0.0f, y), glm::vec2(width / zoom, y), 1.5f / zoom,
                          glm::vec4(1.0f, 0.8f, 0.2f, 0.9f));
             }
@@ -481,7 +479,7 @@ void Viewer::DrawFigure()
         const float textScale = font.scale;
         font.Set_Scale(textScale * 0.6f);
         batch->Begin(font.texture);
-        forEachDrawn(player, file->set, [&](int position, const Final& F) {
+        forEachDrawn(player, [&](int position, const Final& F) {
             glm::vec2 centre(0.0f);
             for (const glm::vec2& c : F.corners)
                 centre += c * 0.25f;
@@ -496,7 +494,7 @@ void Viewer::DrawFigure()
 
 void Viewer::DrawOutlines()
 {
-    forEachDrawn(player, file->set, [&](int position, const Final& F) {
+    forEachDrawn(player, [&](int position, const Final& F) {
         const glm::vec4 colour = OUTLINE_COLOURS[position % 6];
         for (int c = 0; c < 4; c++)
             DrawLine(player.position + F.corners[c], player.position + F.corners[(c + 1) % 4],
@@ -559,18 +557,6 @@ std::string Viewer::StatusLine() const
     if (!file || file->figures.empty())
         return problem.empty() ? "no animations in " + path : "nothing loaded";
     const FigureEntry& entry = file->figures[figureIndex];
-    const QuibAnimation& A = file->set.animations[player.anim_index];
-    float fraction = 0.0f;
-    if (player.current_key >= 0 && player.next_key >= 0 &&
-        player.current_key < static_cast<int>(A.times.size()) &&
-        player.next_key < static_cast<int>(A.times.size())) {
-        const int t1 = A.times[player.current_key];
-        const int t2 = A.times[player.next_key];
-        float span = static_cast<float>(static_cast<long long>(t2) - t1);
-        if (span <= 0.0f)
-            span = 0.0001f;
-        fraction = (player.timer - static_cast<float>(t1)) / span;
-    }
     char text[512];
     snprintf(text, sizeof text,
              "%s [%d/%zu]  %s [%d/%zu]  frame %lld/%lld  %.1f ms  keys %d-%d %.2f  speed %.4g  "
@@ -578,7 +564,7 @@ std::string Viewer::StatusLine() const
              entry.name.empty() ? "(unnamed)" : entry.name.c_str(), figureIndex + 1,
              file->figures.size(), entry.animations[animationIndex].c_str(), animationIndex + 1,
              entry.animations.size(), frame, playFrames, static_cast<double>(player.timer),
-             player.current_key, player.next_key, static_cast<double>(fraction),
+             player.current_key, player.next_key, static_cast<double>(player.Key_Fraction()),
              static_cast<double>(speed), static_cast<double>(zoom), paused ? "  paused" : "",
              mirrored ? "  mirrored" : "");
     std::string line = text;
