@@ -3,6 +3,6 @@
 # the test helpers. Included from tests/ and bench/, whichever comes first.
 if(NOT TARGET quib_figure_fixture)
   add_library(quib_figure_fixture STATIC ${CMAKE_CURRENT_LIST_DIR}/FigureSetBuilder.cpp)
-  target_include_directories(quib_figure_fixture PUBLIC ${PROJECT_SOURCE_DIR})
+  quib_include_view(quib_figure_fixture PUBLIC tests/support)
   target_link_libraries(quib_figure_fixture PUBLIC quib_anim)
 endif()
