@@ -59,8 +59,11 @@ XServer::XServer()
         // run preloads into the game's processes belongs in it.
         unsetenv("LD_PRELOAD");
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+        // -noreset: by default the server resets when its last client leaves
+        // and drops the connections that come in meanwhile.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0",
+               "1280x1024x24", "-nolisten", "tcp", "+extension", "GLX",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

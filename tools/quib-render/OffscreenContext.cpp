@@ -6,6 +6,8 @@
 
 #include <GL/glew.h>
 
+#include "platform/GfxWindow.h"
+
 OffscreenContext::~OffscreenContext()
 {
     Destroy();
@@ -32,8 +34,10 @@ bool OffscreenContext::Init()
         return false;
     }
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        fprintf(stderr, "quib-render: glewInit failed\n");
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK) {
+        fprintf(stderr, "quib-render: glewInit failed:%s\n",
+                GfxWindow::contextReport(context, glew).c_str());
         Destroy();
         return false;
     }
