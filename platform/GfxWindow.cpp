@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include "base/ErrorRecord.h"
+#include "platform/DisplayLoss.h"
 #include "platform/PlatformCompat.h"
 
 namespace {
@@ -31,6 +32,9 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
                  SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0)
         return failInit(failureDetail, "SDL could not initialize",
                         std::string(" SDL_Error: ") + SDL_GetError());
+    // SDL's video start-up is done: a lost X server now ends the process
+    // before anything calls into the dead connection.
+    DisplayLoss::EndProcessOnLoss(displayLostStatus);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     platformcompat::RequestContextAttributes();

@@ -31,6 +31,10 @@ public:
     // with a space, to follow the failure's quoted message.
     static std::string contextReport(SDL_GLContext made, unsigned glewResult);
 
+    // The exit status of the process when the X server goes away under it
+    // (see DisplayLoss); set before Init. The game's is 0; a test or a tool
+    // that loses its display has failed.
+    int displayLostStatus = 1;
     // What the last failed Init said beyond the error record's text (the
     // libraries' own error texts), empty after one that succeeded.
     std::string failureDetail;

@@ -97,13 +97,21 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    stopServer(SIGTERM);
+}
+
+bool XServer::stopServer(int signal)
+{
     if (display != nullptr)
         XCloseDisplay(dpyOf(display));
-    if (serverPid > 0) {
-        kill(serverPid, SIGTERM);
-        int status = 0;
-        waitpid(serverPid, &status, 0);
-    }
+    display = nullptr;
+    if (serverPid <= 0)
+        return false;
+    kill(serverPid, signal);
+    int status = 0;
+    const bool ended = waitpid(serverPid, &status, 0) == serverPid;
+    serverPid = -1;
+    return ended;
 }
 
 std::vector<unsigned long> XServer::windowsTitled(const std::string& title)

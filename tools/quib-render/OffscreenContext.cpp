@@ -6,6 +6,7 @@
 
 #include <GL/glew.h>
 
+#include "platform/DisplayLoss.h"
 #include "platform/GfxWindow.h"
 
 OffscreenContext::~OffscreenContext()
@@ -20,6 +21,9 @@ bool OffscreenContext::Init()
         return false;
     }
     sdlStarted = true;
+    // Frames may be missing when the X server goes away: that ends the run
+    // as a failure, before anything calls into the dead connection.
+    DisplayLoss::EndProcessOnLoss(1);
     window = SDL_CreateWindow("quib-render", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
                               64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
