@@ -10,6 +10,8 @@ int main(int argc, char* argv[])
 
     bool quit = false;
     float waterTimer = 0.0f;
+    // The game ends with status 0 whatever happens, a lost display too.
+    gfx_window.displayLostStatus = 0;
 
     if (InitGame() && LoadContent()) {
         while (!quit)

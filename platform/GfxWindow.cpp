@@ -5,7 +5,20 @@
 #include <GL/glew.h>
 
 #include "base/ErrorRecord.h"
+#include "platform/DisplayLoss.h"
 #include "platform/PlatformCompat.h"
+
+namespace {
+
+// Records the failure and keeps its detail for failureDetail.
+bool failInit(std::string& failureDetail, const char* message, const std::string& detail)
+{
+    failureDetail = detail;
+    reportError(message, detail);
+    return false;
+}
+
+} // namespace
 
 GfxWindow::~GfxWindow()
 {
@@ -14,11 +27,14 @@ GfxWindow::~GfxWindow()
 
 bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN, bool depthTest)
 {
+    failureDetail.clear();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
-                 SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0) {
-        reportError("SDL could not initialize", std::string(" SDL_Error: ") + SDL_GetError());
-        return false;
-    }
+                 SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0)
+        return failInit(failureDetail, "SDL could not initialize",
+                        std::string(" SDL_Error: ") + SDL_GetError());
+    // SDL's video start-up is done: a lost X server now ends the process
+    // before anything calls into the dead connection.
+    DisplayLoss::EndProcessOnLoss(displayLostStatus);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     platformcompat::RequestContextAttributes();
@@ -28,25 +44,26 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, swidth,
                               sheight, flags);
-    if (window == nullptr) {
-        reportError("Window Creation FAIL", std::string(" SDL_Error: ") + SDL_GetError());
-        return false;
-    }
+    if (window == nullptr)
+        return failInit(failureDetail, "Window Creation FAIL",
+                        std::string(" SDL_Error: ") + SDL_GetError());
     mouseFocus = true;
     keyboardFocus = true;
     width = swidth;
     height = sheight;
 
-    if (SDL_GL_CreateContext(window) == nullptr) {
-        reportError("SDL_GL_CreateContext FAIL", std::string(" SDL_Error: ") + SDL_GetError());
-        return false;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context == nullptr) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return failInit(failureDetail, "SDL_GL_CreateContext FAIL",
+                        std::string(" SDL_Error: ") + SDL_GetError() + "; video driver: " +
+                            (driver != nullptr ? driver : "(none)"));
     }
 
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        reportError("glewInit FAIL");
-        return false;
-    }
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+        return failInit(failureDetail, "glewInit FAIL", contextReport(context, glew));
     // glewInit may leave a harmless GL_INVALID_ENUM behind; drop it so later
     // error checks start clean.
     while (glGetError() != GL_NO_ERROR) {
@@ -142,4 +159,32 @@ void GfxWindow::handleWindowEvent(const SDL_Event& event)
 bool GfxWindow::contextIsCurrent()
 {
     return SDL_GL_GetCurrentContext() != nullptr;
+}
+
+std::string GfxWindow::contextReport(SDL_GLContext made, unsigned glewResult)
+{
+    std::string text = " glewInit: " + std::to_string(glewResult) + " (";
+    const char* meaning = reinterpret_cast<const char*>(glewGetErrorString(glewResult));
+#ifdef GLEW_ERROR_NO_GLX_DISPLAY
+    // GLEW has no text of its own for this one. It is what a GLEW built for
+    // GLX says of any other kind of context, such as the EGL one SDL makes
+    // when it falls back to its offscreen driver.
+    if (glewResult == GLEW_ERROR_NO_GLX_DISPLAY)
+        meaning = "no GLX display: the context is not a GLX one";
+#endif
+    text += meaning;
+    // Null when no context is current.
+    const GLubyte* version = glGetString(GL_VERSION);
+    text += "); GL_VERSION: ";
+    text += version != nullptr ? reinterpret_cast<const char*>(version) : "(null)";
+    const char* driver = SDL_GetCurrentVideoDriver();
+    text += "; video driver: ";
+    text += driver != nullptr ? driver : "(none)";
+    const SDL_GLContext current = SDL_GL_GetCurrentContext();
+    text += "; current context: ";
+    text += current == nullptr ? "none" : current == made ? "the new one" : "another one";
+    const char* error = SDL_GetError();
+    text += "; SDL_Error: ";
+    text += error[0] != '\0' ? error : "(none)";
+    return text;
 }

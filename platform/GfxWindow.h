@@ -2,6 +2,8 @@
 // creation, GLEW and the fixed GL state (clear colour, blending, viewport).
 #pragma once
 
+#include <string>
+
 #include <SDL.h>
 
 class GfxWindow {
@@ -27,6 +29,20 @@ public:
     // owns GL names checks it before releasing them, so destructors that run
     // after the window is gone make no GL call.
     static bool contextIsCurrent();
+
+    // One line on what SDL and GL say about a context that glewInit did not
+    // take: GLEW's result, the GL version (if any), SDL's video driver,
+    // whether `made` (or any context) is current, and SDL's error. Starts
+    // with a space, to follow the failure's quoted message.
+    static std::string contextReport(SDL_GLContext made, unsigned glewResult);
+
+    // The exit status of the process when the X server goes away under it
+    // (see DisplayLoss); set before Init. The game's is 0; a test or a tool
+    // that loses its display has failed.
+    int displayLostStatus = 1;
+    // What the last failed Init said beyond the error record's text (the
+    // libraries' own error texts), empty after one that succeeded.
+    std::string failureDetail;
 
     int width = 800;
     int height = 600;

@@ -12,12 +12,12 @@ set -euo pipefail
 
 GAME_PACKAGES=(
   build-essential cmake
-  libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev
+  libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev libx11-dev
 )
 # Tests, benchmarks, fuzzing and the valgrind run.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev libsfml-dev
-  libx11-dev xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils
   locales valgrind clang libclang-rt-14-dev
 )
 # The asset makers (font and scene pictures) and the pictures the tests compare.

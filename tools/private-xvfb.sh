@@ -3,7 +3,10 @@
 # and stops the server when the script exits. Two runs started at the same
 # moment may try the same number; the server's lock file names the one that
 # got it, and the other tries the next number. (The tests' own servers pick
-# low numbers with -displayfd, so they never meet this one.)
+# low numbers with -displayfd, so they never meet this one.) -noreset: by
+# default Xvfb resets whenever its last client leaves and drops connections
+# that arrive meanwhile; with the tests' processes coming and going, one of
+# them then finds no X server and SDL falls back to a driver without GLX.
 QUIB_XVFB_PID=""
 
 quib_stop_xvfb() {
@@ -24,7 +27,7 @@ quib_private_xvfb() {
     if [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ]; then
       continue
     fi
-    Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
+    Xvfb ":${n}" -noreset -screen 0 1280x1024x24 -nolisten tcp +extension GLX \
       >"/tmp/quib-xvfb-${n}.log" 2>&1 &
     QUIB_XVFB_PID=$!
     # Wait until the server answers, or our process gives up.

@@ -128,6 +128,49 @@ std::string sdlInitError(const char* name, const char* value)
     return error;
 }
 
+// What the game's start-up meets with no display at all, asked of SDL in
+// this process the same way: SDL falls back to its offscreen driver, whose
+// EGL context GLEW (built for GLX) cannot use. Returns the game's line for
+// it: the GL version and SDL's error are that context's own.
+std::string offscreenContextLine()
+{
+    const char* const names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : names) {
+        if (const char* value = getenv(name))
+            saved.emplace_back(name, value);
+        unsetenv(name);
+    }
+    std::string version = "(no context)";
+    std::string error;
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
+                 SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) == 0) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_Window* window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED, 1024, 768,
+                                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+        if (context != nullptr) {
+            error = SDL_GetError();
+            using GetString = const unsigned char* (*)(unsigned);
+            const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const unsigned GL_VERSION_ENUM = 0x1F02;
+            const unsigned char* text = getString != nullptr ? getString(GL_VERSION_ENUM) : nullptr;
+            version = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+            SDL_GL_MakeCurrent(window, nullptr);
+            SDL_GL_DeleteContext(context);
+        }
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+    for (const auto& entry : saved)
+        setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    return "\"glewInit FAIL\" glewInit: 4 (no GLX display: the context is not a GLX one); "
+           "GL_VERSION: " + version + "; video driver: offscreen; current context: the new one; "
+           "SDL_Error: " + (error.empty() ? "(none)" : error) + "\n";
+}
+
 // A failure whose printed line is its message in quotes and whose message
 // stays in the record.
 std::string quotedFailure(const std::string& message)
@@ -332,9 +375,8 @@ const std::vector<FailureCase>& failureCases()
          [](const std::string& d) { return sheetFailure(makeTooWide(d, SHEET)); }},
         // The platform.
         {"NoDisplay",
-         // SDL then falls back to its offscreen driver, whose EGL context
-         // GLEW (built for GLX) cannot use.
-         [](const std::string&) { return quotedFailure("glewInit FAIL"); },
+         // The line says why GLEW refused the context: it is not a GLX one.
+         [](const std::string&) { return offscreenContextLine() + "glewInit FAIL" + PROMPT; },
          {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}},
         {"UnknownVideoDriver",
          [](const std::string&) {

@@ -59,8 +59,11 @@ XServer::XServer()
         // run preloads into the game's processes belongs in it.
         unsetenv("LD_PRELOAD");
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
+        // -noreset: by default the server resets when its last client leaves
+        // and drops the connections that come in meanwhile.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0",
+               "1280x1024x24", "-nolisten", "tcp", "+extension", "GLX",
+               static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -94,13 +97,21 @@ XServer::XServer()
 
 XServer::~XServer()
 {
+    stopServer(SIGTERM);
+}
+
+bool XServer::stopServer(int signal)
+{
     if (display != nullptr)
         XCloseDisplay(dpyOf(display));
-    if (serverPid > 0) {
-        kill(serverPid, SIGTERM);
-        int status = 0;
-        waitpid(serverPid, &status, 0);
-    }
+    display = nullptr;
+    if (serverPid <= 0)
+        return false;
+    kill(serverPid, signal);
+    int status = 0;
+    const bool ended = waitpid(serverPid, &status, 0) == serverPid;
+    serverPid = -1;
+    return ended;
 }
 
 std::vector<unsigned long> XServer::windowsTitled(const std::string& title)

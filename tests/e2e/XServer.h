@@ -38,6 +38,11 @@ public:
     // (all of them when rows is -1).
     Picture capture(unsigned long window, int top = 0, int rows = -1);
 
+    // Ends the server with `signal` (SIGTERM or SIGKILL) under its clients,
+    // this process's own connection closed first; true once it has ended.
+    // Nothing else here works afterwards.
+    bool stopServer(int signal);
+
     // Runs xdotool against this server; true when it exits with status 0.
     bool xdotool(const std::vector<std::string>& args);
     // Key down, a pause, key up: the game sees the key held for that long.

@@ -1,8 +1,10 @@
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
+#include "tests/support/TestSupport.h"
 
 // The process's window was opened by the test environment with start-up's call.
 TEST(GfxWindow, OpensTheGameWindowWithItsFixedGlState)
@@ -44,4 +46,27 @@ TEST(GfxWindow, OpensTheGameWindowWithItsFixedGlState)
     const char* version = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
     ASSERT_NE(version, nullptr);
     EXPECT_GE(std::atof(version), 3.3);
+}
+
+// The line a context that glewInit refused is reported with, in each state
+// the context can be in: the new one current, another one, none at all (GL
+// then has no version to give).
+TEST(GfxWindow, ReportsWhatSdlAndGlSayOfARefusedContext)
+{
+    SDL_GLContext ours = SDL_GL_GetCurrentContext();
+    ASSERT_NE(ours, nullptr);
+    const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    SDL_SetError("the last SDL error");
+    EXPECT_EQ(GfxWindow::contextReport(ours, GLEW_ERROR_NO_GL_VERSION),
+              " glewInit: 1 (Missing GL version); GL_VERSION: " + version +
+                  "; video driver: x11; current context: the new one; SDL_Error: the last SDL error");
+    SDL_ClearError();
+    EXPECT_EQ(GfxWindow::contextReport(nullptr, GLEW_ERROR_NO_GLX_DISPLAY),
+              " glewInit: 4 (no GLX display: the context is not a GLX one); GL_VERSION: " + version +
+                  "; video driver: x11; current context: another one; SDL_Error: (none)");
+    ScopedNoGlContext none;
+    SDL_ClearError();
+    EXPECT_EQ(GfxWindow::contextReport(ours, GLEW_ERROR_GLX_VERSION_11_ONLY),
+              " glewInit: 3 (GLX 1.2 and up are not supported); GL_VERSION: (null); "
+              "video driver: x11; current context: none; SDL_Error: (none)");
 }

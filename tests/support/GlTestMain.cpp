@@ -35,7 +35,8 @@ int main(int argc, char** argv)
         return RUN_ALL_TESTS();
 
     if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
-        fprintf(stderr, "GL tests need an OpenGL context: %s\n", errorRecord.c_str());
+        fprintf(stderr, "GL tests need an OpenGL context: %s%s\n", errorRecord.c_str(),
+                gfx_window.failureDetail.c_str());
         gfx_window.destroy();  // whatever part of it did open
         return 1;
     }

@@ -6,6 +6,9 @@
 
 #include <GL/glew.h>
 
+#include "platform/DisplayLoss.h"
+#include "platform/GfxWindow.h"
+
 OffscreenContext::~OffscreenContext()
 {
     Destroy();
@@ -18,6 +21,9 @@ bool OffscreenContext::Init()
         return false;
     }
     sdlStarted = true;
+    // Frames may be missing when the X server goes away: that ends the run
+    // as a failure, before anything calls into the dead connection.
+    DisplayLoss::EndProcessOnLoss(1);
     window = SDL_CreateWindow("quib-render", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64,
                               64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
@@ -32,8 +38,10 @@ bool OffscreenContext::Init()
         return false;
     }
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK) {
-        fprintf(stderr, "quib-render: glewInit failed\n");
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK) {
+        fprintf(stderr, "quib-render: glewInit failed:%s\n",
+                GfxWindow::contextReport(context, glew).c_str());
         Destroy();
         return false;
     }
