@@ -39,7 +39,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     platformcompat::RequestContextAttributes();
 
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | (hiddenWindow ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     if (FULLSCREEN)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, swidth,

@@ -40,6 +40,9 @@ public:
     // (see DisplayLoss); set before Init. The game's is 0; a test or a tool
     // that loses its display has failed.
     int displayLostStatus = 1;
+    // Set before Init: the window is made hidden and never shown, for a
+    // program that draws only into framebuffer objects (quib-render).
+    bool hiddenWindow = false;
     // What the last failed Init said beyond the error record's text (the
     // libraries' own error texts), empty after one that succeeded.
     std::string failureDetail;

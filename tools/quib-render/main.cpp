@@ -19,12 +19,13 @@
 #include <SDL_image.h>
 
 #include "anim/QuibPlayer.h"
+#include "base/ErrorRecord.h"
 #include "base/LogSink.h"
+#include "platform/GfxWindow.h"
 #include "render/CornerBox.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
-#include "tools/quib-render/OffscreenContext.h"
 
 namespace {
 
@@ -311,11 +312,22 @@ int main(int argc, char** argv)
     if (status >= 0)
         return status;
 
-    OffscreenContext context;
-    if (!context.Init())
+    // The game's own window and context, hidden: frames are drawn into
+    // framebuffer objects only. Its failure lines go to standard error here,
+    // with the rest of what quib-render reports.
+    GfxWindow window;
+    window.hiddenWindow = true;
+    LogCapture startLines;
+    const bool started = window.Init(64, 64, "quib-render", false, false);
+    startLines.stop();
+    if (!started) {
+        fprintf(stderr, "quib-render: no OpenGL context: %s%s\n", errorRecord.c_str(),
+                window.failureDetail.c_str());
+        window.destroy();
         return 1;
+    }
     // Everything that holds GL names is gone before the context goes.
     const int result = render(options);
-    context.Destroy();
+    window.destroy();
     return result;
 }
