@@ -47,7 +47,7 @@ TEST(FrameRenderer, HalfTransparentPartsKeepTheirColour)
     ASSERT_TRUE(renderer.Init(32, 32));
     std::vector<uint8_t> rgba;
     renderer.Draw(player, set, -16, -16, rgba);
-    renderer.Release();
+    renderer.Dispose();
     ASSERT_EQ(rgba.size(), 32u * 32u * 4u);
 
     const uint8_t* centre = &rgba[(16 * 32 + 16) * 4];

@@ -20,16 +20,16 @@ FrameRenderer::FrameRenderer() = default;
 
 FrameRenderer::~FrameRenderer()
 {
-    Release();
+    Dispose();
 }
 
 bool FrameRenderer::Init(int width, int height)
 {
-    Release();
+    Dispose();
     batch.reset(new SpriteBatch);
     target.reset(new RenderTarget);
     if (!batch->Init(width, height) || !target->Init(width, height)) {
-        Release();
+        Dispose();
         return false;
     }
     this->width = width;
@@ -82,7 +82,7 @@ void FrameRenderer::Draw(QuibPlayer& player, QuibMotion& set, int left, int top,
     }
 }
 
-void FrameRenderer::Release()
+void FrameRenderer::Dispose()
 {
     // The batch and the target delete their own GL names.
     batch.reset();

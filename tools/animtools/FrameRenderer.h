@@ -33,7 +33,7 @@ public:
     // the framebuffer and the blend function.
     void Draw(QuibPlayer& player, QuibMotion& set, int left, int top, std::vector<uint8_t>& rgba);
     // Deletes the batch and the framebuffer; safe to repeat.
-    void Release();
+    void Dispose();
 
     // The box, in whole pixels with one pixel to spare, around every corner
     // the player draws in the frames `frames` walks through (a tiny box when
