@@ -120,30 +120,34 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
     if (comma == nullptr)
         return;
     while (comma != nullptr) {
-        if (fields.size() + 1 == MAX_FIELDS) {
-            fields.emplace_back(start, static_cast<size_t>(comma - start));
-            return;
-        }
         fields.emplace_back(start, static_cast<size_t>(comma - start));
+        if (fields.size() == MAX_FIELDS)
+            return;
         start = comma + 1;
         comma = static_cast<const char*>(memchr(start, ',', static_cast<size_t>(end - start)));
     }
     fields.emplace_back(start, static_cast<size_t>(end - start));
 }
 
+// Lines holding a comma. From each line's first comma the scan jumps to the
+// end of that line, and from there to the next comma, which also passes over
+// every line without one.
 int countDataLines(std::string_view text)
 {
     long long lines = 0;
-    bool comma = false;
-    for (char c : text) {
-        if (c == ',') {
-            comma = true;
-        } else if (c == '\n') {
-            lines += comma;
-            comma = false;
-        }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* comma = static_cast<const char*>(memchr(p, ',', static_cast<size_t>(end - p)));
+        if (comma == nullptr)
+            break;
+        lines++;
+        const char* feed =
+            static_cast<const char*>(memchr(comma, '\n', static_cast<size_t>(end - comma)));
+        if (feed == nullptr)
+            break;
+        p = feed + 1;
     }
-    lines += comma;
     return lines > INT_MAX ? INT_MAX : static_cast<int>(lines);
 }
 
