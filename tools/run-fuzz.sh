@@ -19,8 +19,8 @@ cmake --build --preset fuzz -j"$(nproc)"
 targets=(quib_loader quib_loader_large font_scan)
 # Per target: quib_loader_large builds files of up to 1 MiB from inputs of a
 # few kilobytes, and must load and check each within the memory limit (the
-# loader keeps about 33 bytes per byte of its file, so a fault that asks for
-# gigabytes stops it); such a file takes longer to load than a short one.
+# loader keeps at most about 34 bytes per byte of its file, so a fault that
+# asks for gigabytes stops it); such a file takes longer to load.
 declare -A options=(
   [quib_loader]="-timeout=10 -rss_limit_mb=2048"
   [quib_loader_large]="-timeout=30 -rss_limit_mb=1024 -malloc_limit_mb=512 -max_len=4096"
