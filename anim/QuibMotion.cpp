@@ -7,7 +7,8 @@
 //
 // The loader reads the whole file once and keeps lines and fields as views
 // into it, so a line costs no allocation; the keyword of each line is looked
-// up in one table that names the handler of its group.
+// up in one table that names the handler of its group. What it holds is
+// bounded by the file's size (see HELD_BYTES_PER_FILE_BYTE).
 #include "anim/QuibMotion.h"
 
 #include <algorithm>
@@ -22,12 +23,14 @@
 #include <locale.h>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include <sys/stat.h>
 
 #include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
+#include "base/RegularFile.h"
 
 std::string image_folder = "images/";
 
@@ -44,9 +47,44 @@ namespace {
 // capped at KEY_RECORDS_PER_LINE x L as well. A key slot that the file fills
 // takes about ten lines (PART, ORDER, scale, rotation, position, alpha, four
 // offsets), so a file of F figures of equal size needs about F / 10 records
-// per line: 32 leaves room for a few hundred figures in one file, and no file
-// of S bytes can make the loader hold more than O(S) records.
+// per line: 32 leaves room for a few hundred figures in one file.
 constexpr long long KEY_RECORDS_PER_LINE = 32;
+
+// A data line can be two bytes (","), so counting lines alone would still let
+// one byte of the file ask for over a kilobyte of records. So everything the
+// loader sizes from a count or copies from a name is also costed in bytes as
+// it is allotted, and the sum may not pass HELD_BYTES_PER_FILE_BYTE x the
+// file's size + HELD_BYTES_ALLOWANCE (the allowance keeps small files free of
+// it). The costs below are fixed, not sizeof, so that a file loads on every
+// platform or on none; each covers the game's set and the checking mode's
+// line records together (static_asserts below), so both modes accept the
+// same files and neither holds more than the budget. The bench's file of 16
+// figures uses about 9 bytes per byte, the game's under 1.
+constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
+constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
+constexpr long long PART_BYTES = 128;       // a part of the header's count
+constexpr long long ANIMATION_BYTES = 320;  // an animation of the header's count
+// An "ANIMATION_NUMBER": the dictionary entry (its node, its share of the
+// buckets, the first bucket array); twice the figure and animation names'
+// lengths are added (dictionary key, animation name, checked figure).
+constexpr long long NAME_BYTES = 192;
+// An "ANIMATION_KEY_COUNT" of C keys in a set of P parts: P slot rows, P x C
+// key records, C key times, and the few lists that hold them.
+constexpr long long KEY_COUNT_BYTES = 128;
+constexpr long long SLOT_ROW_BYTES = 96;
+constexpr long long KEY_RECORD_BYTES = 80;
+constexpr long long KEY_TIME_BYTES = 16;
+static_assert(sizeof(SpritePart) + sizeof(QuibDiagnostics::PartLines) <= PART_BYTES, "");
+static_assert(sizeof(QuibAnimation) + sizeof(QuibDiagnostics::AnimationLines) <= ANIMATION_BYTES,
+              "");
+static_assert(sizeof(Key) + sizeof(QuibDiagnostics::SlotLines) <= KEY_RECORD_BYTES, "");
+static_assert(sizeof(int) * 4 <= KEY_TIME_BYTES, "");
+// Two vectors per row, each with its allocation's bookkeeping.
+static_assert(2 * (sizeof(std::vector<Key>) + 2 * sizeof(size_t)) <= SLOT_ROW_BYTES, "");
+
+// No keyword reads past field 8, so a line is cut at no more than this many
+// fields: a line of a million commas costs what a short one does.
+constexpr size_t MAX_FIELDS = 16;
 
 // The file's text, cut into lines on demand. A carriage return right before
 // a line feed is not part of the line.
@@ -72,7 +110,8 @@ struct LineReader {
     }
 };
 
-// Cuts a line at every comma, like QuibMotion::Split, into views of the line.
+// Cuts a line at every comma, like QuibMotion::Split, into views of the line;
+// past MAX_FIELDS fields the rest of the line is dropped.
 void splitFields(std::string_view line, std::vector<std::string_view>& fields)
 {
     fields.clear();
@@ -83,38 +122,34 @@ void splitFields(std::string_view line, std::vector<std::string_view>& fields)
         return;
     while (comma != nullptr) {
         fields.emplace_back(start, static_cast<size_t>(comma - start));
+        if (fields.size() == MAX_FIELDS)
+            return;
         start = comma + 1;
         comma = static_cast<const char*>(memchr(start, ',', static_cast<size_t>(end - start)));
     }
     fields.emplace_back(start, static_cast<size_t>(end - start));
 }
 
+// Lines holding a comma. From each line's first comma the scan jumps to the
+// end of that line, and from there to the next comma, which also passes over
+// every line without one.
 int countDataLines(std::string_view text)
 {
     long long lines = 0;
-    bool comma = false;
-    for (char c : text) {
-        if (c == ',') {
-            comma = true;
-        } else if (c == '\n') {
-            lines += comma;
-            comma = false;
-        }
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        const char* comma = static_cast<const char*>(memchr(p, ',', static_cast<size_t>(end - p)));
+        if (comma == nullptr)
+            break;
+        lines++;
+        const char* feed =
+            static_cast<const char*>(memchr(comma, '\n', static_cast<size_t>(end - comma)));
+        if (feed == nullptr)
+            break;
+        p = feed + 1;
     }
-    lines += comma;
     return lines > INT_MAX ? INT_MAX : static_cast<int>(lines);
-}
-
-bool readWholeFile(FILE* file, std::string& text)
-{
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && info.st_size > 0)
-        text.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    return !ferror(file);
 }
 
 enum class NumberRead { Ok, NotANumber, OutOfRange };
@@ -315,6 +350,8 @@ struct Loader {
     int lineNumber = 0;
     std::vector<std::string_view> fields;
     long long keyRecords = 0;
+    long long heldBytes = 0;   // see HELD_BYTES_PER_FILE_BYTE
+    long long allowedBytes = 0;
 
     // Reading state of the body.
     int currentPart = 0;
@@ -403,6 +440,20 @@ struct Loader {
     {
         const NumberRead result = readDecimal(fields[i], cLocale, value);
         return result == NumberRead::Ok || failNumber(i, result);
+    }
+
+    // Counts bytes the line is about to make the loader hold against the
+    // file's budget; fails the line when they pass it, and then they are not
+    // held (checking reads on).
+    bool hold(long long bytes)
+    {
+        if (heldBytes + bytes <= allowedBytes) {
+            heldBytes += bytes;
+            set.work.held_bytes = heldBytes;
+            return true;
+        }
+        return fail("asks for more memory than the " + std::to_string(allowedBytes) +
+                    " bytes a file of " + std::to_string(set.work.bytes_read) + " bytes may use");
     }
 
     bool readCount(size_t i, int& value, const char* what)
@@ -510,7 +561,8 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
         if (!needValues(5))
             return false;
         int parts = 0, animations = 0;
-        if (!readCount(4, parts, "parts") || !readCount(5, animations, "animations"))
+        if (!readCount(4, parts, "parts") || !readCount(5, animations, "animations") ||
+            !hold(parts * PART_BYTES + animations * ANIMATION_BYTES))
             return false;
         set.part_count = parts;
         set.parts.resize(parts);
@@ -545,7 +597,7 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
             return false;
         if (i == 0) {
             int parts = 0;
-            if (!readCount(1, parts, "parts"))
+            if (!readCount(1, parts, "parts") || !hold(parts * PART_BYTES))
                 return false;
             set.part_count = parts;
             figurePartCount = parts;
@@ -556,7 +608,7 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
                 return false;
         } else {
             int animations = 0;
-            if (!readCount(1, animations, "animations"))
+            if (!readCount(1, animations, "animations") || !hold(animations * ANIMATION_BYTES))
                 return false;
             set.total_animations = animations;
             set.animations.resize(animations);
@@ -774,6 +826,8 @@ bool Loader::animationNumber()
         return fail("figure parts " + std::to_string(blockBase) + " to " +
                     std::to_string(figureEnd - 1) + " run past the " +
                     std::to_string(set.part_count) + " parts of the file");
+    if (!hold(NAME_BYTES + 2 * static_cast<long long>(figureName.size() + animationName.size())))
+        return false;
     QuibAnimation& A = animation();
     A.name = animationName;
     A.looping = false;
@@ -781,7 +835,11 @@ bool Loader::animationNumber()
         return false;
     A.first_part = blockBase;
     A.end_part = blockBase + figurePartCount;
-    set.dictionary.emplace(figureName + animationName, currentAnimation);
+    // Sized exactly: its cost is what NAME_BYTES allows for.
+    std::string key;
+    key.reserve(figureName.size() + animationName.size());
+    key.append(figureName).append(animationName);
+    set.dictionary.emplace(std::move(key), currentAnimation);
     A.current_key = 0;
     A.next_key = 0;
     A.timer = 0.0f;
@@ -807,6 +865,11 @@ bool Loader::animationKeyCount()
         return fail(std::to_string(count) + " keys for " + std::to_string(set.part_count) +
                     " slots need more key records than the " + std::to_string(totalLines) +
                     " data lines of the file can hold");
+    const long long parts = set.part_count;
+    if (!hold(KEY_COUNT_BYTES + parts * SLOT_ROW_BYTES + parts * count * KEY_RECORD_BYTES +
+              count * KEY_TIME_BYTES))
+        return false;
+    set.work.key_records += parts * count;
     QuibAnimation& A = animation();
     A.key_count = count;
     A.keys.resize(set.part_count);
@@ -979,6 +1042,7 @@ void QuibMotion::Clear()
 bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnostics* diagnostics)
 {
     Clear();
+    work = LoadWork();
     if (diagnostics != nullptr)
         diagnostics->Clear();
     // When checking, the failures that end a load are collected instead of
@@ -1000,7 +1064,15 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         return false;
     }
 
-    if (!File_Exists(FileName)) {
+    // The whole text is read first: its data lines bound what the header and
+    // the key counts may declare (see KEY_RECORDS_PER_LINE), its size what
+    // the loader may hold. A path that is not a regular file is refused from
+    // its stat() alone (a FIFO would block the open), in the words a socket,
+    // which cannot be opened, always got; no more than MAX_FILE_BYTES is
+    // read: a file beyond it is a read failure.
+    std::string text;
+    const RegularFile::Result read = RegularFile::Read(FileName, QuibMotion::MAX_FILE_BYTES, text);
+    if (read == RegularFile::Result::Missing) {
         const std::string record = "File not found: " + FileName;
         if (diagnostics != nullptr)
             return refuse(0, "FILE", record, record);
@@ -1008,21 +1080,13 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         logPrint("\"File not found: \" + FileName\n");
         return false;
     }
-
-    FILE* file = fopen(FileName.c_str(), "r");
-    if (file == nullptr) {
+    if (read == RegularFile::Result::NotRegular || read == RegularFile::Result::CannotOpen) {
         if (diagnostics != nullptr)
             return refuse(0, "FILE", "could not open file", std::string());
         logPrint("\ncould not open file\n");
         return false;
     }
-    // The whole text is read first: its data lines bound what the header and
-    // the key counts may declare (see KEY_RECORDS_PER_LINE).
-    std::string text;
-    const bool readOk = readWholeFile(file, text);
-    fclose(file);
-    if (!readOk)
-        text.clear();
+    work.bytes_read = text.size();
 
     LineReader reader{text};
     std::string_view line;
@@ -1044,12 +1108,16 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     Loader loader(*this, FileName, rescale, cLocale, diagnostics);
     loader.totalLines = countDataLines(text);
     loader.lineNumber = reader.number;
+    loader.allowedBytes =
+        HELD_BYTES_PER_FILE_BYTE * static_cast<long long>(text.size()) + HELD_BYTES_ALLOWANCE;
+    work.allowed_bytes = loader.allowedBytes;
 
     std::vector<std::string_view>& fields = loader.fields;
     splitFields(line, fields);
     const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
     const bool combined = first == "COMBO_FILENAME";
     if (!combined && first != "SPRITESHEET_FILENAME") {
+        work.lines_read = reader.number;
         freelocale(cLocale);
         const std::string message =
             "Unexpected first line while loading .TXT QuibMotion file: " + FileName;
@@ -1083,6 +1151,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
         // When checking, a failed line has been collected: read on.
         ok = loader.bodyLine() || diagnostics != nullptr;
     }
+    work.lines_read = reader.number;
     freelocale(cLocale);
     if (!ok)
         return false;

@@ -2,6 +2,7 @@
 // parts, animations, and the dictionary from figure + animation name to index).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,11 @@ class QuibDiagnostics;
 
 class QuibMotion {
 public:
+    // Longest file Load_TXT reads: 32 MiB, over 500 times the game's. A
+    // longer one (also one that grows past it while it is read) is a read
+    // failure.
+    static constexpr size_t MAX_FILE_BYTES = size_t(32) << 20;
+
     QuibMotion();
     ~QuibMotion();
     QuibMotion(const QuibMotion&) = delete;
@@ -36,6 +42,18 @@ public:
     static std::string File_Base_Name(const std::string& path);
     static void Split_File_Name(std::string& name, std::string& extension);
 
+    // What the last Load_TXT did, so tests and tools can see its cost in
+    // steps: bytes read from the file, lines read, key records (slot x key)
+    // sized, and the bytes it allotted for what the file declares, which
+    // never pass the most the file's size allows.
+    struct LoadWork {
+        long long bytes_read = 0;
+        int lines_read = 0;
+        long long key_records = 0;
+        long long held_bytes = 0;
+        long long allowed_bytes = 0;
+    };
+
     Texture sheet;
     int part_count = 0;
     int max_parts = 0;
@@ -43,6 +61,7 @@ public:
     std::vector<SpritePart> parts;
     std::vector<QuibAnimation> animations;
     std::unordered_map<std::string, int> dictionary;
+    LoadWork work;
 };
 
 bool File_Exists(const std::string& path);

@@ -17,7 +17,9 @@ namespace {
 // the process when the handler returns. Its default handler calls exit(),
 // whose handlers and global destructors go back into SDL and Xlib on the dead
 // connection and wait there for replies that never come. So the process ends
-// here, without running any of them, after the one line.
+// here, without running any of them, after the one line. The line is the
+// process's last word, so it goes straight to standard output rather than
+// through the log sink, where a tool's capture would swallow it.
 [[noreturn]] void endProcess(int status)
 {
     fputs(DisplayLoss::MESSAGE, stdout);

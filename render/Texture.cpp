@@ -1,16 +1,17 @@
 // Loads an image file through SDL_image into an RGBA GL texture (rows top
-// first) with repeat wrapping and linear filtering, and releases it.
+// first) with repeat wrapping and linear filtering, and releases it. The file
+// is opened and its size checked by PictureFile before anything is decoded.
 #include "render/Texture.h"
 
 #include <cstdio>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "platform/GfxWindow.h"
 #include "render/GlCompat.h"
+#include "render/PictureFile.h"
 
 Texture::~Texture()
 {
@@ -19,21 +20,19 @@ Texture::~Texture()
 
 bool Texture::Load(std::string path)
 {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (loaded == nullptr)
-        return refuse(path, SDL_GetError());
+    std::string why;
+    SDL_RWops* file = PictureFile::Open(path, why);
+    if (file == nullptr)
+        return refuse(path, why.c_str());
 
     // A picture the driver cannot hold would upload nothing and draw black.
+    // Refused from its header where it can be read, so its pixels are never
+    // allocated.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (loaded->w > maxSize || loaded->h > maxSize) {
-        const std::string why = "Image is " + std::to_string(loaded->w) + " x " +
-                                std::to_string(loaded->h) +
-                                " pixels, larger than the GL limit of " +
-                                std::to_string(maxSize);
-        SDL_FreeSurface(loaded);
+    SDL_Surface* loaded = PictureFile::Decode(file, path, maxSize, "GL limit", why);
+    if (loaded == nullptr)
         return refuse(path, why.c_str());
-    }
 
     // Converted to the byte order the upload below names (GlCompat.h).
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, glcompat::UPLOAD_SURFACE_FORMAT, 0);

@@ -13,8 +13,10 @@ public:
     Texture& operator=(const Texture&) = delete;
 
     // Loads a PNG (any format SDL_image reads) as RGBA; false on failure,
-    // also for a picture larger than the driver's GL_MAX_TEXTURE_SIZE or an
-    // upload that leaves a GL error. A failed load leaves the texture as it was.
+    // also for a path that is not a regular file, a picture larger than the
+    // driver's GL_MAX_TEXTURE_SIZE (refused from its header before decoding
+    // where PictureFile reads it) or an upload that leaves a GL error. A
+    // failed load leaves the texture as it was.
     bool Load(std::string path);
     void Dispose();
 

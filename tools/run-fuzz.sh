@@ -16,7 +16,16 @@ esac
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
 
-targets=(quib_loader font_scan)
+targets=(quib_loader quib_loader_large font_scan)
+# Per target: quib_loader_large builds files of up to 1 MiB from inputs of a
+# few kilobytes, and must load and check each within the memory limit (the
+# loader keeps at most about 34 bytes per byte of its file, so a fault that
+# asks for gigabytes stops it); such a file takes longer to load.
+declare -A options=(
+  [quib_loader]="-timeout=10 -rss_limit_mb=2048"
+  [quib_loader_large]="-timeout=30 -rss_limit_mb=1024 -malloc_limit_mb=512 -max_len=4096"
+  [font_scan]="-timeout=10 -rss_limit_mb=2048"
+)
 runs="build-fuzz/fuzz-runs"
 rm -rf "$runs"
 mkdir -p "$runs"
@@ -34,7 +43,7 @@ for t in "${targets[@]}"; do
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "build-fuzz/tests/fuzz/fuzz_$t" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -max_total_time="$seconds" ${options[$t]} -print_final_stats=1 \
       -artifact_prefix="$PWD/$runs/$t/artifacts/" "${dict[@]}" \
       "$runs/$t/corpus" >"$runs/$t/log.txt" 2>&1 &
   pids+=($!)

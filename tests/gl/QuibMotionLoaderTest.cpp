@@ -149,6 +149,48 @@ TEST_F(QuibLoader, FileThatCannotBeOpenedIsReportedWithoutARecord)
     close(fd);
 }
 
+// Whatever is no regular file is refused as the socket is, from stat()
+// alone: a FIFO would block the open (and the game's start-up) until
+// something writes to it, /dev/zero would be read until memory runs out.
+TEST_F(QuibLoader, PathThatIsNoRegularFileIsRefusedLikeTheSocket)
+{
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    ASSERT_EQ(mkdir("folder.txt", 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+    ASSERT_EQ(symlink("/dev/null", "null.txt"), 0);
+    for (const char* name : {"fifo.txt", "folder.txt", "zero.txt", "null.txt"}) {
+        resetErrorRecord();
+        EXPECT_FALSE(loadExisting(name)) << name;
+        EXPECT_EQ(printed, "\ncould not open file\n") << name;
+        EXPECT_EQ(errorRecord, "0 errors") << name;
+        EXPECT_EQ(set.work.bytes_read, 0) << name;
+    }
+}
+
+// The file is read up to 32 MiB; a longer one is a read failure, whatever
+// it holds. (The files are sparse: the bytes after the first line are zeros,
+// a line without a comma.)
+TEST_F(QuibLoader, FileLongerThan32MiBIsAReadFailure)
+{
+    const off_t limit = off_t(32) << 20;
+    for (const off_t size : {limit, limit + 1}) {
+        resetErrorRecord();
+        writeFile("big.txt", "COMBO_FILENAME,sheet.png,,,0,0\n");
+        ASSERT_EQ(truncate("big.txt", size), 0);
+        const bool ok = loadExisting("big.txt");
+        if (size == limit) {
+            EXPECT_TRUE(ok) << printed;
+            EXPECT_EQ(set.work.bytes_read, limit);
+            EXPECT_EQ(set.work.lines_read, 2);
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(errorRecord, "file read error");
+            EXPECT_EQ(printed, "\"file read error\"\n");
+            EXPECT_EQ(set.work.bytes_read, 0);
+        }
+    }
+}
+
 TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
 {
     // Windows line ends throughout; labels of lines 2 to 4 are never looked at.
@@ -254,6 +296,18 @@ TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
     EXPECT_FALSE(set.dictionary.count("CiderSheetidle"));
 }
 
+// No keyword reads past its eighth value, so a line with more fields than
+// that reads the same however many follow.
+TEST_F(QuibLoader, ValuesAreReadTheSameWhateverFieldsFollowThem)
+{
+    ASSERT_TRUE(load(H2 + "PART_INDEX,0\nLOCAL_POINTS_M1M2M3M4,1,2,3,4,5,6,7,8" +
+                     std::string(40, ',') + "9\n" + A2 + "K_POS,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n"))
+        << printed;
+    EXPECT_EQ(set.parts[0].local_points[0], glm::vec2(1.0f, 2.0f));
+    EXPECT_EQ(set.parts[0].local_points[3], glm::vec2(7.0f, 8.0f));
+    EXPECT_EQ(set.animations[0].keys[0][0].pos, glm::vec2(3.0f, 4.0f));
+}
+
 TEST_F(QuibLoader, CombinedFileCountsEachBlockFromItsFirstPart)
 {
     const std::string text =
@@ -357,6 +411,31 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         twoAnimations += "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,20\n";
 
     const std::string combo3 = "COMBO_FILENAME,sheet.png,,,3,1\nSPRITESHEET_FILENAME,Fig.png\n";
+
+    // Counts within the file's data lines (two bytes each, ",") that still
+    // ask for more than 32 bytes per byte of the file plus 256 KiB: 20,000
+    // parts of 128 bytes; 1,000 slots x 100 keys of 80 bytes; and animations
+    // that each copy a figure name of 100,000 bytes twice, of which 17 fit.
+    std::string twoByteLines;
+    for (int i = 0; i < 100000; i++)
+        twoByteLines += ",\n";
+    const std::string manyPartsFewBytes =
+        "SPRITESHEET_FILENAME,sheet.png\nparts,20000\nroot,0\nanims,1\n" +
+        twoByteLines.substr(0, 40000);
+    const std::string manyKeysFewBytes =
+        "SPRITESHEET_FILENAME,sheet.png\nparts,1000\nroot,0\nanims,1\nANIMATION_NAME,a\n"
+        "ANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,100\n" +
+        twoByteLines;
+    std::string longFigureName = "SPRITESHEET_FILENAME,sheet.png\nparts,0\nroot,0\nanims,100\n"
+                                 "SPRITESHEET_FILENAME," +
+                                 std::string(100000, 'f') + "\n";
+    for (int i = 0; i < 100; i++)
+        longFigureName += "ANIMATION_NAME,a\nANIMATION_NUMBER,0\n";
+    const auto memory = [](const std::string& text) {
+        return " asks for more memory than the " +
+               std::to_string(32 * static_cast<long long>(text.size()) + 256 * 1024) +
+               " bytes a file of " + std::to_string(text.size()) + " bytes may use";
+    };
     const std::string oneKey = H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,1\n";
 
     struct Case {
@@ -425,6 +504,10 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         {manyParts, 157,
          "ANIMATION_KEY_COUNT 150 keys for 150 slots need more key records than the 157 data "
          "lines of the file can hold"},
+        // Counts the file's size has no room for.
+        {manyPartsFewBytes, 2, "parts" + memory(manyPartsFewBytes)},
+        {manyKeysFewBytes, 7, "ANIMATION_KEY_COUNT" + memory(manyKeysFewBytes)},
+        {longFigureName, 5 + 2 * 18, "ANIMATION_NUMBER" + memory(longFigureName)},
     };
     for (const Case& c : cases) {
         resetErrorRecord();
@@ -545,8 +628,9 @@ TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
 }
 
 // Reading a line costs no allocation: a file with a thousand more key and
-// part lines (long keywords, long number fields, ignored lines) makes the
-// loader allocate exactly as often as the short one.
+// part lines (long keywords, long number fields, ignored lines, a thousand
+// commas on a line) makes the loader allocate exactly as often as the short
+// one.
 TEST_F(QuibLoader, MoreLinesAllocateNothingMore)
 {
     const std::string shortFile = H2 + "PART_INDEX,1\n" + A2;
@@ -555,7 +639,8 @@ TEST_F(QuibLoader, MoreLinesAllocateNothingMore)
         longFile += "LOCAL_POINTS_M1M2M3M4,-16.50000000,-24.25,16.5,-24.25,16.5,24.75,-16.5,24.75\n"
                     "PART_RECTANGLE,10,20,30,40\nPART_PIVOT,0,0\nTIME, 120\nORDER,1\n"
                     "K_SCALE,1.05000000000000000,0.975\nK_ROT,-0.0125\nK_POS,1.5,-2.25\n"
-                    "K_ALPHA,1\nK_VERT_OFF3,-0.5,0\nAN_UNKNOWN_AND_RATHER_LONG_KEYWORD,1\n\n";
+                    "K_ALPHA,1\nK_VERT_OFF3,-0.5,0\nAN_UNKNOWN_AND_RATHER_LONG_KEYWORD,1\n\n"
+                    "K_VERT_OFF2,0.5,1" + std::string(1000, ',') + "\n";
     writeFile("short.txt", shortFile);
     writeFile("long.txt", longFile);
     ASSERT_TRUE(loadExisting("short.txt")) << printed;  // warms up what is made once

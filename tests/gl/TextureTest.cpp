@@ -1,11 +1,14 @@
 // Image loading into GL textures: every PNG colour type arrives as RGBA with
-// its size and texels, the sampling state, failures and release.
+// its size and texels, the sampling state, failures (also paths that are no
+// regular file, and a header declaring more than the driver takes) and release.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/ErrorRecord.h"
 #include "render/Texture.h"
@@ -242,6 +245,47 @@ TEST(Texture, PictureLargerThanTheDriverTakesIsRefused)
         EXPECT_EQ(texture.width, 1);
         EXPECT_EQ(texture.height, 1);
         EXPECT_EQ(drainGlErrors(), 0);
+    }
+}
+
+// The driver's limit is read from the header: a PNG that declares more than
+// it takes is refused in those words, though its data would not even decode.
+TEST(Texture, PictureDeclaringMoreThanTheDriverTakesIsRefusedFromItsHeader)
+{
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    TempDir dir;
+    writeFile(dir.file("big.png"), pngDeclaring(static_cast<uint32_t>(maxSize) + 1, 30000));
+    errorRecord = "0 errors";
+    LogCapture out;
+    Texture texture;
+    EXPECT_FALSE(texture.Load(dir.file("big.png")));
+    EXPECT_EQ(out.stop(), "Error: \"Image is " + std::to_string(maxSize + 1) +
+                              " x 30000 pixels, larger than the GL limit of " +
+                              std::to_string(maxSize) + "\"\n");
+    EXPECT_EQ(errorRecord, "Can't load " + dir.file("big.png"));
+    EXPECT_EQ(texture.id, 0u);
+    EXPECT_EQ(drainGlErrors(), 0);
+}
+
+// Paths that are no regular file fail at once, as a missing picture does,
+// instead of blocking on a FIFO or reading /dev/zero for ever.
+TEST(Texture, PathThatIsNoRegularFileIsRefusedBeforeItIsOpened)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero.png").c_str()), 0);
+    for (const char* name : {"fifo.png", "folder.png", "zero.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        errorRecord = "0 errors";
+        LogCapture out;
+        Texture texture;
+        EXPECT_FALSE(texture.Load(path));
+        EXPECT_EQ(out.stop(), "Error: \"Couldn't open " + path + ": not a regular file\"\n");
+        EXPECT_EQ(errorRecord, "Can't load " + path);
+        EXPECT_EQ(texture.id, 0u);
     }
 }
 

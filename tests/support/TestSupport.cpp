@@ -88,6 +88,50 @@ bool writeRgbaPng(const std::string& path, int width, int height,
     return ok;
 }
 
+namespace {
+
+uint32_t pngCrc(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int k = 0; k < 8; k++)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBe32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void putPngChunk(std::string& png, const char* type, const std::string& data)
+{
+    putBe32(png, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    png += body;
+    putBe32(png, pngCrc(body));
+}
+
+} // namespace
+
+std::string pngDeclaring(uint32_t width, uint32_t height)
+{
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    putBe32(header, width);
+    putBe32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    putPngChunk(png, "IHDR", header);
+    // A stored deflate block of four zero bytes: the first filter byte and
+    // three samples of the first row, then nothing.
+    putPngChunk(png, "IDAT", std::string("\x78\x01\x01\x04\x00\xfb\xff\x00\x00\x00\x00", 11));
+    putPngChunk(png, "IEND", std::string());
+    return png;
+}
+
 std::vector<uint8_t> readPixels(int x, int y, int width, int height)
 {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);

@@ -41,6 +41,12 @@ std::string readFile(const std::string& path);
 bool writeRgbaPng(const std::string& path, int width, int height,
                   const std::vector<uint8_t>& rgba);
 
+// The bytes of a PNG whose header declares width x height (8-bit RGBA)
+// but whose pixel data is a few bytes of a zlib stream: a decoder that
+// trusts the header allocates the whole picture before it runs out of data.
+// 30000 x 30000 gives a 3.6 GB picture in about 60 bytes.
+std::string pngDeclaring(uint32_t width, uint32_t height);
+
 // Reads an RGBA block of the currently bound framebuffer; rows bottom first,
 // as GL stores them.
 std::vector<uint8_t> readPixels(int x, int y, int width, int height);

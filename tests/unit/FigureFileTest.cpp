@@ -1,7 +1,11 @@
 // How the animator tools open a file: the figures and animation names read
 // from the dictionary, where the sheet is looked for, what stops the file
-// reported in quib-check's own lines, and the length of one play-through.
+// reported in quib-check's own lines (also a file or sheet that is no
+// regular file), and the length of one play-through.
+#include <functional>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "anim/QuibPlayer.h"
 #include "tests/support/TestSupport.h"
@@ -116,6 +120,49 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
         EXPECT_EQ(errors, c.lines) << c.what;
         EXPECT_EQ(file.message, c.lines.front()) << c.what << ": the first error comes first";
         EXPECT_EQ(file.problems, checkerLines(f)) << c.what << ": as quib-check says it";
+    }
+}
+
+// Neither the file nor its sheet is opened when it is no regular file (a FIFO
+// would wait for a writer), and a sheet whose header declares more pixels
+// than a driver takes is refused before it is decoded.
+TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecodingIt)
+{
+    TempDir dir;
+    const std::string f = dir.file("anim.txt");
+    const std::string sheet = dir.file("none.png");  // figureFile's sheet
+    ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0644), 0);
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string path;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the file is a FIFO", [] {}, dir.file("fifo.txt"),
+         {dir.file("fifo.txt") + ":0: FILE: could not open file"}},
+        {"the sheet is a FIFO", [&] { mkfifo(sheet.c_str(), 0644); }, f,
+         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+          sheet + ": not a regular file"}},
+        {"the sheet is a folder", [&] { mkdir(sheet.c_str(), 0755); }, f,
+         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+          sheet + ": not a regular file"}},
+        {"the sheet declares 30000 x 30000 pixels",
+         [&] { writeFile(sheet, pngDeclaring(30000, 30000)); }, f,
+         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet +
+          "\" does not load: Image is 30000 x 30000 pixels, larger than the limit of 16384"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system(("rm -rf '" + sheet + "'").c_str());
+        writeFile(f, figureFile(2, true));
+        c.make();
+        FigureFile file;
+        LogCapture quiet;
+        file.Load(c.path, 1.0f);
+        quiet.stop();
+        EXPECT_EQ(file.problems, c.lines);
+        EXPECT_FALSE(file.sheetLoaded);
+        EXPECT_EQ(file.problems, checkerLines(c.path)) << "as quib-check says it";
     }
 }
 

@@ -144,6 +144,19 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
     };
     const std::string partIndex = "Quib file integrity problem: part index p>=part_count";
     const std::string animationIndex = "Error: animation index a>=total_animations";
+    // 1,000 slots x 100 keys are more than the file's size pays for; what the
+    // refused line asked for is not held, so the second animation still fits.
+    std::string tooManyKeys = "SPRITESHEET_FILENAME,sheet.png\nparts,1000\nroot,0\nanims,2\n"
+                              "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,100\n"
+                              "KEY,0\nPART,0\nANIMATION_NAME,b\nANIMATION_NUMBER,1\n"
+                              "ANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\nK_POS,3,4\n";
+    for (int i = 0; i < 100000; i++)
+        tooManyKeys += ",\n";
+    const std::string memory = "asks for more memory than the " +
+                               std::to_string(32 * static_cast<long long>(tooManyKeys.size()) +
+                                              256 * 1024) +
+                               " bytes a file of " + std::to_string(tooManyKeys.size()) +
+                               " bytes may use";
     const Case cases[] = {
         {"part lines after a bad PART_INDEX",
          withLine(5, "PART_INDEX,9"),
@@ -160,6 +173,8 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         {"slot lines after a bad PART",
          withLine(16, "PART,5"),
          {{16, "PART", "5 names no part (part 5 of 2)"}}},
+        {"key lines of an animation whose keys the file cannot pay for", tooManyKeys,
+         {{7, "ANIMATION_KEY_COUNT", memory.c_str()}}},
         {"a failed line lets the next of its kind start afresh",
          withLine(12, "KEY,x"),
          {{12, "KEY", "value 'x' is not a number"}}},

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "anim/QuibMotion.h"
@@ -12,6 +11,7 @@
 #include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
+#include "base/RegularFile.h"
 #include "tools/animtools/DiagnosticText.h"
 #include "tools/animtools/SheetCheck.h"
 
@@ -24,12 +24,15 @@ std::string folderOf(const std::string& path)
 }
 
 // Field 1 of the file's first line: the sheet, without its directories.
+// Read as the loader reads the file, so a path that is no regular file (a
+// FIFO would block) or a file past the loader's bound names no sheet.
 std::string sheetFileName(const std::string& path)
 {
-    std::ifstream in(path);
-    std::string line;
-    if (!std::getline(in, line))
+    std::string text;
+    if (RegularFile::Read(path, QuibMotion::MAX_FILE_BYTES, text) != RegularFile::Result::Read)
         return std::string();
+    std::string line = text.substr(0, text.find('\n'));
+    text.clear();
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     std::vector<std::string> fields;

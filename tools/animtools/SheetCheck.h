@@ -1,7 +1,9 @@
 // Where an animation file's sheet is and whether it decodes, as the animator
 // tools look for it: beside the file, else in the folder above (a file kept
 // in images/animation/ has its sheet in images/). Decodes with SDL_image
-// alone, so it needs no GL context.
+// alone (through PictureFile, so a path that is not a regular file or a
+// header that declares more than 16384 pixels a side is refused before
+// decoding), so it needs no GL context.
 #pragma once
 
 #include <string>

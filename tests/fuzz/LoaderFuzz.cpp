@@ -1,0 +1,217 @@
+// The body of the loader fuzz targets (see LoaderFuzz.h).
+#include "tests/fuzz/LoaderFuzz.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <glm/glm.hpp>
+
+#include "anim/QuibDiagnostics.h"
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+#include "base/ErrorRecord.h"
+#include "base/LogSink.h"
+
+namespace {
+
+const char* const FILE_NAME = "fuzz.txt";
+std::string workDir;
+int startDir = -1;  // libFuzzer keeps using relative corpus paths
+
+void removeWorkDir()
+{
+    unlink((workDir + "/" + FILE_NAME).c_str());
+    rmdir(workDir.c_str());
+}
+
+void check(bool ok, const char* what)
+{
+    if (!ok) {
+        fprintf(stderr, "loaded set breaks an invariant: %s\n", what);
+        abort();
+    }
+}
+
+void checkLoadedSet(const QuibMotion& set)
+{
+    check(set.part_count >= 0 && set.parts.size() == static_cast<size_t>(set.part_count),
+          "parts.size() == part_count");
+    check(set.total_animations >= 0 &&
+              static_cast<size_t>(set.total_animations) <= set.animations.size(),
+          "total_animations <= animations.size()");
+    for (const auto& entry : set.dictionary)
+        check(entry.second >= 0 && entry.second < set.total_animations,
+              "dictionary value names a defined animation");
+    for (int i = 0; i < set.total_animations; i++) {
+        const QuibAnimation& A = set.animations[i];
+        check(A.times.size() == static_cast<size_t>(A.key_count), "times.size() == key_count");
+        if (A.key_count == 0)
+            continue;
+        check(A.keys.size() == static_cast<size_t>(set.part_count), "keys.size() == part_count");
+        for (const std::vector<Key>& slot : A.keys)
+            check(slot.size() == static_cast<size_t>(A.key_count), "keys[s].size() == key_count");
+    }
+}
+
+// Plays the first few registered animations for a few frames each, so what
+// the loader accepted also goes through key interpolation. The player is
+// given the empty figure name and the whole dictionary key as the animation
+// name, which reaches every entry whatever figure it belongs to.
+void playSomeAnimations(QuibMotion& set, int frames, int maxPlayedSlots)
+{
+    constexpr int ANIMATIONS = 8;
+    if (set.max_parts > maxPlayedSlots)
+        return;
+    QuibPlayer player;
+    player.Init("", glm::vec2(512.0f, 384.0f), &set, nullptr);
+    player.speed = 2.0f;
+    int played = 0;
+    for (const auto& entry : set.dictionary) {
+        if (played++ == ANIMATIONS)
+            break;
+        player.Set_Animation(entry.first, (played & 1) != 0);
+        for (int frame = 0; frame < frames; frame++)
+            player.Animate();
+    }
+}
+
+// Bytes on the heap a string holds beyond itself (none while it is short).
+long long stringBytes(const std::string& s)
+{
+    return s.capacity() > 15 ? static_cast<long long>(s.capacity()) + 1 : 0;
+}
+
+template <typename T> long long vectorBytes(const std::vector<T>& v)
+{
+    return static_cast<long long>(v.capacity() * sizeof(T));
+}
+
+// What the loaded set and the checking mode's line records hold, from the
+// capacities of what the loader filled: the part the loader's costing must
+// cover. Part names are copied from their own lines and not costed; they
+// count against the file's size alone.
+long long heldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics, long long& names)
+{
+    long long bytes = vectorBytes(set.parts) + vectorBytes(set.animations);
+    names = 0;
+    for (const SpritePart& P : set.parts)
+        names += stringBytes(P.name);
+    for (const QuibAnimation& A : set.animations) {
+        bytes += stringBytes(A.name) + vectorBytes(A.times) + vectorBytes(A.keys);
+        for (const std::vector<Key>& row : A.keys)
+            bytes += vectorBytes(row);
+    }
+    // A node holds the key, the value, the next node and the hash.
+    for (const auto& entry : set.dictionary)
+        bytes += 56 + stringBytes(entry.first);
+    if (!set.dictionary.empty())  // an empty map's one bucket is inside it
+        bytes += static_cast<long long>(set.dictionary.bucket_count() * sizeof(void*));
+    if (diagnostics == nullptr)
+        return bytes;
+    bytes += vectorBytes(diagnostics->parts) + vectorBytes(diagnostics->animations);
+    for (const QuibDiagnostics::AnimationLines& A : diagnostics->animations) {
+        bytes += stringBytes(A.figure) + vectorBytes(A.key) + vectorBytes(A.time) +
+                 vectorBytes(A.slots_listed) + vectorBytes(A.slots);
+        for (const std::vector<QuibDiagnostics::SlotLines>& row : A.slots)
+            bytes += vectorBytes(row);
+    }
+    return bytes;
+}
+
+void checkHeldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics)
+{
+    long long names = 0;
+    const long long held = heldBytes(set, diagnostics, names);
+    check(set.work.held_bytes <= set.work.allowed_bytes, "the costing keeps within the budget");
+    check(held <= set.work.held_bytes, "the costing covers what the loader keeps");
+    check(names <= set.work.bytes_read, "part names hold no more than the file");
+}
+
+int countLines(const uint8_t* data, size_t size)
+{
+    int lines = size > 0 && data[size - 1] != '\n' ? 1 : 0;
+    for (size_t i = 0; i < size; i++)
+        lines += data[i] == '\n';
+    return lines;
+}
+
+// Checking mode: reads on past bad lines, so it reaches states the game's
+// load never does; it must still stay inside the data and agree with it.
+void checkDiagnosticsMode(bool gameOk, const QuibMotion& game, const std::string& text)
+{
+    QuibDiagnostics diagnostics;
+    QuibMotion set;
+    const std::string recordBefore = errorRecord;
+    const bool ok = set.Load_TXT(FILE_NAME, glm::vec2(1.1008f), &diagnostics);
+    check(errorRecord == recordBefore, "checking leaves the error record alone");
+    check(ok == (diagnostics.Error_Count() == 0), "result is false exactly when errors were found");
+    check(ok == gameOk, "checking and the game's load agree");
+    const int lines = countLines(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (const QuibDiagnostic& d : diagnostics.problems)
+        check(d.line >= 0 && d.line <= lines + 1, "diagnostic line lies in the file");
+    checkHeldBytes(set, &diagnostics);
+    if (!ok)
+        return;
+    checkLoadedSet(set);
+    check(set.part_count == game.part_count && set.max_parts == game.max_parts &&
+              set.total_animations == game.total_animations &&
+              set.dictionary == game.dictionary,
+          "checking loads the same set as the game");
+    check(diagnostics.parts.size() == set.parts.size(), "a line record per part");
+    check(diagnostics.animations.size() == set.animations.size(), "a line record per animation");
+}
+
+} // namespace
+
+void LoaderFuzz::Init()
+{
+    // A file is written for every input: a memory file system is many times
+    // faster than a disk.
+    char dir[] = "/dev/shm/quib-fuzz-loader-XXXXXX";
+    char fallback[] = "/tmp/quib-fuzz-loader-XXXXXX";
+    const char* made = mkdtemp(dir);
+    if (made == nullptr)
+        made = mkdtemp(fallback);
+    startDir = open(".", O_RDONLY | O_DIRECTORY);
+    if (made == nullptr || startDir < 0) {
+        perror("fuzz work folder");
+        abort();
+    }
+    workDir = made;
+    atexit(removeWorkDir);
+    // Every failure prints a line; the fuzzer itself reports on standard error.
+    setLogSink([](const char*, size_t, void*) {}, nullptr);
+}
+
+void LoaderFuzz::Run(const std::string& text, int frames, int maxPlayedSlots)
+{
+    if (chdir(workDir.c_str()) != 0)
+        abort();
+    FILE* file = fopen(FILE_NAME, "wb");
+    if (file == nullptr)
+        abort();
+    if (!text.empty() && fwrite(text.data(), 1, text.size(), file) != text.size())
+        abort();
+    fclose(file);
+
+    errorRecord = "0 errors";
+    {
+        QuibMotion set;
+        const bool ok = set.Load_TXT(FILE_NAME, glm::vec2(1.1008f));
+        check(set.work.bytes_read == static_cast<long long>(text.size()), "the whole file is read");
+        checkHeldBytes(set, nullptr);
+        if (ok) {
+            checkLoadedSet(set);
+            playSomeAnimations(set, frames, maxPlayedSlots);
+        }
+        checkDiagnosticsMode(ok, set, text);
+    }
+    if (fchdir(startDir) != 0)
+        abort();
+}
