@@ -41,14 +41,14 @@ int endWithFailure(Display*)
 
 } // namespace
 
-void DisplayLoss::EndProcessOnLoss(int exitStatus)
+void DisplayLoss::endProcessOnLoss(int exitStatus)
 {
     XSetIOErrorHandler(exitStatus == 0 ? endWithSuccess : endWithFailure);
 }
 
 #else
 
-void DisplayLoss::EndProcessOnLoss(int)
+void DisplayLoss::endProcessOnLoss(int)
 {
 }
 

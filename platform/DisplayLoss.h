@@ -11,5 +11,5 @@ public:
     // ends the process with `exitStatus` (0, or 1 for anything else). Call it
     // once SDL's video start-up is done (SDL may set Xlib's handler there).
     // In the browser it does nothing.
-    static void EndProcessOnLoss(int exitStatus);
+    static void endProcessOnLoss(int exitStatus);
 };

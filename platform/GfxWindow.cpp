@@ -34,7 +34,7 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
                         std::string(" SDL_Error: ") + SDL_GetError());
     // SDL's video start-up is done: a lost X server now ends the process
     // before anything calls into the dead connection.
-    DisplayLoss::EndProcessOnLoss(displayLostStatus);
+    DisplayLoss::endProcessOnLoss(displayLostStatus);
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     platformcompat::RequestContextAttributes();
