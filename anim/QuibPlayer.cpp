@@ -6,18 +6,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include "anim/DrawnParts.h"
+#include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
-#include "base/LogSink.h"
 #include "render/SpriteBatch.h"
 
 namespace {
-
-// One frame at 60 frames per second, in milliseconds.
-constexpr float FRAME_MS = 16.666666f;
 
 float lerp(float a, float b, float f)
 {
@@ -27,18 +22,6 @@ float lerp(float a, float b, float f)
 glm::vec2 lerp(glm::vec2 a, glm::vec2 b, float f)
 {
     return (1.0f - f) * a + f * b;
-}
-
-// Where the timer stands between the times of keys k1 and k2 of A: 0 at k1,
-// 1 at k2. Keys at the same time (or out of order) count as a tiny span.
-float keyFraction(const QuibAnimation& A, int k1, int k2, float timer)
-{
-    const int t1 = A.times[k1];
-    const int t2 = A.times[k2];
-    float span = static_cast<float>(static_cast<long long>(t2) - t1);
-    if (span <= 0.0f)
-        span = 0.0001f;
-    return (timer - static_cast<float>(t1)) / span;
 }
 
 } // namespace
@@ -117,41 +100,8 @@ void QuibPlayer::Animate()
         return;
     }
 
-    float f = 0.0f;
-    if (keyCount == 1) {
-        // A single key has no partner to move towards: hold it.
-        current_key = 0;
-        next_key = 0;
-    } else {
-        current_key = std::clamp(current_key, 0, keyCount - 1);
-        next_key = std::clamp(next_key, 0, keyCount - 1);
-        int t1 = A.times[current_key];
-        int t2 = A.times[next_key];
-
-        timer += speed * A.rate * FRAME_MS;
-
-        if (timer > t2) {
-            current_key = next_key;
-            next_key = next_key + 1;
-            if (next_key >= keyCount) {
-                if (A.looping) {
-                    current_key = 0;
-                    next_key = 1;
-                    timer = 0.0f;
-                } else {
-                    next_key = keyCount - 1;
-                    finished = true;
-                    timer = static_cast<float>(A.times[next_key]);
-                }
-            }
-            t1 = A.times[current_key];
-        }
-
-        if (t1 > timer)
-            logPrint("Error: somehow timer is less than t1 - check code for bugs\n");
-
-        f = keyFraction(A, current_key, next_key, timer);
-    }
+    // The clock's step: timer and key pair, and how far the pair has come.
+    const float f = QuibClock::Step(&A, speed, current_key, next_key, timer, finished);
 
     const int partCount = static_cast<int>(quib->parts.size());
     const int slotsWithKeys = std::min(slots, static_cast<int>(A.keys.size()));
@@ -221,8 +171,8 @@ float QuibPlayer::Key_Fraction() const
     // A single key is held: Animate blends nothing.
     if (keyCount <= 1)
         return 0.0f;
-    return keyFraction(A, std::clamp(current_key, 0, keyCount - 1),
-                       std::clamp(next_key, 0, keyCount - 1), timer);
+    return QuibClock::Key_Fraction(A, std::clamp(current_key, 0, keyCount - 1),
+                                   std::clamp(next_key, 0, keyCount - 1), timer);
 }
 
 void QuibPlayer::Draw()
@@ -235,83 +185,32 @@ void QuibPlayer::Draw()
     });
 }
 
-namespace {
-
-// The part of the player that one Animate call carries to the next.
-struct Clock {
-    int current_key;
-    int next_key;
-    float timer;
-    bool finished;
-
-    bool operator==(const Clock& other) const
-    {
-        // Bitwise on the timer, so a NaN clock still compares equal to itself.
-        return current_key == other.current_key && next_key == other.next_key &&
-               finished == other.finished && std::memcmp(&timer, &other.timer, sizeof timer) == 0;
-    }
-};
-
-} // namespace
-
 bool QuibPlayer::Seek_Frame(long long frame)
 {
     if (frame < 0 || !playing)
         return false;
 
-    const Clock start{0, 1, 0.0f, false};
-    auto setClock = [this](const Clock& c) {
-        current_key = c.current_key;
-        next_key = c.next_key;
-        timer = c.timer;
-        finished = c.finished;
-    };
-    auto clock = [this] { return Clock{current_key, next_key, timer, finished}; };
-    // Advances only the clock: with no slots Animate runs its time step and
-    // key-pair logic and touches no final.
-    const int slots = slot_count;
-    auto stepClock = [this, slots] {
-        slot_count = 0;
-        Animate();
-        slot_count = slots;
-    };
+    // How the play-through ends, never looked for beyond `frame`: back at
+    // the start (a looping animation; from then on every state repeats with
+    // that period), finished (Animate does nothing afterwards), or standing
+    // still (every later frame writes the same finals).
+    QuibClock clock = QuibClock::Of(*this);
+    const QuibClock::PlayEnd end = clock.End_Of_Play(frame);
+    clock.Restart();
 
-    // Walk the clock alone until it shows its shape: back at the start (a
-    // looping animation; from then on every state repeats with that period),
-    // finished (Animate does nothing afterwards), or standing still (every
-    // later frame writes the same finals). Never further than `frame`.
-    setClock(start);
-    long long period = 0;        // frames of one loop, when the clock returns to the start
-    long long lastFrame = frame; // frames after which nothing changes any more
-    Clock previous = start;
-    for (long long k = 1; k <= frame; k++) {
-        stepClock();
-        const Clock now = clock();
-        if (now == start) {
-            period = k;
-            break;
-        }
-        if (now.finished || now == previous) {
-            lastFrame = k;
-            break;
-        }
-        previous = now;
-    }
-
-    long long first = 1; // first frame to replay with the finals
-    if (period > 0) {
+    long long first = 1;    // first frame to replay with the finals
+    long long last = frame; // last frame that changes anything
+    if (end.how == QuibClock::How::LOOPS) {
         // Each final field keeps the value of the last frame that wrote it,
         // and every frame's writes repeat one period later: the last period
         // before `frame` holds all the writes that matter.
-        first = std::max(1LL, frame - period + 1);
-        setClock(start);
-        const long long skip = (first - 1) % period;
-        for (long long k = 0; k < skip; k++)
-            stepClock();
-    } else {
-        setClock(start);
+        first = std::max(1LL, frame - end.frame + 1);
+        clock.Advance((first - 1) % end.frame);
+    } else if (end.how != QuibClock::How::UNSEEN) {
+        last = end.frame;
     }
-    for (long long k = first; k <= std::min(frame, lastFrame); k++)
+    clock.Put(*this);
+    for (long long k = first; k <= last; k++)
         Animate();
     return true;
 }

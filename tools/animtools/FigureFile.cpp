@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <map>
 
+#include "anim/QuibClock.h"
+#include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "anim/QuibDiagnostics.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "base/RegularFile.h"
@@ -139,30 +140,18 @@ int FigureFile::Find_Figure(const std::string& name) const
 
 long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
 {
-    // Only the clock matters here: a copy without slots steps it alone, with
-    // the runtime's line for a clock behind the first key kept quiet.
-    LogCapture quiet;
-    quiet.discard = true;
-    QuibPlayer clock = player;
-    clock.slot_count = 0;
-    clock.current_key = 0;
-    clock.next_key = 1;
-    clock.timer = 0.0f;
-    clock.finished = false;
-    if (!clock.playing)
+    if (!player.playing)
         return 1;
-    int previousKey = -1;
-    float previousTimer = -1.0f;
-    for (long long k = 1; k < limit; k++) {
-        clock.Animate();
-        if (clock.finished)
-            return k;
-        if (clock.current_key == 0 && clock.next_key == 1 && clock.timer == 0.0f)
-            return k; // looped
-        if (clock.current_key == previousKey && clock.timer == previousTimer)
-            return std::max(1LL, k - 1); // standing still
-        previousKey = clock.current_key;
-        previousTimer = clock.timer;
+    // Where the clock stops changing counts as the end too: the frame before
+    // the one that reads the same.
+    const QuibClock::PlayEnd end =
+        limit > 1 ? QuibClock::Of(player).End_Of_Play(limit - 1) : QuibClock::PlayEnd();
+    switch (end.how) {
+    case QuibClock::How::UNSEEN:
+        return limit;
+    case QuibClock::How::STANDS:
+        return std::max(1LL, end.frame - 1);
+    default:
+        return end.frame;
     }
-    return limit;
 }

@@ -29,9 +29,10 @@ public:
 
     // Index into `figures`, or -1.
     int Find_Figure(const std::string& name) const;
-    // Frames of one play-through of the player's current animation: one
-    // loop, or the frames until a non-looping one holds its last key. At
-    // least 1, at most `limit`.
+    // Frames of one play-through of the player's current animation at its
+    // speed: one loop, the frames until a non-looping one holds its last
+    // key, or those until its clock stops moving. At least 1, at most
+    // `limit`. Worked out from the key times, not frame by frame.
     static long long Frames_Per_Play(const QuibPlayer& player, long long limit = 1000000);
 
     QuibMotion set;

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "anim/QuibClock.h"
 #include "tools/animtools/SheetCheck.h"
 
 namespace {
@@ -29,98 +30,6 @@ std::string number(float v)
     }
     return text;
 }
-
-// The player's step of one 60 Hz frame at rate 1, in milliseconds: the same
-// float as QuibPlayer::Animate adds.
-constexpr float FRAME_MS = 16.666666f;
-
-// The player's clock: after each frame it reads the float sum of the
-// previous reading and the step, rounded as the player rounds it. Within one
-// binade of the reading (between two powers of two) every frame whose sum
-// stays inside adds the same amount once one frame has been rounded there, so
-// the clock runs through such a stretch in one go; only the frames that
-// enter a binade or end near its top are taken one by one.
-class FrameClock {
-public:
-    explicit FrameClock(float step) : step(step) {}
-
-    // Runs to the first frame after the current one whose reading is past
-    // `time`. False when no frame up to `limit` gets there.
-    bool passAfter(float time, long long limit)
-    {
-        if (!oneFrame(limit))
-            return false;
-        if (timer > time)
-            return true;
-        if (!(step > 0.0f))
-            return false; // a clock that does not move forwards never gets there
-        for (;;) {
-            int before = 0;
-            std::frexp(timer, &before);
-            if (!oneFrame(limit))
-                return false;
-            if (timer > time)
-                return true;
-            const double add = static_cast<double>(timer + step) - timer;
-            if (add <= 0.0)
-                return false; // the sum rounds back to the reading: the clock stands
-            // The first reading in a binade may lie between the ones the
-            // binade's own rounding reaches (a step of 1.5 spacings then goes
-            // 1, 2, 2, ...): the stretch starts one frame later.
-            int exponent = 0;
-            std::frexp(timer, &exponent);
-            if (exponent != before)
-                continue;
-            const double top = std::ldexp(1.0, exponent);
-            // A frame from t rounds inside the binade while t + step < top;
-            // the last of m + 1 frames starts at timer + m * add. All these
-            // doubles are exact: multiples of the binade's spacing below top.
-            const double room = top - timer - step;
-            if (room <= 0.0)
-                continue;
-            long long m = static_cast<long long>(std::floor(room / add));
-            while (m > 0 && static_cast<double>(m) * add >= room)
-                m--;
-            while (static_cast<double>(m + 1) * add < room)
-                m++;
-            long long frames = m + 1;
-            if (timer + static_cast<double>(frames) * add > time) {
-                long long first =
-                    static_cast<long long>(std::floor((static_cast<double>(time) - timer) / add)) +
-                    1;
-                first = std::clamp(first, 1LL, frames);
-                while (first > 1 && timer + static_cast<double>(first - 1) * add > time)
-                    first--;
-                while (timer + static_cast<double>(first) * add <= time)
-                    first++;
-                frames = first;
-            }
-            frames = std::min(frames, limit - frame + 1);
-            timer = static_cast<float>(timer + static_cast<double>(frames) * add);
-            frame += frames;
-            steps++;
-            if (frame > limit)
-                return false;
-            if (timer > time)
-                return true;
-        }
-    }
-
-    long long frame = 0;
-    float timer = 0.0f;
-    long long steps = 0; // frames taken one by one, and stretches run through
-
-private:
-    bool oneFrame(long long limit)
-    {
-        timer += step;
-        frame++;
-        steps++;
-        return frame <= limit;
-    }
-
-    float step;
-};
 
 std::string quoted(const std::string& text)
 {
@@ -213,21 +122,14 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
     const int keys = std::min(A.key_count, static_cast<int>(A.times.size()));
     if (keys < 2)
         return A.looping ? 1 : -1;
-    const float speed = 1.0f;
-    const float step = speed * A.rate * FRAME_MS;
-    // The player moves to the next key pair on the first frame whose reading
-    // is past the pair's second key, one pair per frame at most. A looping
-    // animation is also back at its start when its clock reads 0 before it
-    // leaves key 0: only a clock that does not move does that.
-    if (step == 0.0f && A.looping && !(0.0f > static_cast<float>(A.times[1])))
-        return 1;
-    FrameClock clock(step);
-    bool ends = true;
-    for (int k = 1; k < keys && ends; k++)
-        ends = clock.passAfter(static_cast<float>(A.times[k]), limit);
+    const QuibClock::PlayEnd end = QuibClock(&A, 1.0f).End_Of_Play(limit);
     if (steps != nullptr)
-        *steps += clock.steps;
-    return ends ? clock.frame : -1;
+        *steps += end.steps;
+    // A clock that stands never ends its play; one that stands at the start
+    // is only back there for a looping animation.
+    if (end.how == QuibClock::How::FINISHES || (end.how == QuibClock::How::LOOPS && A.looping))
+        return end.frame;
+    return -1;
 }
 
 void FileCheck::checkSheet()

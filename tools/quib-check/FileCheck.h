@@ -27,9 +27,10 @@ public:
     // Calls of QuibPlayer::Animate (60 Hz frames at speed 1 and the
     // animation's rate) that one play of animation `index` takes: until a
     // looping one is back at its first key pair, or a non-looping one holds
-    // its last key. 1 for a single key, 0 for none, -1 past `limit`. Worked
-    // out from the key times in a few steps per key and power of two of the
-    // clock, not frame by frame; `steps`, when given, is increased by them.
+    // its last key. 1 for a single key, 0 for none, -1 past `limit` or when
+    // it never ends. Worked out from the key times in a few steps per key
+    // and power of two of the clock (QuibClock::End_Of_Play), not frame by
+    // frame; `steps`, when given, is increased by them.
     static long long Frames_Per_Play(const QuibMotion& set, int index, long long limit = 1000000,
                                      long long* steps = nullptr);
 

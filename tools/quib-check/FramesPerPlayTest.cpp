@@ -39,7 +39,6 @@ long long framesByStepping(QuibMotion& set, int index, long long limit)
     QuibPlayer player;
     player.Init("", glm::vec2(0.0f), &set, nullptr);
     player.anim_index = index;
-    player.slot_count = 0;
     player.playing = true;
     for (long long frame = 1; frame <= limit; frame++) {
         player.Animate();
