@@ -1071,7 +1071,7 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     // which cannot be opened, always got; no more than MAX_FILE_BYTES is
     // read: a file beyond it is a read failure.
     std::string text;
-    const RegularFile::Result read = RegularFile::Read(FileName, QuibMotion::MAX_FILE_BYTES, text);
+    const RegularFile::Result read = RegularFile::readAll(FileName, QuibMotion::MAX_FILE_BYTES, text);
     if (read == RegularFile::Result::Missing) {
         const std::string record = "File not found: " + FileName;
         if (diagnostics != nullptr)

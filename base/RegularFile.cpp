@@ -27,13 +27,13 @@ bool readUpTo(int fd, char* buffer, size_t size, size_t& got)
 
 } // namespace
 
-bool RegularFile::IsRegular(const std::string& path)
+bool RegularFile::isRegular(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-int RegularFile::Open(const std::string& path, size_t maxBytes, Result& result)
+int RegularFile::openBounded(const std::string& path, size_t maxBytes, Result& result)
 {
     struct stat info;
     result = Result::Read;
@@ -64,12 +64,12 @@ int RegularFile::Open(const std::string& path, size_t maxBytes, Result& result)
     return fd;
 }
 
-RegularFile::Result RegularFile::Read(const std::string& path, size_t maxBytes,
+RegularFile::Result RegularFile::readAll(const std::string& path, size_t maxBytes,
                                       std::string& bytes)
 {
     bytes.clear();
     Result result = Result::Read;
-    const int fd = Open(path, maxBytes, result);
+    const int fd = openBounded(path, maxBytes, result);
     if (fd < 0)
         return result;
     struct stat info;

@@ -22,13 +22,13 @@ public:
 
     // Replaces bytes with the file's contents; on any other result than Read
     // bytes is left empty. Reads at most maxBytes + 1 bytes.
-    static Result Read(const std::string& path, size_t maxBytes, std::string& bytes);
+    static Result readAll(const std::string& path, size_t maxBytes, std::string& bytes);
 
     // Opens path for reading when it is a regular file whose size is at most
     // maxBytes, with the same checks as Read: a descriptor in blocking mode
     // (the caller closes it) and Read as the result, or -1 and why not.
-    static int Open(const std::string& path, size_t maxBytes, Result& result);
+    static int openBounded(const std::string& path, size_t maxBytes, Result& result);
 
     // Whether path names a regular file (following symlinks), from stat() alone.
-    static bool IsRegular(const std::string& path);
+    static bool isRegular(const std::string& path);
 };

@@ -260,7 +260,7 @@ bool PictureFile::HeaderSize(const std::string& bytes, const std::string& extens
 SDL_RWops* PictureFile::Open(const std::string& path, std::string& why)
 {
     RegularFile::Result result = RegularFile::Result::Read;
-    const int fd = RegularFile::Open(path, MAX_BYTES, result);
+    const int fd = RegularFile::openBounded(path, MAX_BYTES, result);
     FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (fd >= 0 && file == nullptr) {
         close(fd);

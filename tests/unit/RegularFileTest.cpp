@@ -57,9 +57,9 @@ TEST(RegularFile, ReadsRegularFilesUpToTheBoundAndRefusesAllElse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " at most " + std::to_string(c.maxBytes));
         std::string got = "earlier contents";
-        EXPECT_EQ(RegularFile::Read(c.path, c.maxBytes, got), c.result);
+        EXPECT_EQ(RegularFile::readAll(c.path, c.maxBytes, got), c.result);
         EXPECT_EQ(got, c.bytes);
-        EXPECT_EQ(RegularFile::IsRegular(c.path),
+        EXPECT_EQ(RegularFile::isRegular(c.path),
                   c.result == Result::Read || c.result == Result::TooLarge);
     }
     close(sock);
@@ -71,7 +71,7 @@ TEST(RegularFile, AProcFileIsReadWholeThoughItsSizeSaysZero)
     ASSERT_EQ(stat("/proc/self/status", &info), 0);
     ASSERT_EQ(info.st_size, 0);
     std::string got;
-    ASSERT_EQ(RegularFile::Read("/proc/self/status", 1 << 20, got), Result::Read);
+    ASSERT_EQ(RegularFile::readAll("/proc/self/status", 1 << 20, got), Result::Read);
     EXPECT_EQ(got.compare(0, 5, "Name:"), 0) << got.substr(0, 40);
     EXPECT_NE(got.find("\nVmRSS:"), std::string::npos);
 }

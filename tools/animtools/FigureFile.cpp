@@ -30,7 +30,7 @@ std::string folderOf(const std::string& path)
 std::string sheetFileName(const std::string& path)
 {
     std::string text;
-    if (RegularFile::Read(path, QuibMotion::MAX_FILE_BYTES, text) != RegularFile::Result::Read)
+    if (RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) != RegularFile::Result::Read)
         return std::string();
     std::string line = text.substr(0, text.find('\n'));
     text.clear();
