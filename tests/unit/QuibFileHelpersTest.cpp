@@ -2,8 +2,12 @@
 // existence test, screen scaling and the name dictionary.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string_view>
+
 #include <sys/stat.h>
 
+#include "anim/QuibFields.h"
 #include "anim/QuibMotion.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,11 +30,43 @@ TEST(QuibFileHelpers, SplitCutsAtEveryCommaAndKeepsFieldsUntrimmed)
         std::vector<std::string> fields;
         QuibMotion::Split(c.line, ',', fields);
         EXPECT_EQ(fields, c.fields) << "line \"" << c.line << "\"";
+        // The loader cuts its lines into views with the same splitter.
+        std::vector<std::string_view> views;
+        quibfields::splitFields(c.line, ',', SIZE_MAX, views);
+        EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.fields)
+            << "views of \"" << c.line << "\"";
     }
 
     std::vector<std::string> fields{"kept"};
     QuibMotion::Split("x,y", ',', fields);
     EXPECT_EQ(fields, (std::vector<std::string>{"kept", "x", "y"})) << "Split appends";
+    fields.clear();
+    QuibMotion::Split("a;b,c;", ';', fields);
+    EXPECT_EQ(fields, (std::vector<std::string>{"a", "b,c", ""})) << "other separator";
+}
+
+TEST(QuibFileHelpers, SplitFieldsDropsTheRestOfTheLineAfterItsMostFields)
+{
+    struct Case {
+        const char* line;
+        size_t most;
+        std::vector<std::string_view> fields;
+    };
+    const Case cases[] = {
+        {"a,b,c", 2, {"a", "b"}},
+        {"a,b", 2, {"a", "b"}},
+        {"a,b,,", 3, {"a", "b", ""}},
+        {",", 1, {""}},
+        {"no comma", 1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string_view> fields{"kept"};
+        quibfields::splitFields(c.line, ',', c.most, fields);
+        ASSERT_FALSE(fields.empty());
+        EXPECT_EQ(fields[0], "kept");
+        EXPECT_EQ(std::vector<std::string_view>(fields.begin() + 1, fields.end()), c.fields)
+            << "line \"" << c.line << "\", at most " << c.most;
+    }
 }
 
 TEST(QuibFileHelpers, BaseNameAndSplitFileNameDropDirectoriesOfEitherSeparator)

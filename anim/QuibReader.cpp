@@ -1,0 +1,913 @@
+// What a file may make the loader hold, the keyword table, the reading state
+// and the handlers of each group of body lines. The checking mode's
+// collection is part of the handlers: where they read a line they note it in
+// QuibDiagnostics.
+#include "anim/QuibReader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <locale.h>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "anim/LineReader.h"
+#include "anim/QuibDiagnostics.h"
+#include "anim/QuibFields.h"
+#include "anim/QuibMotion.h"
+#include "base/ErrorRecord.h"
+#include "base/LogSink.h"
+
+namespace {
+
+using quibfields::countDataLines;
+using quibfields::NumberRead;
+using quibfields::readDecimal;
+using quibfields::readInteger;
+
+// Memory a file can make the loader hold is tied to the number L of its data
+// lines (lines holding a comma; the others carry nothing). Each part needs a
+// "PART_INDEX" line, each animation an "ANIMATION_NUMBER" line and each key a
+// "KEY" line, so none of these counts may exceed L. That alone would still let
+// a file ask for L slots x L keys per animation, because every animation stores
+// keys for all part_count slots of the set, not only for its own figure's. So
+// the records that the "ANIMATION_KEY_COUNT" lines allocate, summed over the
+// whole file as (part_count + 1) x key count (the +1 is each key's time), are
+// capped at KEY_RECORDS_PER_LINE x L as well. A key slot that the file fills
+// takes about ten lines (PART, ORDER, scale, rotation, position, alpha, four
+// offsets), so a file of F figures of equal size needs about F / 10 records
+// per line: 32 leaves room for a few hundred figures in one file.
+constexpr long long KEY_RECORDS_PER_LINE = 32;
+
+// A data line can be two bytes (","), so counting lines alone would still let
+// one byte of the file ask for over a kilobyte of records. So everything the
+// loader sizes from a count or copies from a name is also costed in bytes as
+// it is allotted, and the sum may not pass HELD_BYTES_PER_FILE_BYTE x the
+// file's size + HELD_BYTES_ALLOWANCE (the allowance keeps small files free of
+// it). The costs below are fixed, not sizeof, so that a file loads on every
+// platform or on none; each covers the game's set and the checking mode's
+// line records together (static_asserts below), so both modes accept the
+// same files and neither holds more than the budget. The bench's file of 16
+// figures uses about 9 bytes per byte, the game's under 1.
+constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
+constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
+constexpr long long PART_BYTES = 128;       // a part of the header's count
+constexpr long long ANIMATION_BYTES = 320;  // an animation of the header's count
+// An "ANIMATION_NUMBER": the dictionary entry (its node, its share of the
+// buckets, the first bucket array); twice the figure and animation names'
+// lengths are added (dictionary key, animation name, checked figure).
+constexpr long long NAME_BYTES = 192;
+// An "ANIMATION_KEY_COUNT" of C keys in a set of P parts: P slot rows, P x C
+// key records, C key times, and the few lists that hold them.
+constexpr long long KEY_COUNT_BYTES = 128;
+constexpr long long SLOT_ROW_BYTES = 96;
+constexpr long long KEY_RECORD_BYTES = 80;
+constexpr long long KEY_TIME_BYTES = 16;
+static_assert(sizeof(SpritePart) + sizeof(QuibDiagnostics::PartLines) <= PART_BYTES, "");
+static_assert(sizeof(QuibAnimation) + sizeof(QuibDiagnostics::AnimationLines) <= ANIMATION_BYTES,
+              "");
+static_assert(sizeof(Key) + sizeof(QuibDiagnostics::SlotLines) <= KEY_RECORD_BYTES, "");
+static_assert(sizeof(int) * 4 <= KEY_TIME_BYTES, "");
+// Two vectors per row, each with its allocation's bookkeeping.
+static_assert(2 * (sizeof(std::vector<Key>) + 2 * sizeof(size_t)) <= SLOT_ROW_BYTES, "");
+
+// No keyword reads past field 8, so a line is cut at no more than this many
+// fields: a line of a million commas costs what a short one does.
+constexpr size_t MAX_FIELDS = 16;
+
+// Cuts a line at every comma into views of the line; past MAX_FIELDS fields
+// the rest of the line is dropped.
+void cutFields(std::string_view line, std::vector<std::string_view>& fields)
+{
+    fields.clear();
+    quibfields::splitFields(line, ',', MAX_FIELDS, fields);
+}
+
+// Body keywords by the group of lines they belong to. Each group has one
+// handler in Loader.
+enum class LineGroup { Figure, Part, Animation, Key };
+
+enum class Keyword {
+    SpritesheetFilename,
+    TotalNumParts,
+    RootIndex,
+    PartIndex,
+    PartName,
+    PartRectangle,
+    LocalPoints,
+    PartPivot,
+    PartParent,
+    AnimationName,
+    AnimationNumber,
+    AnimationKeyCount,
+    Looping,
+    Key,
+    Time,
+    Part,
+    Order,
+    NotActive,
+    KScale,
+    KRot,
+    KPos,
+    KAlpha,
+    KVertOff1,
+    KVertOff2,
+    KVertOff3,
+    KVertOff4,
+};
+
+struct KeywordEntry {
+    std::string_view name;
+    LineGroup group;
+    Keyword keyword;
+};
+
+// Every keyword the body knows. Any other field 0 ("COMBO_FILENAME"
+// included) leaves its line ignored.
+constexpr KeywordEntry KEYWORDS[] = {
+    {"SPRITESHEET_FILENAME", LineGroup::Figure, Keyword::SpritesheetFilename},
+    {"TOTAL_NUM_PARTS", LineGroup::Figure, Keyword::TotalNumParts},
+    {"ROOT_INDEX", LineGroup::Figure, Keyword::RootIndex},
+    {"PART_INDEX", LineGroup::Part, Keyword::PartIndex},
+    {"PART_NAME", LineGroup::Part, Keyword::PartName},
+    {"PART_RECTANGLE", LineGroup::Part, Keyword::PartRectangle},
+    {"LOCAL_POINTS_M1M2M3M4", LineGroup::Part, Keyword::LocalPoints},
+    {"PART_PIVOT", LineGroup::Part, Keyword::PartPivot},
+    {"PART_PARENT", LineGroup::Part, Keyword::PartParent},
+    {"ANIMATION_NAME", LineGroup::Animation, Keyword::AnimationName},
+    {"ANIMATION_NUMBER", LineGroup::Animation, Keyword::AnimationNumber},
+    {"ANIMATION_KEY_COUNT", LineGroup::Animation, Keyword::AnimationKeyCount},
+    {"LOOPING", LineGroup::Animation, Keyword::Looping},
+    {"KEY", LineGroup::Key, Keyword::Key},
+    {"TIME", LineGroup::Key, Keyword::Time},
+    {"PART", LineGroup::Key, Keyword::Part},
+    {"ORDER", LineGroup::Key, Keyword::Order},
+    {"NOT_ACTIVE", LineGroup::Key, Keyword::NotActive},
+    {"K_SCALE", LineGroup::Key, Keyword::KScale},
+    {"K_ROT", LineGroup::Key, Keyword::KRot},
+    {"K_POS", LineGroup::Key, Keyword::KPos},
+    {"K_ALPHA", LineGroup::Key, Keyword::KAlpha},
+    {"K_VERT_OFF1", LineGroup::Key, Keyword::KVertOff1},
+    {"K_VERT_OFF2", LineGroup::Key, Keyword::KVertOff2},
+    {"K_VERT_OFF3", LineGroup::Key, Keyword::KVertOff3},
+    {"K_VERT_OFF4", LineGroup::Key, Keyword::KVertOff4},
+};
+
+const KeywordEntry* findKeyword(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, const KeywordEntry*> byName = [] {
+        std::unordered_map<std::string_view, const KeywordEntry*> map;
+        for (const KeywordEntry& entry : KEYWORDS)
+            map.emplace(entry.name, &entry);
+        return map;
+    }();
+    const auto found = byName.find(name);
+    return found == byName.end() ? nullptr : found->second;
+}
+
+// Everything one call of Load_TXT works with besides the set itself.
+struct Loader {
+    QuibMotion& set;
+    const std::string& fileName;
+    glm::vec2 rescale;
+    locale_t cLocale;
+    int totalLines = 0;  // data lines, see KEY_RECORDS_PER_LINE
+    int lineNumber = 0;
+    std::vector<std::string_view> fields;
+    long long keyRecords = 0;
+    long long heldBytes = 0;   // see HELD_BYTES_PER_FILE_BYTE
+    long long allowedBytes = 0;
+
+    // Reading state of the body.
+    int currentPart = 0;
+    int blockBase = 0;        // global index of the figure block's first part
+    bool newBlock = false;    // the next PART_INDEX fixes blockBase
+    std::string figureName;
+    int figurePartCount = 0;  // slots of the current figure
+    int rootIndex = 0;        // counted from blockBase
+    std::string animationName;
+    int currentAnimation = -1;
+    int currentKey = 0;
+    int currentSlot = -1;
+    bool keysSized = false;   // the current animation has had its ANIMATION_KEY_COUNT
+
+    // Checking a file (diagnostics given): a failed line is collected and
+    // reading goes on. The lines that depend on a failed one are passed over
+    // until the next line of its kind succeeds, so one mistake gives one
+    // message: skipPartLines after a "PART_INDEX", skipLevel after a line of
+    // the animation chain (see levelOf). Both stay clear on the game's path,
+    // which stops at the first failure.
+    QuibDiagnostics* diagnostics = nullptr;
+    bool skipPartLines = false;
+    int skipLevel = 0;
+
+    Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
+           QuibDiagnostics* diagnostics)
+        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale),
+          diagnostics(diagnostics)
+    {
+        fields.reserve(MAX_FIELDS);
+    }
+
+    // Records and prints one failure of a bad line, then lets the caller stop.
+    bool fail(const std::string& what)
+    {
+        const std::string keyword(fields[0]);
+        const std::string message = "Quib file error: " + fileName + " line " +
+                                    std::to_string(lineNumber) + ": " +
+                                    (keyword.empty() ? what : keyword + " " + what);
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(lineNumber, keyword, what, message);
+            return false;
+        }
+        reportError(message);
+        return false;
+    }
+
+    // A failure whose text is the same whatever the line.
+    bool failWithRecord(const std::string& record)
+    {
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(lineNumber, std::string(fields[0]), record, record);
+            return false;
+        }
+        reportError(record);
+        return false;
+    }
+
+    void warn(std::string_view keyword, std::string_view what)
+    {
+        diagnostics->Add_Warning(lineNumber, keyword, what);
+    }
+
+    bool failNumber(size_t i, NumberRead result)
+    {
+        const std::string text(fields[i]);
+        if (result == NumberRead::NotANumber)
+            return fail("value '" + text + "' is not a number");
+        return fail("value '" + text + "' is out of range");
+    }
+
+    bool needValues(size_t count)
+    {
+        if (fields.size() >= count + 1)
+            return true;
+        return fail("needs " + std::to_string(count) + (count == 1 ? " value" : " values"));
+    }
+
+    bool readInt(size_t i, int& value)
+    {
+        const NumberRead result = readInteger(fields[i], value);
+        return result == NumberRead::Ok || failNumber(i, result);
+    }
+
+    bool readFloat(size_t i, float& value)
+    {
+        const NumberRead result = readDecimal(fields[i], cLocale, value);
+        return result == NumberRead::Ok || failNumber(i, result);
+    }
+
+    // Counts bytes the line is about to make the loader hold against the
+    // file's budget; fails the line when they pass it, and then they are not
+    // held (checking reads on).
+    bool hold(long long bytes)
+    {
+        if (heldBytes + bytes <= allowedBytes) {
+            heldBytes += bytes;
+            set.work.held_bytes = heldBytes;
+            return true;
+        }
+        return fail("asks for more memory than the " + std::to_string(allowedBytes) +
+                    " bytes a file of " + std::to_string(set.work.bytes_read) + " bytes may use");
+    }
+
+    bool readCount(size_t i, int& value, const char* what)
+    {
+        if (!readInt(i, value))
+            return false;
+        if (value < 0)
+            return fail("count must not be negative");
+        if (value > totalLines)
+            return fail(std::to_string(value) + " " + what + " do not fit in the " +
+                        std::to_string(totalLines) + " data lines of the file");
+        return true;
+    }
+
+    // Stores blockBase + value into out, failing when the sum leaves int.
+    bool addBase(int value, int& out)
+    {
+        const long long sum = static_cast<long long>(value) + blockBase;
+        if (sum < INT_MIN || sum > INT_MAX)
+            return fail("value " + std::to_string(value) + " is out of range");
+        out = static_cast<int>(sum);
+        return true;
+    }
+
+    // Reads a design-pixel point and scales it to the screen.
+    bool readPoint(size_t i, glm::vec2& point)
+    {
+        float x = 0.0f, y = 0.0f;
+        if (!readFloat(i, x) || !readFloat(i + 1, y))
+            return false;
+        point = glm::vec2(x * rescale.x, y * rescale.y);
+        return true;
+    }
+
+    bool partExists()
+    {
+        if (set.part_count == 0)
+            return fail("comes before any part exists");
+        return true;
+    }
+
+    bool animationExists()
+    {
+        if (currentAnimation < 0)
+            return fail("comes before the first ANIMATION_NUMBER");
+        return true;
+    }
+
+    QuibAnimation& animation() { return set.animations[currentAnimation]; }
+
+    // Where the current animation's lines stand, when checking.
+    QuibDiagnostics::AnimationLines* animationLines()
+    {
+        return diagnostics == nullptr ? nullptr : &diagnostics->animations[currentAnimation];
+    }
+
+    QuibDiagnostics::SlotLines* slotLines()
+    {
+        QuibDiagnostics::AnimationLines* lines = animationLines();
+        return lines == nullptr ? nullptr : &lines->slots[currentSlot][currentKey];
+    }
+
+    // Key lines need a sized key list and a current key inside it.
+    bool keyExists()
+    {
+        if (!animationExists())
+            return false;
+        if (!keysSized)
+            return fail("comes before ANIMATION_KEY_COUNT");
+        const QuibAnimation& A = animation();
+        if (currentKey >= A.key_count)
+            return fail("has no key " + std::to_string(currentKey) + ": the animation has " +
+                        std::to_string(A.key_count) + " keys");
+        return true;
+    }
+
+    // Slot lines need a key whose first "PART" has been read.
+    Key* slotKey()
+    {
+        if (!keyExists())
+            return nullptr;
+        if (currentSlot < 0) {
+            fail("comes before the key's first PART");
+            return nullptr;
+        }
+        return &animation().keys[currentSlot][currentKey];
+    }
+
+    bool fileHeader(bool combined, LineReader& reader);
+    bool bodyLine();
+    bool figureLine(Keyword keyword);
+    bool partLine(Keyword keyword);
+    bool animationLine(Keyword keyword);
+    bool keyLine(Keyword keyword);
+    bool slotLine(Keyword keyword);
+    bool animationNumber();
+    bool animationKeyCount();
+};
+
+// The counts after the first line: on the first line itself in a combined
+// file, on lines 2 to 4 (taken by position, labels not read) otherwise.
+bool Loader::fileHeader(bool combined, LineReader& reader)
+{
+    if (combined) {
+        if (!needValues(5))
+            return false;
+        int parts = 0, animations = 0;
+        if (!readCount(4, parts, "parts") || !readCount(5, animations, "animations") ||
+            !hold(parts * PART_BYTES + animations * ANIMATION_BYTES))
+            return false;
+        set.part_count = parts;
+        set.parts.resize(parts);
+        set.total_animations = animations;
+        set.animations.resize(animations);
+        return true;
+    }
+
+    // All three header lines must be there before their counts are judged:
+    // a file that ends inside its header is a read failure, whatever it declares.
+    std::string_view headerLines[3];
+    int headerNumbers[3] = {};
+    for (int i = 0; i < 3; i++) {
+        if (!reader.next(headerLines[i])) {
+            if (diagnostics != nullptr) {
+                diagnostics->Add_Error(reader.number + 1, "HEADER", "file read error",
+                                       "file read error");
+                return false;
+            }
+            reportError("file read error");
+            return false;
+        }
+        headerNumbers[i] = reader.number;
+    }
+
+    for (int i = 0; i < 3; i++) {
+        lineNumber = headerNumbers[i];
+        cutFields(headerLines[i], fields);
+        if (fields.empty())
+            fields.emplace_back();  // names the line in the message
+        if (!needValues(1))
+            return false;
+        if (i == 0) {
+            int parts = 0;
+            if (!readCount(1, parts, "parts") || !hold(parts * PART_BYTES))
+                return false;
+            set.part_count = parts;
+            figurePartCount = parts;
+            set.max_parts = std::max(set.max_parts, figurePartCount);
+            set.parts.resize(parts);
+        } else if (i == 1) {
+            if (!readInt(1, rootIndex))
+                return false;
+        } else {
+            int animations = 0;
+            if (!readCount(1, animations, "animations") || !hold(animations * ANIMATION_BYTES))
+                return false;
+            set.total_animations = animations;
+            set.animations.resize(animations);
+        }
+    }
+    return true;
+}
+
+// The animation chain: each line depends on the last line of a higher level
+// (a slot line on its "PART", "PART" and "TIME" on their "KEY", and so on).
+// 0: the line depends on none of them.
+int levelOf(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::AnimationNumber:
+        return 5;
+    case Keyword::AnimationKeyCount:
+    case Keyword::Looping:
+        return 4;
+    case Keyword::Key:
+        return 3;
+    case Keyword::Time:
+    case Keyword::Part:
+        return 2;
+    case Keyword::Order:
+    case Keyword::NotActive:
+    case Keyword::KScale:
+    case Keyword::KRot:
+    case Keyword::KPos:
+    case Keyword::KAlpha:
+    case Keyword::KVertOff1:
+    case Keyword::KVertOff2:
+    case Keyword::KVertOff3:
+    case Keyword::KVertOff4:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool opensLevel(Keyword keyword)
+{
+    return keyword == Keyword::AnimationNumber || keyword == Keyword::AnimationKeyCount ||
+           keyword == Keyword::Key || keyword == Keyword::Part;
+}
+
+bool Loader::bodyLine()
+{
+    if (fields.empty()) {
+        // No comma: nothing to read.
+        if (diagnostics != nullptr)
+            warn(std::string_view(), "line has no comma and is ignored");
+        return true;
+    }
+    const KeywordEntry* entry = findKeyword(fields[0]);
+    if (entry == nullptr) {
+        // Not a keyword of the body: the line is ignored.
+        if (diagnostics != nullptr)
+            warn(fields[0], "unknown keyword; the line is ignored");
+        return true;
+    }
+
+    const int level = levelOf(entry->keyword);
+    const bool ofCurrentPart =
+        entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
+    if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
+        return true;  // depends on a line that failed
+
+    bool ok = true;
+    switch (entry->group) {
+    case LineGroup::Figure:
+        ok = figureLine(entry->keyword);
+        break;
+    case LineGroup::Part:
+        ok = partLine(entry->keyword);
+        break;
+    case LineGroup::Animation:
+        ok = animationLine(entry->keyword);
+        break;
+    case LineGroup::Key:
+        ok = keyLine(entry->keyword);
+        break;
+    }
+    // A line that opens a level decides whether the lines below it can be read.
+    if (opensLevel(entry->keyword))
+        skipLevel = ok ? 0 : level - 1;
+    if (entry->keyword == Keyword::PartIndex)
+        skipPartLines = !ok;
+    return ok;
+}
+
+// "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
+bool Loader::figureLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::SpritesheetFilename:
+        figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
+        newBlock = true;
+        return true;
+    case Keyword::TotalNumParts: {
+        int value = 0;
+        if (!needValues(1) || !readInt(1, value))
+            return false;
+        if (value < 0)
+            return fail("count must not be negative");
+        if (value > set.part_count)
+            return fail(std::to_string(value) + " parts are more than the " +
+                        std::to_string(set.part_count) + " parts of the file");
+        figurePartCount = value;
+        set.max_parts = std::max(set.max_parts, figurePartCount);
+        return true;
+    }
+    case Keyword::RootIndex:
+        return needValues(1) && readInt(1, rootIndex);
+    default:
+        return true;
+    }
+}
+
+// "PART_INDEX" picks the part that the other part lines fill.
+bool Loader::partLine(Keyword keyword)
+{
+    if (keyword == Keyword::PartIndex) {
+        int value = 0;
+        if (!needValues(1) || !readInt(1, value))
+            return false;
+        if (value < 0)
+            return fail("value " + std::to_string(value) + " must not be negative");
+        if (value >= set.part_count)
+            return failWithRecord("Quib file integrity problem: part index p>=part_count");
+        currentPart = value;
+        if (diagnostics != nullptr && diagnostics->parts[currentPart].index == 0)
+            diagnostics->parts[currentPart].index = lineNumber;
+        if (newBlock) {
+            newBlock = false;
+            blockBase = currentPart;
+        }
+        return true;
+    }
+    if (keyword == Keyword::PartPivot)
+        return true;  // the pivot comes from the local points
+
+    switch (keyword) {
+    case Keyword::PartName:
+        if (!needValues(1) || !partExists())
+            return false;
+        set.parts[currentPart].name.assign(fields[1].data(), fields[1].size());
+        return true;
+    case Keyword::PartRectangle: {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) ||
+            !readInt(3, w) || !readInt(4, h))
+            return false;
+        set.parts[currentPart].rectangle =
+            glm::vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                      static_cast<float>(h));
+        if (diagnostics != nullptr)
+            diagnostics->parts[currentPart].rectangle = lineNumber;
+        return true;
+    }
+    case Keyword::LocalPoints: {
+        glm::vec2 m[4];
+        if (!needValues(8) || !partExists())
+            return false;
+        for (int i = 0; i < 4; i++)
+            if (!readPoint(1 + 2 * i, m[i]))
+                return false;
+        SpritePart& P = set.parts[currentPart];
+        for (int i = 0; i < 4; i++)
+            P.local_points[i] = m[i];
+        P.pivot = -m[0];
+        return true;
+    }
+    case Keyword::PartParent: {
+        int value = 0;
+        if (!needValues(1) || !partExists() || !readInt(1, value))
+            return false;
+        return addBase(value, set.parts[currentPart].parent);
+    }
+    default:
+        return true;
+    }
+}
+
+// "ANIMATION_NAME", "ANIMATION_NUMBER", "ANIMATION_KEY_COUNT", "LOOPING".
+bool Loader::animationLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::AnimationName:
+        animationName.assign(fields[1].data(), fields[1].size());
+        return true;
+    case Keyword::AnimationNumber:
+        return animationNumber();
+    case Keyword::AnimationKeyCount:
+        return animationKeyCount();
+    case Keyword::Looping:
+        if (!animationExists())
+            return false;
+        animation().looping = true;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->looping = lineNumber;
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool Loader::animationNumber()
+{
+    currentAnimation++;
+    if (currentAnimation >= set.total_animations)
+        return failWithRecord("Error: animation index a>=total_animations");
+    const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
+    if (figureEnd > set.part_count)
+        return fail("figure parts " + std::to_string(blockBase) + " to " +
+                    std::to_string(figureEnd - 1) + " run past the " +
+                    std::to_string(set.part_count) + " parts of the file");
+    if (!hold(NAME_BYTES + 2 * static_cast<long long>(figureName.size() + animationName.size())))
+        return false;
+    QuibAnimation& A = animation();
+    A.name = animationName;
+    A.looping = false;
+    if (!addBase(rootIndex, A.root_index))
+        return false;
+    A.first_part = blockBase;
+    A.end_part = blockBase + figurePartCount;
+    // Sized exactly: its cost is what NAME_BYTES allows for.
+    std::string key;
+    key.reserve(figureName.size() + animationName.size());
+    key.append(figureName).append(animationName);
+    set.dictionary.emplace(std::move(key), currentAnimation);
+    A.current_key = 0;
+    A.next_key = 0;
+    A.timer = 0.0f;
+    currentSlot = -1;
+    currentKey = 0;
+    keysSized = false;
+    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+        *lines = QuibDiagnostics::AnimationLines();
+        lines->figure = figureName;
+        lines->number = lineNumber;
+    }
+    return true;
+}
+
+bool Loader::animationKeyCount()
+{
+    int count = 0;
+    if (!needValues(1) || !animationExists() || !readCount(1, count, "keys"))
+        return false;
+    const long long records = (static_cast<long long>(set.part_count) + 1) * count;
+    keyRecords += records;
+    if (keyRecords > KEY_RECORDS_PER_LINE * totalLines)
+        return fail(std::to_string(count) + " keys for " + std::to_string(set.part_count) +
+                    " slots need more key records than the " + std::to_string(totalLines) +
+                    " data lines of the file can hold");
+    const long long parts = set.part_count;
+    if (!hold(KEY_COUNT_BYTES + parts * SLOT_ROW_BYTES + parts * count * KEY_RECORD_BYTES +
+              count * KEY_TIME_BYTES))
+        return false;
+    set.work.key_records += parts * count;
+    QuibAnimation& A = animation();
+    A.key_count = count;
+    A.keys.resize(set.part_count);
+    for (std::vector<Key>& slot : A.keys)
+        slot.resize(count);
+    A.times.resize(count, 0);
+    keysSized = true;
+    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+        lines->key.resize(count, 0);
+        lines->time.resize(count, 0);
+        lines->slots_listed.resize(count, 0);
+        lines->slots.resize(set.part_count);
+        for (std::vector<QuibDiagnostics::SlotLines>& slot : lines->slots)
+            slot.resize(count);
+    }
+    return true;
+}
+
+// "KEY" and "TIME" address a key; "PART" opens the key's next slot, which the
+// slot lines fill.
+bool Loader::keyLine(Keyword keyword)
+{
+    switch (keyword) {
+    case Keyword::Key: {
+        int value = 0;
+        if (!needValues(1) || !animationExists() || !readInt(1, value))
+            return false;
+        if (!keysSized)
+            return fail("comes before ANIMATION_KEY_COUNT");
+        const int count = animation().key_count;
+        if (value < 0 || value >= count)
+            return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
+        currentKey = value;
+        currentSlot = -1;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->key[currentKey] = lineNumber;
+        return true;
+    }
+    case Keyword::Time: {
+        int value = 0;
+        if (!needValues(1) || !keyExists() || !readInt(1, value))
+            return false;
+        animation().times[currentKey] = value;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines())
+            lines->time[currentKey] = lineNumber;
+        return true;
+    }
+    case Keyword::Part: {
+        int value = 0, part = 0;
+        if (!needValues(1) || !keyExists() || !readInt(1, value))
+            return false;
+        if (currentSlot + 1 >= set.part_count)
+            return fail("goes beyond the " + std::to_string(set.part_count) + " slots of a key");
+        if (!addBase(value, part))
+            return false;
+        if (part < 0 || part >= set.part_count)
+            return fail(std::to_string(value) + " names no part (part " + std::to_string(part) +
+                        " of " + std::to_string(set.part_count) + ")");
+        currentSlot++;
+        Key& K = animation().keys[currentSlot][currentKey];
+        K.part = part;
+        K.active = true;
+        if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
+            lines->slots[currentSlot][currentKey].part = lineNumber;
+            int& listed = lines->slots_listed[currentKey];
+            listed = std::max(listed, currentSlot + 1);
+        }
+        return true;
+    }
+    default:
+        return slotLine(keyword);
+    }
+}
+
+// The lines after a key's "PART": their values are read first, then stored
+// into that slot.
+bool Loader::slotLine(Keyword keyword)
+{
+    int order = 0;
+    float x = 0.0f, y = 0.0f;
+    glm::vec2 point;
+    bool read = true;
+    switch (keyword) {
+    case Keyword::Order:
+        read = needValues(1) && readInt(1, order);
+        break;
+    case Keyword::KScale:
+        read = needValues(2) && readFloat(1, x) && readFloat(2, y);
+        break;
+    case Keyword::KRot:
+    case Keyword::KAlpha:
+        read = needValues(1) && readFloat(1, x);
+        break;
+    case Keyword::KPos:
+    case Keyword::KVertOff1:
+    case Keyword::KVertOff2:
+    case Keyword::KVertOff3:
+    case Keyword::KVertOff4:
+        read = needValues(2) && readPoint(1, point);
+        break;
+    default:  // NOT_ACTIVE reads no value
+        break;
+    }
+    if (!read)
+        return false;
+    Key* K = slotKey();
+    if (K == nullptr)
+        return false;
+
+    switch (keyword) {
+    case Keyword::Order: {
+        const QuibAnimation& A = animation();
+        const int slots = A.end_part - A.first_part;
+        if (order < 0 || order >= slots)
+            return fail(std::to_string(order) + " is outside the figure's " +
+                        std::to_string(slots) + " slots");
+        K->order = order;
+        break;
+    }
+    case Keyword::NotActive:
+        K->active = false;
+        break;
+    case Keyword::KScale:
+        K->scale = glm::vec2(x, y);
+        if (QuibDiagnostics::SlotLines* lines = slotLines())
+            lines->scale = lineNumber;
+        break;
+    case Keyword::KRot:
+        K->rot = x;
+        break;
+    case Keyword::KPos:
+        K->pos = point;
+        break;
+    case Keyword::KAlpha:
+        K->alpha = x;
+        if (QuibDiagnostics::SlotLines* lines = slotLines())
+            lines->alpha = lineNumber;
+        break;
+    default:  // K_VERT_OFF1 to K_VERT_OFF4
+        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readQuibText(QuibMotion& set, const std::string& fileName, std::string_view text,
+                  glm::vec2 rescale, locale_t cLocale, QuibDiagnostics* diagnostics)
+{
+    // Load_TXT has turned an empty text away: there is a line 1.
+    LineReader reader{text};
+    std::string_view line;
+    reader.next(line);
+
+    Loader loader(set, fileName, rescale, cLocale, diagnostics);
+    loader.totalLines = countDataLines(text);
+    loader.lineNumber = reader.number;
+    loader.allowedBytes =
+        HELD_BYTES_PER_FILE_BYTE * static_cast<long long>(text.size()) + HELD_BYTES_ALLOWANCE;
+    set.work.allowed_bytes = loader.allowedBytes;
+
+    std::vector<std::string_view>& fields = loader.fields;
+    cutFields(line, fields);
+    const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
+    const bool combined = first == "COMBO_FILENAME";
+    if (!combined && first != "SPRITESHEET_FILENAME") {
+        set.work.lines_read = reader.number;
+        const std::string message =
+            "Unexpected first line while loading .TXT QuibMotion file: " + fileName;
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(1, fields.empty() ? std::string(line) : first, message,
+                                   std::string());
+            return false;
+        }
+        logPrint("\nData= %s \n", first.c_str());
+        logPrint("Unexpected first line while loading .TXT QuibMotion file: %s \n",
+                 fileName.c_str());
+        return false;
+    }
+
+    std::string name(fields[1]);
+    std::string sheetExtension;
+    QuibMotion::Split_File_Name(name, sheetExtension);
+    if (diagnostics == nullptr || diagnostics->load_sheet)
+        set.sheet.Load(image_folder + name + sheetExtension);
+    if (diagnostics != nullptr) {
+        diagnostics->sheet_keyword = first;
+        diagnostics->sheet_file = name + sheetExtension;
+        diagnostics->sheet_path = image_folder + name + sheetExtension;
+    }
+
+    bool ok = loader.fileHeader(combined, reader);
+    if (ok && diagnostics != nullptr) {
+        diagnostics->parts.resize(set.part_count);
+        diagnostics->animations.resize(set.total_animations);
+    }
+    while (ok && reader.next(line)) {
+        loader.lineNumber = reader.number;
+        cutFields(line, fields);
+        // When checking, a failed line has been collected: read on.
+        ok = loader.bodyLine() || diagnostics != nullptr;
+    }
+    set.work.lines_read = reader.number;
+    if (!ok)
+        return false;
+    if (diagnostics != nullptr)
+        diagnostics->body_read = true;
+
+    if (loader.currentAnimation + 1 < set.total_animations)
+        set.total_animations = loader.currentAnimation + 1;
+    for (int i = 0; i < set.total_animations; i++)
+        set.animations[i].next_key = set.animations[i].key_count > 1 ? 1 : 0;
+    return diagnostics == nullptr || diagnostics->Error_Count() == 0;
+}
