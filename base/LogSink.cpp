@@ -13,7 +13,6 @@ void* currentContext = nullptr;
 void collect(const char* text, size_t size, void* context)
 {
     LogCapture* capture = static_cast<LogCapture*>(context);
-    capture->size += size;
     if (!capture->discard)
         capture->text.append(text, size);
 }

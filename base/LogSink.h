@@ -32,10 +32,9 @@ public:
     std::string stop();
 
     std::string text;
-    // When true the text is counted in `size` but not kept (for callers that
-    // only need the console kept quiet).
+    // When true the text is dropped, not kept (for callers that only need
+    // the console kept quiet).
     bool discard = false;
-    size_t size = 0;
 
 private:
     LogSinkFunction previousSink = nullptr;

@@ -303,9 +303,3 @@ bool XServer::keyUp(unsigned long window, const std::string& key)
     return xdotool({"keyup", "--window", std::to_string(window), key});
 }
 
-bool XServer::holdKey(unsigned long window, const std::string& key, int ms)
-{
-    const bool down = keyDown(window, key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return keyUp(window, key) && down;
-}

@@ -45,8 +45,6 @@ public:
 
     // Runs xdotool against this server; true when it exits with status 0.
     bool xdotool(const std::vector<std::string>& args);
-    // Key down, a pause, key up: the game sees the key held for that long.
-    bool holdKey(unsigned long window, const std::string& key, int ms);
     bool keyDown(unsigned long window, const std::string& key);
     bool keyUp(unsigned long window, const std::string& key);
 

@@ -27,7 +27,6 @@ TEST(LogSink, CapturesNestAndPutBackTheSinkBeforeThem)
     quiet.discard = true;
     logWrite("12345");
     EXPECT_EQ(quiet.stop(), "");
-    EXPECT_EQ(quiet.size, 5u);
 }
 
 // Without a capture the lines reach standard output through stdio, in the
