@@ -18,7 +18,6 @@ public:
     GameProcess& operator=(const GameProcess&) = delete;
 
     bool started() const { return pid > 0; }
-    int processId() const { return pid; }
     // True until the process has ended.
     bool running();
     // Waits up to timeoutMs for the end; true when the process ended.

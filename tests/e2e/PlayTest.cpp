@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -159,27 +157,6 @@ constexpr float TURN_SHIFT = 1.0f;
 // The box's centre is read to half a pixel, and the breathing of the pose the
 // test starts from moves it by up to half a pixel either way.
 constexpr float STANDING_TOLERANCE = 1.5f;
-
-// User and system CPU time the process has used so far, all its threads, in
-// clock ticks; -1 when it cannot be read.
-long cpuTicks(int pid)
-{
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    long utime = -1, stime = -1;
-    // Fields from the third on: state first, utime and stime 12th and 13th.
-    for (int i = 3; i <= 15 && fields >> field; i++) {
-        if (i == 14)
-            utime = std::stol(field);
-        if (i == 15)
-            stime = std::stol(field);
-    }
-    return utime < 0 || stime < 0 ? -1 : utime + stime;
-}
 
 Box unite(const Box& a, const Box& b)
 {
@@ -474,20 +451,14 @@ TEST_F(Play, HoldingBClosesTheEyes)
 }
 
 // Nothing drawn into an unmapped window can be seen: while it is hidden the
-// game shows no frame, and its frame loop runs on, asleep for most of each
-// frame. Mapped again, it draws again.
+// game shows no frame, and its frame loop runs on (that each such frame
+// sleeps out its time is pinned by the frame-loop test in tests/game).
+// Mapped again, it draws again.
 TEST_F(Play, AHiddenWindowGetsNoFramesWhileTheLoopRunsOn)
 {
-    const int pid = game->processId();
     const std::string id = std::to_string(window);
     // Two seconds of frames at 60 a second.
     constexpr uint64_t STRETCH = 120;
-
-    // What drawing costs, to compare with.
-    const long drawingStart = cpuTicks(pid);
-    ASSERT_TRUE(swaps.waitFrames(STRETCH)) << "the game stopped drawing";
-    const long drawingTicks = cpuTicks(pid) - drawingStart;
-    ASSERT_GE(drawingStart, 0);
 
     // The frame that takes in the event already draws nothing, so every
     // frame shown so far has been counted once the event is in the queue.
@@ -496,18 +467,9 @@ TEST_F(Play, AHiddenWindowGetsNoFramesWhileTheLoopRunsOn)
     ASSERT_TRUE(swaps.waitWindowHidden(hidden + 1)) << "the game was not told";
     const uint64_t shown = swaps.frames();
     const uint64_t loops = swaps.loops();
-    const long hiddenStart = cpuTicks(pid);
     ASSERT_TRUE(swaps.waitLoops(loops + STRETCH)) << "the frame loop stopped";
-    const long hiddenTicks = cpuTicks(pid) - hiddenStart;
     EXPECT_EQ(swaps.frames(), shown) << "frames shown in a hidden window";
     EXPECT_TRUE(game->running());
-    // Each hidden frame sleeps out its time instead of drawing or spinning.
-    const long tick = sysconf(_SC_CLK_TCK);
-    const std::string cpu = std::to_string(STRETCH) + " frames: drawn " +
-                            std::to_string(drawingTicks * 1000 / tick) + " ms of CPU, hidden " +
-                            std::to_string(hiddenTicks * 1000 / tick) + " ms";
-    std::cout << "[  figures ] " << cpu << std::endl;
-    EXPECT_LT(hiddenTicks * 4, drawingTicks) << cpu;
 
     const uint64_t mapped = swaps.windowShown();
     ASSERT_TRUE(server.xdotool({"windowmap", "--sync", id}));
