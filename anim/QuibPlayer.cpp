@@ -353,6 +353,8 @@ void QuibPlayer::mix(int slots)
     }
     const float w = Mix_Weight();
     const float keep = 1.0f - w;
+    // The snapshot is unmirrored; times -1 is exact.
+    const float side = mirrored ? -1.0f : 1.0f;
     const int records = std::min(slots, static_cast<int>(mix_match.size()));
     const int partCount = static_cast<int>(mix_first_of_part.size());
 
@@ -387,9 +389,7 @@ void QuibPlayer::mix(int slots)
         } else {
             const MixPart& O = mix_from[s];
             for (int c = 0; c < 4; c++) {
-                glm::vec2 from = O.corners[c];
-                if (mirrored)
-                    from.x = -from.x;
+                const glm::vec2 from(side * O.corners[c].x, O.corners[c].y);
                 F.corners[c] = keep * from + w * F.corners[c];
             }
             F.alpha = keep * O.alpha + w * F.alpha;
@@ -413,11 +413,8 @@ void QuibPlayer::mix(int slots)
             E.part = O.part;
             E.alpha = keep * O.alpha;
             E.hidden = E.alpha < MIN_ALPHA;
-            for (int c = 0; c < 4; c++) {
-                E.corners[c] = O.corners[c];
-                if (mirrored)
-                    E.corners[c].x = -E.corners[c].x;
-            }
+            for (int c = 0; c < 4; c++)
+                E.corners[c] = glm::vec2(side * O.corners[c].x, O.corners[c].y);
             mix_order[placed++] = at;
         }
     };
