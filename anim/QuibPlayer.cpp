@@ -117,12 +117,9 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     // The mix time from what plays to what is asked for; a mix needs a
     // pose on screen to start from.
     int ms = 0;
-    if (can_mix && playing && posed) {
-        const bool known = anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size());
-        static const std::string noName;
-        ms = quib->Mix_Time(name, known ? quib->animations[anim_index].name : noName,
-                            animation_name);
-    }
+    if (can_mix && playing && posed && anim_index >= 0 &&
+        anim_index < static_cast<int>(quib->animations.size()))
+        ms = quib->Mix_Time(name, quib->animations[anim_index].name, animation_name);
     if (ms > 0)
         takeSnapshot();
     mix_ms = static_cast<float>(ms);
