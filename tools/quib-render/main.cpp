@@ -35,6 +35,7 @@ namespace {
 const char* const USAGE =
     "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror]\n"
     "                   [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
+    "                   [--from A --at FRAME [--from-rate R]]\n"
     "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
     "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
     "  steps of 1/60 s at playback rate R (default 1; the game plays idle at 0.6).\n"
@@ -42,7 +43,10 @@ const char* const USAGE =
     "  with the top-left corner X, Y pixels from the figure's origin (signs required,\n"
     "  as in 96x242-48-230). Without --strip or --apng OUT is a folder that gets\n"
     "  ANIMATION_NNNN.png per frame; with --strip OUT is one PNG with the frames side\n"
-    "  by side; with --apng OUT is one animated PNG at 60 frames per second.\n";
+    "  by side; with --apng OUT is one animated PNG at 60 frames per second.\n"
+    "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
+    "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
+    "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n";
 
 // The widest strip written, in pixels.
 constexpr int MAX_STRIP_WIDTH = 32768;
@@ -67,6 +71,9 @@ struct Options {
     bool apng = false;
     bool canvasGiven = false;
     Canvas canvas;
+    std::string from; // "": no transition
+    long long at = -1;
+    float fromRate = 0.0f;
 };
 
 std::string canvasText(const Canvas& canvas)
@@ -206,6 +213,20 @@ int parseArguments(int argc, char** argv, Options& options)
         } else if (arg == "--rate") {
             if (!parsePositive(value("--rate"), options.rate))
                 return usage("--rate takes a number above 0 and up to 16");
+        } else if (arg == "--from") {
+            const char* v = value("--from");
+            if (v == nullptr || *v == '\0')
+                return usage("--from takes the animation to switch from");
+            options.from = v;
+        } else if (arg == "--at") {
+            const char* v = value("--at");
+            long long at = 0;
+            if (v == nullptr || !parseDigits(v, 1000000000000000000LL, at) || *v != '\0')
+                return usage("--at takes a frame number from 0");
+            options.at = at;
+        } else if (arg == "--from-rate") {
+            if (!parsePositive(value("--from-rate"), options.fromRate))
+                return usage("--from-rate takes a number above 0 and up to 16");
         } else if (arg == "--mirror") {
             options.mirror = true;
         } else if (arg == "--strip") {
@@ -225,6 +246,13 @@ int parseArguments(int argc, char** argv, Options& options)
         return usage("needs FILE, FIGURE and ANIMATION");
     if (options.out.empty())
         return usage("needs -o OUT");
+    if (options.from.empty() != (options.at < 0))
+        return usage("--from A and --at FRAME go together");
+    if (options.from.empty() && options.fromRate > 0.0f)
+        return usage("--from-rate needs --from");
+    if (!options.from.empty() && options.last > MAX_FRAMES)
+        return usage(("--frames with --from reach at most frame " + std::to_string(MAX_FRAMES))
+                         .c_str());
     if (options.strip && options.apng)
         return usage("--strip and --apng each make one picture; give one of them");
     options.file = positional[0];
@@ -368,11 +396,25 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
 {
     QuibPlayer player;
     player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
-    if (options.rate > 0.0f) {
-        const int index = player.Find_Animation(options.animation);
-        if (index >= 0 && index < static_cast<int>(file.set.animations.size()))
-            file.set.animations[index].rate = options.rate;
-    }
+    auto setRate = [&](const std::string& animation, float rate) {
+        const int index = player.Find_Animation(animation);
+        if (rate > 0.0f && index >= 0 && index < static_cast<int>(file.set.animations.size()))
+            file.set.animations[index].rate = rate;
+    };
+    const bool transition = !options.from.empty();
+    if (transition)
+        setRate(options.from, options.fromRate);
+    setRate(options.animation, options.rate);
+    // The frames to draw start from the switch in a transition, from the
+    // start of the animation otherwise.
+    auto start = [&](FrameSteps& steps) {
+        if (transition) {
+            player.Set_Animation(options.from, options.mirror);
+            player.Seek_Frame(options.at);
+            steps.seek = false;
+        }
+        player.Set_Animation(options.animation, options.mirror);
+    };
     player.Set_Animation(options.animation, options.mirror);
 
     // One play-through: the frames drawn by default, and those the canvas
@@ -392,15 +434,26 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
     CornerBox asked;
     FrameSteps measuring(player, first, last);
     measuring.stop = quitRequested;
+    start(measuring);
     if (!FrameRenderer::Measure(measuring, asked))
         return interrupted("measuring", measuring);
     Canvas canvas = options.canvas;
     if (!options.canvasGiven) {
+        // One play of the animation, and of the one a transition starts in.
         CornerBox whole = asked;
+        player.Set_Animation(options.animation, options.mirror);
         FrameSteps playing(player, 1, measured);
         playing.stop = quitRequested;
         if (!FrameRenderer::Measure(playing, whole))
             return interrupted("measuring", playing);
+        if (transition) {
+            player.Set_Animation(options.from, options.mirror);
+            const long long before = FigureFile::Frames_Per_Play(player, MAX_FRAMES);
+            FrameSteps leading(player, 1, before);
+            leading.stop = quitRequested;
+            if (!FrameRenderer::Measure(leading, whole))
+                return interrupted("measuring", leading);
+        }
         std::string why = reachProblem(whole);
         if (why.empty() && !FrameRenderer::Box(whole, canvas.left, canvas.top, canvas.width,
                                                canvas.height))
@@ -459,6 +512,7 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
     std::vector<uint8_t> picture;
     FrameSteps drawing(player, first, last);
     drawing.stop = quitRequested;
+    start(drawing);
     while (drawing.Next()) {
         renderer.Draw(player, file.set, canvas.left, canvas.top, picture);
         if (!output.Add(drawing.frame, drawing.frame - first, picture))
@@ -497,6 +551,13 @@ int render(const Options& options)
     if (std::find(names.begin(), names.end(), options.animation) == names.end()) {
         fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
                 options.figure.c_str(), options.animation.c_str());
+        return 1;
+    }
+
+    if (!options.from.empty() &&
+        std::find(names.begin(), names.end(), options.from) == names.end()) {
+        fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
+                options.figure.c_str(), options.from.c_str());
         return 1;
     }
 
