@@ -95,14 +95,27 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
             player.Animate();
         player.Set_Animation(c.to, c.mirror);
 
+        // The same animation played alone, for frames the mix must change.
+        QuibPlayer alone;
+        alone.Init("CiderSheet", glm::vec2(0.0f), &file.set, nullptr);
+        alone.Set_Animation(c.to, c.mirror);
+
         FrameRenderer renderer;
         ASSERT_TRUE(renderer.Init(width, height));
-        std::vector<uint8_t> drawn;
+        std::vector<uint8_t> drawn, plain;
         for (int frame = 1; frame <= c.last; frame++) {
             player.Animate();
+            alone.Animate();
+            // A switch after A has shown a pose blends from it for 250 ms,
+            // longer than every case's frames.
+            EXPECT_EQ(player.Mixing(), c.at > 0) << name << ", frame " << frame;
             if (frame < c.first)
                 continue;
             renderer.Draw(player, file.set, left, top, drawn);
+            renderer.Draw(alone, file.set, left, top, plain);
+            if (player.Mixing()) {
+                EXPECT_FALSE(drawn == plain) << name << ", frame " << frame;
+            }
             char path[64];
             snprintf(path, sizeof path, "/%s_%04d.png", c.to, frame);
             int w = 0, h = 0;

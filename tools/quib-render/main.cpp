@@ -406,9 +406,12 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
         setRate(options.from, options.fromRate);
     setRate(options.animation, options.rate);
     // The frames to draw start from the switch in a transition, from the
-    // start of the animation otherwise.
+    // start of the animation otherwise. A fresh player each time: a switch
+    // blends from whatever pose the player shows, also one left by an
+    // earlier pass.
     auto start = [&](FrameSteps& steps) {
         if (transition) {
+            player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
             player.Set_Animation(options.from, options.mirror);
             player.Seek_Frame(options.at);
             steps.seek = false;
