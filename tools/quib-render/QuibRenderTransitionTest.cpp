@@ -73,6 +73,10 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
         ASSERT_EQ(system(("rm -rf '" + frames + "'").c_str()), 0);
         const ProgramRun run = runProgram(dir.path(), args);
         ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_NE(run.out.find(std::string("; the switch from ") + c.from +
+                               (c.at > 0 ? " mixes for 250 ms\n" : " is a cut\n")),
+                  std::string::npos)
+            << run.out;
         int width = 0, height = 0, left = 0, top = 0;
         const size_t at = run.out.find("--canvas ");
         ASSERT_NE(at, std::string::npos) << run.out;

@@ -516,6 +516,7 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
     FrameSteps drawing(player, first, last);
     drawing.stop = quitRequested;
     start(drawing);
+    const float mixMs = player.mix_ms;
     while (drawing.Next()) {
         renderer.Draw(player, file.set, canvas.left, canvas.top, picture);
         if (!output.Add(drawing.frame, drawing.frame - first, picture))
@@ -531,6 +532,12 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
     }
     summary = std::to_string(count) + " frame(s) of " + std::to_string(canvas.width) + " x " +
               std::to_string(canvas.height) + " pixels, --canvas " + canvasText(canvas);
+    if (transition) {
+        char mix[64];
+        snprintf(mix, sizeof mix, "%g ms", mixMs);
+        summary += "; the switch from " + options.from +
+                   (mixMs > 0.0f ? std::string(" mixes for ") + mix : std::string(" is a cut"));
+    }
     return 0;
 }
 
