@@ -475,9 +475,8 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
         Canvas box;
         FrameRenderer::Box(asked, box.left, box.top, box.width, box.height);
         if (!asked.Empty() &&
-            (box.left < canvas.left || box.top < canvas.top ||
-             box.left + box.width > canvas.left + canvas.width ||
-             box.top + box.height > canvas.top + canvas.height))
+            (asked.lo.x < canvas.left || asked.lo.y < canvas.top ||
+             asked.hi.x > canvas.left + canvas.width || asked.hi.y > canvas.top + canvas.height))
             notes += "quib-render: the figure reaches beyond the canvas " + canvasText(canvas) +
                      " (frames " + std::to_string(first) + ":" + std::to_string(last) +
                      " cover " + canvasText(box) + ")\n";
