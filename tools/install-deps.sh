@@ -13,6 +13,7 @@ set -euo pipefail
 GAME_PACKAGES=(
   build-essential cmake
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev libx11-dev
+  zlib1g-dev
 )
 # Tests, benchmarks, fuzzing and the valgrind run.
 TEST_PACKAGES=(

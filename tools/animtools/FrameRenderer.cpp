@@ -95,9 +95,19 @@ bool FrameRenderer::Bounds(FrameSteps& frames, CornerBox& corners, int& left, in
                            int& width, int& height)
 {
     corners = CornerBox();
+    return Measure(frames, corners) && Box(corners, left, top, width, height);
+}
+
+bool FrameRenderer::Measure(FrameSteps& frames, CornerBox& corners)
+{
     while (frames.Next())
         addDrawnCorners(corners, frames.player);
-    if (frames.stopped || corners.notFinite > 0 || corners.farAway > 0)
+    return !frames.stopped;
+}
+
+bool FrameRenderer::Box(const CornerBox& corners, int& left, int& top, int& width, int& height)
+{
+    if (corners.notFinite > 0 || corners.farAway > 0)
         return false;
     glm::vec2 lo = corners.lo, hi = corners.hi;
     if (corners.Empty()) {

@@ -43,6 +43,12 @@ public:
     // way (only then do width and height say how large).
     static bool Bounds(FrameSteps& frames, CornerBox& corners, int& left, int& top, int& width,
                        int& height);
+    // The two halves of Bounds, for a box over more than one walk: Measure
+    // adds the corners drawn in the frames `frames` walks through to
+    // `corners` (false when the walk is stopped), Box turns corners into the
+    // picture with one pixel to spare (false as Bounds is).
+    static bool Measure(FrameSteps& frames, CornerBox& corners);
+    static bool Box(const CornerBox& corners, int& left, int& top, int& width, int& height);
 
     // The largest picture side Bounds accepts, in pixels.
     static constexpr int MAX_SIZE = 4096;

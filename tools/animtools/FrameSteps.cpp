@@ -15,7 +15,18 @@ bool FrameSteps::Next()
         stopped = true;
         return false;
     }
-    if (!started) {
+    if (!started && !seek) {
+        for (long long i = 0; i < first; i++) {
+            if (stop && (i & 1023) == 1023 && stop()) {
+                stopped = true;
+                return false;
+            }
+            player.Animate();
+            steps++;
+        }
+        frame = first;
+        started = true;
+    } else if (!started) {
         // Seek_Frame leaves the player exactly as that many Animate calls
         // would, so stepping on from here gives every later frame's pose.
         player.Seek_Frame(first);

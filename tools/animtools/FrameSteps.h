@@ -3,6 +3,9 @@
 // after it (frame N is the pose after N steps, as Seek_Frame counts). A range
 // of N frames costs one seek and N - 1 steps; seeking to every frame anew
 // would cost up to N * N / 2 steps for an animation that runs long.
+// Without `seek` frame N is N Animate calls on from where the player stands
+// (a switch to another animation, whose blend from the last pose a seek
+// would throw away), and the first frame costs `first` steps.
 #pragma once
 
 #include <functional>
@@ -26,6 +29,7 @@ public:
     long long steps = 0; // Animate calls made
     std::function<bool()> stop;
     bool stopped = false;
+    bool seek = true;
 
 private:
     bool started = false;

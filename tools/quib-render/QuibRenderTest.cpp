@@ -117,8 +117,10 @@ TEST(QuibRender, ALateFirstKeyPrintsNothingPerFrame)
                                                    "1:300"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_LT(run.out.size(), 100u) << "printed " << run.out.size() << " bytes";
-    EXPECT_EQ(run.out, "300 frame(s) of 2 x 2 pixels\n");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "300 frame(s) of 2 x 2 pixels, --canvas 2x2-1-1\n");
+    // A play of 120 million frames is not measured whole, and it says so.
+    EXPECT_EQ(run.err, "quib-render: one play of long is longer than the limit of 100000 "
+                       "frames; the canvas is measured over frames 1:100000 and those drawn\n");
     EXPECT_TRUE(fileExists(dir.file("strip.png")));
 }
 

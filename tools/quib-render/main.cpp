@@ -1,7 +1,9 @@
 // quib-render FILE FIGURE ANIMATION -o OUT: draws frames of one animation
 // with the game's own loader, playback and sprite batch into an off-screen
 // framebuffer (FrameRenderer) and writes them as PNG files (one per frame,
-// or one strip).
+// one strip, or one animated PNG). Every frame is drawn on one canvas, the
+// box around one whole play of the animation, so that frames of separate
+// runs line up.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -26,28 +28,68 @@
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
+#include "tools/quib-render/ApngWriter.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror] "
-    "[--strip]\n"
+    "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror]\n"
+    "                   [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
+    "                   [--from A --at FRAME [--from-rate R]]\n"
     "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
     "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
-    "  steps of 1/60 s. Without --strip OUT is a folder that gets ANIMATION_NNNN.png per\n"
-    "  frame; with --strip OUT is one PNG with the frames side by side.\n";
+    "  steps of 1/60 s at playback rate R (default 1; the game plays idle at 0.6).\n"
+    "  Every frame has the same canvas: the box around one play-through, or WxH pixels\n"
+    "  with the top-left corner X, Y pixels from the figure's origin (signs required,\n"
+    "  as in 96x242-48-230). Without --strip or --apng OUT is a folder that gets\n"
+    "  ANIMATION_NNNN.png per frame; with --strip OUT is one PNG with the frames side\n"
+    "  by side; with --apng OUT is one animated PNG at 60 frames per second.\n"
+    "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
+    "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
+    "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n";
 
 // The widest strip written, in pixels.
 constexpr int MAX_STRIP_WIDTH = 32768;
+// The most frames one run draws, and the most of one play-through measured
+// for the canvas.
+constexpr long long MAX_FRAMES = 100000;
+
+// The picture's place and size: its top-left pixel lies at (left, top) from
+// the figure's origin.
+struct Canvas {
+    int left = 0, top = 0, width = 0, height = 0;
+};
 
 struct Options {
     std::string file, figure, animation, out;
     long long first = 1;
     long long last = -1; // -1: end of one play-through
     float scale = 1.0f;
+    float rate = 0.0f; // 0: the animation's own
     bool mirror = false;
     bool strip = false;
+    bool apng = false;
+    bool canvasGiven = false;
+    Canvas canvas;
+    std::string from; // "": no transition
+    long long at = -1;
+    float fromRate = 0.0f;
 };
+
+std::string canvasText(const Canvas& canvas)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%dx%d%+d%+d", canvas.width, canvas.height, canvas.left,
+             canvas.top);
+    return text;
+}
+
+std::string limitText(int width, int height, const char* what)
+{
+    return std::string(what) + " " + std::to_string(width) + " x " + std::to_string(height) +
+           " is larger than the " + std::to_string(FrameRenderer::MAX_SIZE) + " x " +
+           std::to_string(FrameRenderer::MAX_SIZE) + " limit";
+}
 
 int usage(const char* why)
 {
@@ -57,22 +99,79 @@ int usage(const char* why)
     return 2;
 }
 
-bool parseFrames(const char* text, Options& options)
+// Digits only (no sign, no space) up to a non-digit; false when there are
+// none or the number is beyond `most`.
+bool parseDigits(const char*& text, long long most, long long& value)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long long a = strtoll(text, &end, 10);
-    if (end == text || *end != ':' || errno != 0)
+    if (*text < '0' || *text > '9')
         return false;
-    const char* second = end + 1;
-    const long long b = strtoll(second, &end, 10);
-    if (end == second || *end != '\0' || errno != 0)
-        return false;
-    if (a < 1 || b < a || b - a >= 100000)
-        return false;
+    value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text - '0');
+        if (value > most)
+            return false;
+        text++;
+    }
+    return true;
+}
+
+// "" when `text` is A:B within the limits, else why not.
+std::string parseFrames(const char* text, Options& options)
+{
+    const std::string shape = "--frames takes A:B with 1 <= A <= B";
+    long long a = 0, b = 0;
+    const long long most = 1000000000000000000LL;
+    if (!parseDigits(text, most, a) || *text++ != ':' || !parseDigits(text, most, b) ||
+        *text != '\0' || a < 1 || b < a)
+        return shape;
+    if (b - a >= MAX_FRAMES)
+        return "--frames " + std::to_string(a) + ":" + std::to_string(b) + " is " +
+               std::to_string(b - a + 1) + " frames, more than the limit of " +
+               std::to_string(MAX_FRAMES);
     options.first = a;
     options.last = b;
-    return true;
+    return std::string();
+}
+
+// "" when `text` is WxH+X+Y within the limits, else why not.
+std::string parseCanvas(const char* text, Canvas& canvas)
+{
+    const std::string shape = "--canvas takes WxH+X+Y, such as 96x242-48-230";
+    const long long reach = static_cast<long long>(CornerBox::REACH);
+    long long w = 0, h = 0, x = 0, y = 0;
+    if (!parseDigits(text, 1000000000, w) || *text++ != 'x' || !parseDigits(text, 1000000000, h))
+        return shape;
+    long long* offsets[2] = {&x, &y};
+    for (long long* offset : offsets) {
+        const char sign = *text++;
+        if ((sign != '+' && sign != '-') || !parseDigits(text, 1000000000, *offset))
+            return shape;
+        if (sign == '-')
+            *offset = -*offset;
+    }
+    if (*text != '\0' || w < 1 || h < 1)
+        return shape;
+    if (w > FrameRenderer::MAX_SIZE || h > FrameRenderer::MAX_SIZE)
+        return "--canvas: " + limitText(static_cast<int>(w), static_cast<int>(h), "picture");
+    if (x < -reach || x > reach || y < -reach || y > reach)
+        return "--canvas: the corner " + std::to_string(x) + ", " + std::to_string(y) +
+               " lies beyond the limit of " + std::to_string(reach) +
+               " pixels from the origin";
+    canvas.width = static_cast<int>(w);
+    canvas.height = static_cast<int>(h);
+    canvas.left = static_cast<int>(x);
+    canvas.top = static_cast<int>(y);
+    return std::string();
+}
+
+// A number in (0, 16], or false.
+bool parsePositive(const char* text, float& value)
+{
+    if (text == nullptr)
+        return false;
+    char* end = nullptr;
+    value = strtof(text, &end);
+    return end != text && *end == '\0' && value > 0.0f && value <= 16.0f;
 }
 
 // Fills options; returns -1 when all is well, else the exit status.
@@ -95,18 +194,45 @@ int parseArguments(int argc, char** argv, Options& options)
             options.out = v;
         } else if (arg == "--frames") {
             const char* v = value("--frames");
-            if (v == nullptr || !parseFrames(v, options))
-                return usage("--frames takes A:B with 1 <= A <= B");
+            if (v == nullptr)
+                return usage(nullptr);
+            const std::string why = parseFrames(v, options);
+            if (!why.empty())
+                return usage(why.c_str());
+        } else if (arg == "--canvas") {
+            const char* v = value("--canvas");
+            if (v == nullptr)
+                return usage(nullptr);
+            const std::string why = parseCanvas(v, options.canvas);
+            if (!why.empty())
+                return usage(why.c_str());
+            options.canvasGiven = true;
         } else if (arg == "--scale") {
-            const char* v = value("--scale");
-            char* end = nullptr;
-            options.scale = v != nullptr ? strtof(v, &end) : 0.0f;
-            if (v == nullptr || *end != '\0' || !(options.scale > 0.0f && options.scale <= 16.0f))
+            if (!parsePositive(value("--scale"), options.scale))
                 return usage("--scale takes a number above 0 and up to 16");
+        } else if (arg == "--rate") {
+            if (!parsePositive(value("--rate"), options.rate))
+                return usage("--rate takes a number above 0 and up to 16");
+        } else if (arg == "--from") {
+            const char* v = value("--from");
+            if (v == nullptr || *v == '\0')
+                return usage("--from takes the animation to switch from");
+            options.from = v;
+        } else if (arg == "--at") {
+            const char* v = value("--at");
+            long long at = 0;
+            if (v == nullptr || !parseDigits(v, 1000000000000000000LL, at) || *v != '\0')
+                return usage("--at takes a frame number from 0");
+            options.at = at;
+        } else if (arg == "--from-rate") {
+            if (!parsePositive(value("--from-rate"), options.fromRate))
+                return usage("--from-rate takes a number above 0 and up to 16");
         } else if (arg == "--mirror") {
             options.mirror = true;
         } else if (arg == "--strip") {
             options.strip = true;
+        } else if (arg == "--apng") {
+            options.apng = true;
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
             return 0;
@@ -120,6 +246,15 @@ int parseArguments(int argc, char** argv, Options& options)
         return usage("needs FILE, FIGURE and ANIMATION");
     if (options.out.empty())
         return usage("needs -o OUT");
+    if (options.from.empty() != (options.at < 0))
+        return usage("--from A and --at FRAME go together");
+    if (options.from.empty() && options.fromRate > 0.0f)
+        return usage("--from-rate needs --from");
+    if (!options.from.empty() && options.last > MAX_FRAMES)
+        return usage(("--frames with --from reach at most frame " + std::to_string(MAX_FRAMES))
+                         .c_str());
+    if (options.strip && options.apng)
+        return usage("--strip and --apng each make one picture; give one of them");
     options.file = positional[0];
     options.figure = positional[1];
     options.animation = positional[2];
@@ -161,8 +296,9 @@ std::string sizeText(double pixels)
     return text;
 }
 
-// Why the frames cannot make one picture, or "" when they can.
-std::string boundsProblem(const CornerBox& corners, int width, int height)
+// What keeps corners from being drawn: a corner at infinity or out of reach.
+// "" when there is none.
+std::string reachProblem(const CornerBox& corners)
 {
     if (corners.notFinite > 0)
         return "the figure has " + std::to_string(corners.notFinite) +
@@ -171,10 +307,6 @@ std::string boundsProblem(const CornerBox& corners, int width, int height)
         return "the figure reaches " + sizeText(corners.farthest) +
                " pixels from its origin, beyond the limit of " +
                sizeText(CornerBox::REACH);
-    if (width > FrameRenderer::MAX_SIZE || height > FrameRenderer::MAX_SIZE)
-        return "picture of " + std::to_string(width) + " x " + std::to_string(height) +
-               " exceeds the limit of " + std::to_string(FrameRenderer::MAX_SIZE) + " x " +
-               std::to_string(FrameRenderer::MAX_SIZE);
     return std::string();
 }
 
@@ -185,84 +317,226 @@ int interrupted(const char* doing, const FrameSteps& frames)
     return 1;
 }
 
+// Where the drawn frames go: files in a folder, one strip, or one animated
+// PNG.
+class FrameOutput {
+public:
+    FrameOutput(const Options& options, long long count, const Canvas& canvas)
+        : options(options), count(count), canvas(canvas)
+    {
+    }
+
+    bool Open()
+    {
+        if (options.apng) {
+            if (apng.Open(options.out, canvas.width, canvas.height,
+                          static_cast<uint32_t>(count), 1, 60, 0))
+                return true;
+            fprintf(stderr, "quib-render: %s\n", apng.error.c_str());
+            return false;
+        }
+        if (options.strip) {
+            strip.assign(rowBytes() * static_cast<size_t>(count) * canvas.height, 0);
+            return true;
+        }
+        if (mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST) {
+            fprintf(stderr, "quib-render: cannot make folder %s\n", options.out.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    // The frame numbered `frame`, the `index`-th drawn (from 0).
+    bool Add(long long frame, long long index, const std::vector<uint8_t>& picture)
+    {
+        if (options.apng) {
+            if (apng.Add_Frame(picture))
+                return true;
+            fprintf(stderr, "quib-render: %s\n", apng.error.c_str());
+            return false;
+        }
+        if (options.strip) {
+            const size_t row = rowBytes();
+            const size_t stripRow = row * static_cast<size_t>(count);
+            for (int y = 0; y < canvas.height; y++)
+                memcpy(&strip[stripRow * y + row * index], &picture[row * y], row);
+            return true;
+        }
+        return writePng(frameFileName(options, frame), canvas.width, canvas.height, picture);
+    }
+
+    bool Close()
+    {
+        if (options.apng) {
+            if (apng.Close())
+                return true;
+            fprintf(stderr, "quib-render: %s\n", apng.error.c_str());
+            return false;
+        }
+        if (options.strip)
+            return writePng(options.out, static_cast<int>(canvas.width * count), canvas.height,
+                            strip);
+        return true;
+    }
+
+private:
+    size_t rowBytes() const { return static_cast<size_t>(canvas.width) * 4; }
+
+    const Options& options;
+    const long long count;
+    const Canvas canvas;
+    ApngWriter apng;
+    std::vector<uint8_t> strip;
+};
+
 // Measures and draws the frames; `summary` gets the line printed after a
-// success.
-int drawFrames(const Options& options, FigureFile& file, std::string& summary)
+// success, `notes` what is printed on standard error beside it.
+int drawFrames(const Options& options, FigureFile& file, std::string& summary,
+               std::string& notes)
 {
     QuibPlayer player;
     player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
+    auto setRate = [&](const std::string& animation, float rate) {
+        const int index = player.Find_Animation(animation);
+        if (rate > 0.0f && index >= 0 && index < static_cast<int>(file.set.animations.size()))
+            file.set.animations[index].rate = rate;
+    };
+    const bool transition = !options.from.empty();
+    if (transition)
+        setRate(options.from, options.fromRate);
+    setRate(options.animation, options.rate);
+    // The frames to draw start from the switch in a transition, from the
+    // start of the animation otherwise. A fresh player each time: a switch
+    // blends from whatever pose the player shows, also one left by an
+    // earlier pass.
+    auto start = [&](FrameSteps& steps) {
+        if (transition) {
+            player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
+            player.Set_Animation(options.from, options.mirror);
+            player.Seek_Frame(options.at);
+            steps.seek = false;
+        }
+        player.Set_Animation(options.animation, options.mirror);
+    };
     player.Set_Animation(options.animation, options.mirror);
-    const long long last =
-        options.last > 0 ? options.last : FigureFile::Frames_Per_Play(player, 100000);
+
+    // One play-through: the frames drawn by default, and those the canvas
+    // is measured over.
+    const long long play = FigureFile::Frames_Per_Play(player, MAX_FRAMES + 1);
+    const bool longPlay = play > MAX_FRAMES;
+    const long long measured = std::min(play, MAX_FRAMES);
+    const long long last = options.last > 0 ? options.last : measured;
     const long long first = options.first;
     if (last < first) {
         fprintf(stderr, "quib-render: no frames to draw\n");
         return 1;
     }
 
-    // One frame size for all frames: the box around every drawn corner, in
-    // one pass over the frames.
+    // The frames asked for, and without a canvas given also one play, in one
+    // pass each.
+    CornerBox asked;
     FrameSteps measuring(player, first, last);
     measuring.stop = quitRequested;
-    CornerBox corners;
-    int left = 0, top = 0, width = 0, height = 0;
-    if (!FrameRenderer::Bounds(measuring, corners, left, top, width, height)) {
-        if (measuring.stopped)
-            return interrupted("measuring", measuring);
-        fprintf(stderr, "quib-render: %s\n", boundsProblem(corners, width, height).c_str());
-        return 1;
-    }
-    const long long count = last - first + 1;
-    const long long stripWidth = width * count;
-    if (options.strip && stripWidth > MAX_STRIP_WIDTH) {
-        fprintf(stderr,
-                "quib-render: a strip of %lld frames of %d pixels is %lld pixels wide, beyond "
-                "the limit of %d\n",
-                count, width, stripWidth, MAX_STRIP_WIDTH);
-        return 1;
-    }
-
-    if (!options.strip && mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST) {
-        fprintf(stderr, "quib-render: cannot make folder %s\n", options.out.c_str());
-        return 1;
-    }
-
-    FrameRenderer renderer;
-    if (!renderer.Init(width, height)) {
-        fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", width, height);
-        return 1;
-    }
-
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> strip;
-    if (options.strip)
-        strip.assign(rowBytes * static_cast<size_t>(count) * height, 0);
-    std::vector<uint8_t> picture;
-
-    FrameSteps drawing(player, first, last);
-    drawing.stop = quitRequested;
-    while (drawing.Next()) {
-        const long long frame = drawing.frame;
-        renderer.Draw(player, file.set, left, top, picture);
-        if (options.strip) {
-            const size_t stripRow = rowBytes * static_cast<size_t>(count);
-            for (int y = 0; y < height; y++)
-                memcpy(&strip[stripRow * y + rowBytes * (frame - first)], &picture[rowBytes * y],
-                       rowBytes);
-        } else if (!writePng(frameFileName(options, frame), width, height, picture)) {
+    start(measuring);
+    if (!FrameRenderer::Measure(measuring, asked))
+        return interrupted("measuring", measuring);
+    Canvas canvas = options.canvas;
+    if (!options.canvasGiven) {
+        // One play of the animation, and of the one a transition starts in.
+        CornerBox whole = asked;
+        player.Set_Animation(options.animation, options.mirror);
+        FrameSteps playing(player, 1, measured);
+        playing.stop = quitRequested;
+        if (!FrameRenderer::Measure(playing, whole))
+            return interrupted("measuring", playing);
+        if (transition) {
+            player.Set_Animation(options.from, options.mirror);
+            const long long before = FigureFile::Frames_Per_Play(player, MAX_FRAMES);
+            FrameSteps leading(player, 1, before);
+            leading.stop = quitRequested;
+            if (!FrameRenderer::Measure(leading, whole))
+                return interrupted("measuring", leading);
+        }
+        std::string why = reachProblem(whole);
+        if (why.empty() && !FrameRenderer::Box(whole, canvas.left, canvas.top, canvas.width,
+                                               canvas.height))
+            why = limitText(canvas.width, canvas.height, "picture") +
+                  " (--canvas draws a part of it)";
+        if (!why.empty()) {
+            fprintf(stderr, "quib-render: %s\n", why.c_str());
             return 1;
         }
+    } else {
+        const std::string why = reachProblem(asked);
+        if (!why.empty()) {
+            fprintf(stderr, "quib-render: %s\n", why.c_str());
+            return 1;
+        }
+        Canvas box;
+        FrameRenderer::Box(asked, box.left, box.top, box.width, box.height);
+        if (!asked.Empty() &&
+            (asked.lo.x < canvas.left || asked.lo.y < canvas.top ||
+             asked.hi.x > canvas.left + canvas.width || asked.hi.y > canvas.top + canvas.height))
+            notes += "quib-render: the figure reaches beyond the canvas " + canvasText(canvas) +
+                     " (frames " + std::to_string(first) + ":" + std::to_string(last) +
+                     " cover " + canvasText(box) + ")\n";
+    }
+    if (longPlay) {
+        notes += "quib-render: one play of " + options.animation + " is longer than the limit of " +
+                 std::to_string(MAX_FRAMES) + " frames";
+        if (options.last < 0)
+            notes += "; drew frames 1:" + std::to_string(MAX_FRAMES);
+        if (!options.canvasGiven)
+            notes += "; the canvas is measured over frames 1:" + std::to_string(MAX_FRAMES) +
+                     " and those drawn";
+        notes += "\n";
+    }
+
+    const long long count = last - first + 1;
+    const long long stripWidth = canvas.width * count;
+    if (options.strip && stripWidth > MAX_STRIP_WIDTH) {
+        fprintf(stderr,
+                "quib-render: strip %lld x %d (%lld frames of %d pixels) is wider than the "
+                "limit of %d pixels\n",
+                stripWidth, canvas.height, count, canvas.width, MAX_STRIP_WIDTH);
+        return 1;
+    }
+
+    FrameOutput output(options, count, canvas);
+    if (!output.Open())
+        return 1;
+    FrameRenderer renderer;
+    if (!renderer.Init(canvas.width, canvas.height)) {
+        fprintf(stderr, "quib-render: cannot set up drawing of %d x %d pixels\n", canvas.width,
+                canvas.height);
+        return 1;
+    }
+    std::vector<uint8_t> picture;
+    FrameSteps drawing(player, first, last);
+    drawing.stop = quitRequested;
+    start(drawing);
+    const float mixMs = player.mix_ms;
+    while (drawing.Next()) {
+        renderer.Draw(player, file.set, canvas.left, canvas.top, picture);
+        if (!output.Add(drawing.frame, drawing.frame - first, picture))
+            return 1;
     }
     if (drawing.stopped)
         return interrupted("drawing", drawing);
-    if (options.strip && !writePng(options.out, static_cast<int>(stripWidth), height, strip))
+    if (!output.Close())
         return 1;
     if (glGetError() != GL_NO_ERROR) {
         fprintf(stderr, "quib-render: OpenGL reported an error\n");
         return 1;
     }
-    summary = std::to_string(count) + " frame(s) of " + std::to_string(width) + " x " +
-              std::to_string(height) + " pixels";
+    summary = std::to_string(count) + " frame(s) of " + std::to_string(canvas.width) + " x " +
+              std::to_string(canvas.height) + " pixels, --canvas " + canvasText(canvas);
+    if (transition) {
+        char mix[64];
+        snprintf(mix, sizeof mix, "%g ms", mixMs);
+        summary += "; the switch from " + options.from +
+                   (mixMs > 0.0f ? std::string(" mixes for ") + mix : std::string(" is a cut"));
+    }
     return 0;
 }
 
@@ -289,17 +563,26 @@ int render(const Options& options)
         return 1;
     }
 
+    if (!options.from.empty() &&
+        std::find(names.begin(), names.end(), options.from) == names.end()) {
+        fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
+                options.figure.c_str(), options.from.c_str());
+        return 1;
+    }
+
     // Playback prints a line on every frame whose clock is behind the first
     // key; none of it belongs in what quib-render prints.
-    std::string summary;
+    std::string summary, notes;
     int status = 0;
     {
         LogCapture quiet;
         quiet.discard = true;
-        status = drawFrames(options, file, summary);
+        status = drawFrames(options, file, summary, notes);
     }
-    if (status == 0)
+    if (status == 0) {
+        fputs(notes.c_str(), stderr);
         printf("%s\n", summary.c_str());
+    }
     return status;
 }
 
