@@ -35,7 +35,8 @@ const char* const USAGE =
     "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
     "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
     "  steps of 1/60 s. Without --strip OUT is a folder that gets ANIMATION_NNNN.png per\n"
-    "  frame; with --strip OUT is one PNG with the frames side by side.\n";
+    "  frame; with --strip OUT is one PNG with the frames side by side.\n"
+    "  --version prints the version.\n";
 
 // The widest strip written, in pixels.
 constexpr int MAX_STRIP_WIDTH = 32768;
@@ -109,6 +110,9 @@ int parseArguments(int argc, char** argv, Options& options)
             options.strip = true;
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            printf("quib-render %s\n", QUIB_VERSION);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());
