@@ -308,3 +308,32 @@ TEST(Install, DesktopStartAlsoShowsAFailedStartInAMessageBox)
     EXPECT_EQ(desktop.exitStatus(), 0);
     EXPECT_EQ(desktop.output(), console.output());
 }
+
+// An icon is a nicety: without its file the game starts and plays as ever,
+// and its window simply has none.
+TEST(Install, GameWithoutItsIconFileStartsWithoutAnIcon)
+{
+    TempDir work;
+    std::filesystem::copy(QUIB_ASSETS_DIR, work.path(), std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(work.file("Images/quib-game.png")));
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    std::vector<std::string> env = swaps.environment();
+    env.push_back("DISPLAY=" + x.name());
+    env.push_back("SDL_VIDEO_X11_WMCLASS");
+
+    GameProcess game(work.path(), env);
+    ASSERT_TRUE(game.started());
+    const unsigned long window = x.waitForWindow(GAME_TITLE, GUARD_MS);
+    ASSERT_NE(window, 0u) << game.output();
+    ASSERT_TRUE(swaps.waitFrames(30, GUARD_MS)) << game.output();
+    Connection connection(x.name());
+    EXPECT_TRUE(connection.icon(window).empty());
+    EXPECT_EQ(connection.windowClass(window), "quib-game/quib-game");
+    ASSERT_TRUE(x.sendCloseRequest(window));
+    ASSERT_TRUE(game.waitForExit(GUARD_MS));
+    EXPECT_EQ(game.exitStatus(), 0);
+    EXPECT_EQ(game.output(), "");
+}
