@@ -7,8 +7,8 @@
 // console it is not, and the console output is the same either way.
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -182,11 +182,12 @@ private:
             int format = 0;
             unsigned long count = 0, after = 0;
             unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0,
-                                   1024, False, AnyPropertyType, &type, &format, &count, &after,
+            if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 1024,
+                                   False, AnyPropertyType, &type, &format, &count, &after,
                                    &data) == Success &&
                 data != nullptr) {
-                const std::string text(reinterpret_cast<const char*>(data), format == 8 ? count : 0);
+                const std::string text(reinterpret_cast<const char*>(data),
+                                       format == 8 ? count : 0);
                 XFree(data);
                 if (!text.empty())
                     return text;
@@ -206,13 +207,13 @@ TEST(Install, LauncherStartsTheInstalledGameFromAnyFolder)
     ASSERT_TRUE(install(prefix.path()));
     for (const std::string& file : std::vector<std::string>{
              "games/quib-game", "lib/games/quib-game/quib_game", "bin/quib-check", "bin/quib-view",
-          "bin/quib-render", DATA + "Images/background.png", DATA + "Images/FontTexture.png",
-          DATA + "Images/quib-game.png", DATA + "images/CiderSheet.png",
-          DATA + "images/animation/QuibBreath1.txt", "share/man/man6/quib-game.6.gz",
-          "share/man/man1/quib-check.1.gz", "share/man/man1/quib-view.1.gz",
-          "share/man/man1/quib-render.1.gz", "share/doc/quib-game/copyright",
-          "share/doc/quib-game/changelog.Debian.gz", "share/applications/quib-game.desktop",
-          "share/icons/hicolor/64x64/apps/quib-game.png"})
+             "bin/quib-render", DATA + "Images/background.png", DATA + "Images/FontTexture.png",
+             DATA + "Images/quib-game.png", DATA + "images/CiderSheet.png",
+             DATA + "images/animation/QuibBreath1.txt", "share/man/man6/quib-game.6.gz",
+             "share/man/man1/quib-check.1.gz", "share/man/man1/quib-view.1.gz",
+             "share/man/man1/quib-render.1.gz", "share/doc/quib-game/copyright",
+             "share/doc/quib-game/changelog.Debian.gz", "share/applications/quib-game.desktop",
+             "share/icons/hicolor/64x64/apps/quib-game.png"})
         EXPECT_TRUE(exists(prefix.file(file))) << file;
     const std::string desktop = readFile(prefix.file("share/applications/quib-game.desktop"));
     EXPECT_EQ(desktopValue(desktop, "Icon"), "quib-game") << desktop;
