@@ -83,6 +83,9 @@ int main(int argc, char* argv[])
         started = LoadContent();
     }
     if (started) {
+        // Only a failed start-up goes into the box; what the running game
+        // prints goes to the console alone and is not kept.
+        failureBox.reset();
         while (!quit)
             RunFrame(quit, waterTimer);
     }
