@@ -24,6 +24,17 @@ set(QUIB_PROGRAMS quib_game quib-check quib-view quib-render)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# Debian's hardening (dpkg-buildflags) for the code the package ships, where
+# the optimiser runs: libc calls checked against the buffer sizes the
+# compiler knows, and every symbol bound at start-up (relocations read-only).
+# The tests and the debug builds keep the plain flags.
+foreach(library ${QUIB_LAYERS} quib_animtools quib_check_lib ${QUIB_PROGRAMS})
+  target_compile_definitions(${library} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endforeach()
+foreach(program ${QUIB_PROGRAMS})
+  target_link_options(${program} PRIVATE -Wl,-z,relro,-z,now)
+endforeach()
+
 # Every program answers --version with the project's version.
 foreach(program ${QUIB_PROGRAMS})
   target_compile_definitions(${program} PRIVATE QUIB_VERSION="${PROJECT_VERSION}")
@@ -68,7 +79,7 @@ add_custom_command(OUTPUT ${QUIB_GENERATED_DOCS}/changelog.Debian.gz
 list(APPEND generated ${QUIB_GENERATED_DOCS}/changelog.Debian.gz)
 install(FILES ${QUIB_GENERATED_DOCS}/changelog.Debian.gz DESTINATION ${QUIB_GAME_DOCDIR} OPTIONAL)
 
-# target;page name;section;one-line description
+# Each entry: target|page name|section|one-line description.
 set(QUIB_MAN_PAGES
   "quib_game|quib-game|6|walk a cut-out figure along a lake"
   "quib-check|quib-check|1|check animation files of QuibOpenGL Game"
