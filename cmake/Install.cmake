@@ -135,4 +135,15 @@ if(QUIB_BUILD_TESTS)
       -P ${PROJECT_SOURCE_DIR}/cmake/CheckPackage.cmake)
   set_tests_properties(Package.DebHoldsTheGameAndTheTools PROPERTIES
     LABELS package TIMEOUT 300 RESOURCE_LOCK quib_package)
+  # The game preset built beside this build, the game alone and whole as
+  # run.sh builds it, and installed each time (the sanitizer build leaves it
+  # to the plain one).
+  if(NOT QUIB_SANITIZE)
+    add_test(NAME Package.GamePresetBuildInstallsTheGameAndTheTools
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DWORK_DIR=${CMAKE_BINARY_DIR}/game-preset-test
+        -P ${PROJECT_SOURCE_DIR}/cmake/CheckGamePresetInstall.cmake)
+    set_tests_properties(Package.GamePresetBuildInstallsTheGameAndTheTools PROPERTIES
+      LABELS package TIMEOUT 900 PROCESSORS 2)
+  endif()
 endif()
