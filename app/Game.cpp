@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "app/ConsolePrompt.h"
+#include "app/FailureBox.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "render/Shaders.h"
@@ -301,7 +302,7 @@ void DrawFrame(float& waterTimer)
     spriteBatch.End();
 }
 
-void ShutDown()
+void ShutDown(FailureBox* failureBox)
 {
     waterEffect.dispose();
     if (quib != nullptr) {
@@ -315,6 +316,10 @@ void ShutDown()
 
     if (errorRecordHoldsFailure()) {
         logPrint("%s", errorRecord.c_str());
+        if (failureBox != nullptr) {
+            fflush(stdout);
+            failureBox->show();
+        }
         logWrite("\nPress Enter or Escape to exit");
         fflush(stdout);
         WaitForEnterOrEscape();

@@ -65,6 +65,10 @@ void RunFrame(bool& quit, float& waterTimer);
 void UpdateFrame(bool& quit);
 // The four drawing passes into the back buffer (not yet shown).
 void DrawFrame(float& waterTimer);
+class FailureBox;
+
 // Releases everything start-up made, then shows a recorded failure and waits
-// for Enter or Escape.
-void ShutDown();
+// for Enter or Escape. With a failureBox, what the failed start-up printed is
+// also shown in its message box (before the prompt), for a start from the
+// desktop.
+void ShutDown(FailureBox* failureBox = nullptr);

@@ -28,6 +28,9 @@ GfxWindow::~GfxWindow()
 bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN, bool depthTest)
 {
     failureDetail.clear();
+    // SDL's X11 driver takes the class from the environment as it starts.
+    if (!windowClass.empty())
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", windowClass.c_str(), 0);
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
                  SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0)
         return failInit(failureDetail, "SDL could not initialize",
@@ -77,6 +80,12 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     if (depthTest)
         glEnable(GL_DEPTH_TEST);
     return true;
+}
+
+void GfxWindow::setIcon(SDL_Surface* picture)
+{
+    if (window != nullptr && picture != nullptr)
+        SDL_SetWindowIcon(window, picture);
 }
 
 void GfxWindow::swap()

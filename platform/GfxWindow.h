@@ -43,6 +43,13 @@ public:
     // Set before Init: the window is made hidden and never shown, for a
     // program that draws only into framebuffer objects (quib-render).
     bool hiddenWindow = false;
+    // Set before Init: the window's class on X11 (WM_CLASS), which a desktop
+    // entry names in StartupWMClass. Empty keeps SDL's (the program's file
+    // name); an SDL_VIDEO_X11_WMCLASS in the environment wins either way.
+    std::string windowClass;
+    // Gives the window an icon. A null picture (one that did not load)
+    // leaves the window as it is.
+    void setIcon(SDL_Surface* picture);
     // What the last failed Init said beyond the error record's text (the
     // libraries' own error texts), empty after one that succeeded.
     std::string failureDetail;

@@ -13,13 +13,13 @@ set -euo pipefail
 GAME_PACKAGES=(
   build-essential cmake
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev libx11-dev
-  zlib1g-dev
+  zlib1g-dev help2man
 )
 # Tests, benchmarks, fuzzing and the valgrind run.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev libsfml-dev
-  xvfb xauth xdotool x11-utils
-  locales valgrind clang libclang-rt-14-dev
+  xvfb xauth xdotool x11-utils xfonts-base
+  locales valgrind clang libclang-rt-14-dev lintian
 )
 # The asset makers (font and scene pictures) and the pictures the tests compare.
 TOOL_PACKAGES=(

@@ -24,6 +24,7 @@ const char* const USAGE =
     "  --summary  each figure's parts and its animations: keys, duration, 60 Hz frames, looping\n"
     "  --json     one JSON document on standard output, for scripts\n"
     "  --werror   warnings fail the check too\n"
+    "  --version  print the version and exit\n"
     "exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage\n";
 
 // About 28 minutes at 60 Hz; longer plays are reported as "more than".
@@ -237,6 +238,9 @@ int main(int argc, char** argv)
             werror = true;
         } else if (options && (arg == "--help" || arg == "-h")) {
             fputs(USAGE, stdout);
+            return 0;
+        } else if (options && arg == "--version") {
+            printf("quib-check %s\n", QUIB_VERSION);
             return 0;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             fprintf(stderr, "quib-check: unknown option %s\n%s", arg.c_str(), USAGE);

@@ -46,7 +46,8 @@ const char* const USAGE =
     "  by side; with --apng OUT is one animated PNG at 60 frames per second.\n"
     "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
     "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
-    "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n";
+    "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n"
+    "  --version prints the version.\n";
 
 // The widest strip written, in pixels.
 constexpr int MAX_STRIP_WIDTH = 32768;
@@ -235,6 +236,9 @@ int parseArguments(int argc, char** argv, Options& options)
             options.apng = true;
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            printf("quib-render %s\n", QUIB_VERSION);
             return 0;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage(("unknown option " + arg).c_str());

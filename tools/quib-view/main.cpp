@@ -13,15 +13,16 @@ namespace {
 const char* const USAGE =
     "usage: quib-view FILE [--background PICTURE]\n"
     "  Plays every animation of every figure in the animation FILE; press h in the\n"
-    "  window for the keys. The file and its sheet are reloaded when they change.\n";
+    "  window for the keys. The file and its sheet are reloaded when they change.\n"
+    "  --version prints the version.\n";
 
-// The font image: installed beside the tools (PREFIX/share/quib-game), else
+// The font image: installed with the game (PREFIX/share/games/quib-game), else
 // the source tree's assets.
 std::string fontPath()
 {
     const std::string relative = "Images/FontTexture.png";
     if (char* base = SDL_GetBasePath()) {
-        const std::string installed = std::string(base) + "../share/quib-game/" + relative;
+        const std::string installed = std::string(base) + QUIB_INSTALLED_DATA_FROM_BIN + relative;
         SDL_free(base);
         if (File_Exists(installed))
             return installed;
@@ -40,6 +41,9 @@ int main(int argc, char** argv)
             background = argv[++i];
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            printf("quib-view %s\n", QUIB_VERSION);
             return 0;
         } else if (!arg.empty() && arg[0] != '-' && file.empty()) {
             file = arg;
