@@ -5,6 +5,8 @@
 # changelog is for the package's version; and, unpacked, the launcher and
 # every tool answer --version with that version.
 #   cmake -DCPACK=... -DBINARY_DIR=... -DVERSION=... -DLINTIAN=... -P CheckPackage.cmake
+# A package left by an earlier build (another version) would be counted too.
+file(REMOVE_RECURSE ${BINARY_DIR}/package-test)
 execute_process(COMMAND ${CPACK} -G DEB -B ${BINARY_DIR}/package-test
                 WORKING_DIRECTORY ${BINARY_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE out)
