@@ -119,6 +119,39 @@ struct Content : ::testing::Test {
         return set.animations[set.dictionary.at("CiderSheet" + name)];
     }
 
+    // True when both eyes are shut, false when both are open; a failure
+    // when one is shut and the other open or both pictures of an eye show.
+    bool eyesShut()
+    {
+        const int open[2] = {slotNamed("eye_near_open"), slotNamed("eye_far_open")};
+        const int shut[2] = {slotNamed("eye_near_closed"), slotNamed("eye_far_closed")};
+        bool allShut = true, allOpen = true;
+        for (int i = 0; i < 2; i++) {
+            allShut = allShut && player.finals[open[i]].hidden && !player.finals[shut[i]].hidden;
+            allOpen = allOpen && !player.finals[open[i]].hidden && player.finals[shut[i]].hidden;
+        }
+        EXPECT_TRUE(allShut || allOpen) << "one pair of eyes at a time";
+        return allShut;
+    }
+
+    // Left and right edge (window x relative to the figure's position) of
+    // the drawn parts whose names `take` accepts.
+    template <class Take>
+    glm::vec2 spanOf(Take take) const
+    {
+        glm::vec2 span(1e9f, -1e9f);
+        for (int s = 0; s < set.part_count; s++) {
+            const Final& F = player.finals[s];
+            if (F.hidden || !take(set.parts[F.part].name))
+                continue;
+            for (const glm::vec2& c : F.corners) {
+                span.x = std::min(span.x, c.x);
+                span.y = std::max(span.y, c.x);
+            }
+        }
+        return span;
+    }
+
     // Frames one loop of the animation takes at speed 1, plus one.
     int cycleFrames(const std::string& name) const
     {
@@ -380,17 +413,6 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
 
 TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
 {
-    const int open[2] = {slotNamed("eye_near_open"), slotNamed("eye_far_open")};
-    const int shut[2] = {slotNamed("eye_near_closed"), slotNamed("eye_far_closed")};
-    auto eyesShut = [&]() {
-        bool allShut = true, allOpen = true;
-        for (int i = 0; i < 2; i++) {
-            allShut = allShut && player.finals[open[i]].hidden && !player.finals[shut[i]].hidden;
-            allOpen = allOpen && !player.finals[open[i]].hidden && player.finals[shut[i]].hidden;
-        }
-        EXPECT_TRUE(allShut || allOpen) << "one pair of eyes at a time";
-        return allShut;
-    };
 
     // Holding "b": the game restarts blink before every frame's playback step.
     for (int frame = 0; frame < 60; frame++) {
@@ -447,4 +469,63 @@ TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
     }
     meanRow(530, m);
     EXPECT_LT(m[2], m[0]) << "row 530, where the feet stand, is ground";
+}
+
+
+// The game turns the figure by mirroring it about its position: the body
+// (torso and head) is centred there in every frame, so a turn moves it by
+// at most 2 px, and a standing figure's feet stand evenly about it, so
+// after a turn there is again a foot where each one was.
+TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
+{
+    auto isBody = [](const std::string& n) { return n == "torso" || n == "head"; };
+    auto centreOf = [](glm::vec2 span) { return 0.5f * (span.x + span.y); };
+    QuibPlayer mirror;
+    mirror.Init("CiderSheet", ORIGIN, &set, batch.get());
+    for (const char* name : {"idle", "walk", "blink"}) {
+        player.Set_Animation(name, false);
+        mirror.Set_Animation(name, true);
+        float worstBody = 0.0f, worstFoot = 0.0f;
+        for (int frame = 0; frame < cycleFrames(name); frame++) {
+            player.Animate();
+            mirror.Animate();
+            std::swap(player.finals, mirror.finals);
+            const float turnedBody = centreOf(spanOf(isBody));
+            const float turnedFeet[2] = {centreOf(spanOf([](const std::string& n) { return n == "foot_near"; })),
+                                         centreOf(spanOf([](const std::string& n) { return n == "foot_far"; }))};
+            std::swap(player.finals, mirror.finals);
+            worstBody = std::max(worstBody, std::fabs(turnedBody - centreOf(spanOf(isBody))));
+            const float feet[2] = {centreOf(spanOf([](const std::string& n) { return n == "foot_near"; })),
+                                   centreOf(spanOf([](const std::string& n) { return n == "foot_far"; }))};
+            // Each foot of the turned figure stands where one foot stood.
+            for (float turned : turnedFeet)
+                worstFoot = std::max(worstFoot, std::min(std::fabs(turned - feet[0]), std::fabs(turned - feet[1])));
+        }
+        EXPECT_LE(worstBody, 2.0f) << name << ": the body moves this far on a turn";
+        if (std::string(name) != "walk") {
+            EXPECT_LE(worstFoot, 2.0f) << name << ": a turned foot lands this far from either foot";
+        }
+    }
+}
+
+// Standing alone, the figure blinks once a loop on its own, briefly.
+TEST_F(Content, StandingBlinksNowAndThenOnItsOwn)
+{
+    player.Set_Animation("idle", false);
+    std::vector<bool> shutFrames;
+    for (int frame = 0; frame < 2 * cycleFrames("idle"); frame++) {
+        player.Animate();
+        shutFrames.push_back(eyesShut());
+    }
+    int blinks = 0, longest = 0, run = 0;
+    for (size_t f = 0; f < shutFrames.size(); f++) {
+        blinks += shutFrames[f] && (f == 0 || !shutFrames[f - 1]);
+        run = shutFrames[f] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_FALSE(shutFrames[0]) << "standing starts with the eyes open";
+    EXPECT_EQ(blinks, 2) << "one blink per loop over two loops";
+    EXPECT_GE(longest, 4) << "a blink long enough to see";
+    EXPECT_LE(longest, 15) << "a blink, not a nap";
+    EXPECT_GE(cycleFrames("idle"), 4 * 60) << "now and then: seconds apart";
 }
