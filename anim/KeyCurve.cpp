@@ -24,6 +24,8 @@ float cubicSlope(float a, float b, float t)
 // would leave it (or a flat slope) bisects instead. Eight steps take
 // Newton far below a float's spacing and bisection to 1/256 at worst.
 constexpr int SOLVE_STEPS = 8;
+// Close enough in time: far below what a frame or a pixel shows.
+constexpr float SOLVED = 1e-6f;
 
 } // namespace
 
@@ -46,7 +48,7 @@ float KeyCurve::Ease(float f) const
     float lo = 0.0f, hi = 1.0f, t = f;
     for (int i = 0; i < SOLVE_STEPS; i++) {
         const float error = cubic(a, b, t) - f;
-        if (error == 0.0f)
+        if (std::fabs(error) <= SOLVED)
             break;
         if (error < 0.0f)
             lo = t;
@@ -54,7 +56,7 @@ float KeyCurve::Ease(float f) const
             hi = t;
         const float slope = cubicSlope(a, b, t);
         const float next = slope > 1e-6f ? t - error / slope : -1.0f;
-        t = next > lo && next < hi ? next : 0.5f * (lo + hi);
+        t = next >= lo && next <= hi ? next : 0.5f * (lo + hi);
     }
     return cubic(y1, y2, t);
 }

@@ -62,8 +62,10 @@ void hashPlayer(Hash& h, const QuibPlayer& p)
 
 // A file of one or two figures (a combined file for two) with random
 // parts, animations and keys: times rising, repeating, falling or starting
-// late; hidden slots; alphas outside 0..1; rotations of 0 and not.
-std::string randomFile(std::mt19937& rng, int& figures, int& animationCount)
+// late; hidden slots; alphas outside 0..1; rotations of 0 and not. With
+// `neutral`, the file also holds new lines that change nothing (mix times
+// of 0, linear curves), placed without drawing on rng.
+std::string randomFile(std::mt19937& rng, int& figures, int& animationCount, bool neutral)
 {
     auto uniform = [&rng](float lo, float hi) {
         return std::uniform_real_distribution<float>(lo, hi)(rng);
@@ -84,6 +86,8 @@ std::string randomFile(std::mt19937& rng, int& figures, int& animationCount)
         if (figures > 1)
             f << "SPRITESHEET_FILENAME,fig" << fig << ".png\nTOTAL_NUM_PARTS," << parts
               << "\nROOT_INDEX,0\n";
+        if (neutral)
+            f << "MIX_DEFAULT,0\nMIX,*,*,0\nMIX,a0,a1,0\n";
         for (int p = 0; p < parts; p++) {
             f << "PART_INDEX," << fig * parts + p << "\nPART_NAME,p" << p
               << "\nPART_RECTANGLE,0,0,8,8\nLOCAL_POINTS_M1M2M3M4";
@@ -100,6 +104,8 @@ std::string randomFile(std::mt19937& rng, int& figures, int& animationCount)
             int t = chance(0.2) ? pick(1, 60) : 0;
             for (int k = 0; k < keys; k++) {
                 f << "KEY," << k << "\nTIME," << t << "\n";
+                if (neutral && k % 2 == 0)
+                    f << "CURVE,LINEAR\n";
                 t += chance(0.15) ? -pick(0, 30) : pick(0, 400);
                 for (int s = 0; s < parts; s++) {
                     f << "PART," << pick(0, parts - 1) << "\nORDER," << pick(0, parts - 1) << "\n";
@@ -122,11 +128,11 @@ std::string randomFile(std::mt19937& rng, int& figures, int& animationCount)
 }
 
 // One file's play: a hash of the player after every Animate.
-uint64_t playHash(std::mt19937& rng, const std::string& path)
+uint64_t playHash(std::mt19937& rng, const std::string& path, bool neutral)
 {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int figures = 0, animationCount = 0;
-    writeFile(path, randomFile(rng, figures, animationCount));
+    writeFile(path, randomFile(rng, figures, animationCount, neutral));
     QuibMotion set;
     if (!set.Load_TXT(path, glm::vec2(1.1f, 0.9f)))
         return 0;
@@ -164,7 +170,9 @@ uint64_t playHash(std::mt19937& rng, const std::string& path)
 
 } // namespace
 
-TEST(QuibFinalsRecord, FilesWithoutMixesPlayAsRecordedBeforeMixing)
+namespace {
+
+std::vector<uint64_t> playAll(bool neutral)
 {
     std::mt19937 rng(19191919);
     TempDir dir;
@@ -172,8 +180,16 @@ TEST(QuibFinalsRecord, FilesWithoutMixesPlayAsRecordedBeforeMixing)
     std::vector<uint64_t> hashes;
     LogCapture quiet;
     for (int file = 0; file < FILES; file++)
-        hashes.push_back(playHash(rng, path));
+        hashes.push_back(playHash(rng, path, neutral));
     quiet.stop();
+    return hashes;
+}
+
+} // namespace
+
+TEST(QuibFinalsRecord, FilesWithoutMixesPlayAsRecordedBeforeMixing)
+{
+    const std::vector<uint64_t> hashes = playAll(false);
 
     const char* record = std::getenv("QUIB_RECORD_FINALS");
     if (record != nullptr) {
@@ -202,4 +218,9 @@ TEST(QuibFinalsRecord, FilesWithoutMixesPlayAsRecordedBeforeMixing)
     }
     EXPECT_EQ(compared, FILES) << "the recording is short";
     EXPECT_EQ(differing, 0);
+
+    // Mix times of 0 and linear curves are cuts and straight lines exactly.
+    const std::vector<uint64_t> neutral = playAll(true);
+    for (size_t file = 0; file < hashes.size(); file++)
+        EXPECT_EQ(neutral[file], hashes[file]) << "file " << file << " with neutral new lines";
 }
