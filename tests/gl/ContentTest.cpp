@@ -16,6 +16,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "anim/DrawnParts.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -119,19 +120,25 @@ struct Content : ::testing::Test {
         return set.animations[set.dictionary.at("CiderSheet" + name)];
     }
 
-    // True when both eyes are shut, false when both are open; a failure
-    // when one is shut and the other open or both pictures of an eye show.
-    bool eyesShut()
+    // How far the eyes are shut: 0 open, 1 shut, in between while a mix
+    // fades one picture of each eye into the other. Each eye's open and
+    // closed pictures are drawn with alphas that add up to 1, and both eyes
+    // go together.
+    float eyesShut()
     {
-        const int open[2] = {slotNamed("eye_near_open"), slotNamed("eye_far_open")};
-        const int shut[2] = {slotNamed("eye_near_closed"), slotNamed("eye_far_closed")};
-        bool allShut = true, allOpen = true;
-        for (int i = 0; i < 2; i++) {
-            allShut = allShut && player.finals[open[i]].hidden && !player.finals[shut[i]].hidden;
-            allOpen = allOpen && !player.finals[open[i]].hidden && player.finals[shut[i]].hidden;
-        }
-        EXPECT_TRUE(allShut || allOpen) << "one pair of eyes at a time";
-        return allShut;
+        float open[2] = {0.0f, 0.0f}, shut[2] = {0.0f, 0.0f};
+        forEachDrawn(player, [&](int, const Final& F) {
+            const std::string& n = set.parts[F.part].name;
+            const int eye = n.find("near") != std::string::npos ? 0 : 1;
+            if (n == "eye_near_open" || n == "eye_far_open")
+                open[eye] += F.alpha;
+            if (n == "eye_near_closed" || n == "eye_far_closed")
+                shut[eye] += F.alpha;
+        });
+        for (int eye = 0; eye < 2; eye++)
+            EXPECT_NEAR(open[eye] + shut[eye], 1.0f, 0.02f) << "eye " << eye << " drawn once";
+        EXPECT_NEAR(shut[0], shut[1], 0.02f) << "both eyes together";
+        return shut[0];
     }
 
     // Left and right edge (window x relative to the figure's position) of
@@ -140,15 +147,14 @@ struct Content : ::testing::Test {
     glm::vec2 spanOf(Take take) const
     {
         glm::vec2 span(1e9f, -1e9f);
-        for (int s = 0; s < set.part_count; s++) {
-            const Final& F = player.finals[s];
-            if (F.hidden || !take(set.parts[F.part].name))
-                continue;
+        forEachDrawn(player, [&](int, const Final& F) {
+            if (!take(set.parts[F.part].name))
+                return;
             for (const glm::vec2& c : F.corners) {
                 span.x = std::min(span.x, c.x);
                 span.y = std::max(span.y, c.x);
             }
-        }
+        });
         return span;
     }
 
@@ -414,18 +420,21 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
 TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
 {
 
-    // Holding "b": the game restarts blink before every frame's playback step.
+    // Holding "b": the game selects blink again before every frame's
+    // playback step. From the start the eyes are shut at once.
     for (int frame = 0; frame < 60; frame++) {
         player.Set_Animation("blink", false);
         player.Animate();
-        ASSERT_TRUE(eyesShut()) << "held, frame " << frame;
+        ASSERT_GE(eyesShut(), 0.99f) << "held, frame " << frame;
     }
     // Released: the eyes open within a quarter of a second and stay open
     // until the loop comes round, when they blink once.
     std::vector<bool> shutFrames;
     for (int frame = 0; frame < 2 * cycleFrames("blink"); frame++) {
         player.Animate();
-        shutFrames.push_back(eyesShut());
+        const float shut = eyesShut();
+        EXPECT_TRUE(shut < 0.01f || shut > 0.99f) << "released, frame " << frame << ": no fade outside a mix";
+        shutFrames.push_back(shut > 0.5f);
     }
     const auto firstOpen = std::find(shutFrames.begin(), shutFrames.end(), false);
     ASSERT_NE(firstOpen, shutFrames.end());
@@ -435,6 +444,27 @@ TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
         blinks += shutFrames[f] && !shutFrames[f - 1];
     EXPECT_EQ(blinks, 2) << "one blink per loop over two loops";
     EXPECT_LE(std::count(shutFrames.begin(), shutFrames.end(), true), 3 * 15);
+
+    // Held from standing or walking, the switches mix: the eyes close within
+    // a fifth of a second and stay shut while "b" is down.
+    for (const char* from : {"idle", "walk"}) {
+        player.Set_Animation(from, false);
+        for (int frame = 0; frame < 40; frame++)
+            player.Animate();
+        int closedBy = -1;
+        for (int frame = 0; frame < 60; frame++) {
+            player.Set_Animation("blink", false);
+            player.Animate();
+            const float shut = eyesShut();
+            if (closedBy < 0 && shut >= 0.9f)
+                closedBy = frame;
+            if (closedBy >= 0) {
+                EXPECT_GE(shut, 0.9f) << from << ", held frame " << frame;
+            }
+        }
+        EXPECT_GE(closedBy, 0) << from;
+        EXPECT_LE(closedBy, 12) << from << ": frames until the eyes are shut";
+    }
 }
 
 TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
@@ -481,8 +511,10 @@ TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
     auto isBody = [](const std::string& n) { return n == "torso" || n == "head"; };
     auto centreOf = [](glm::vec2 span) { return 0.5f * (span.x + span.y); };
     QuibPlayer mirror;
-    mirror.Init("CiderSheet", ORIGIN, &set, batch.get());
     for (const char* name : {"idle", "walk", "blink"}) {
+        // Fresh players: each animation from its start, not mixed in.
+        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        mirror.Init("CiderSheet", ORIGIN, &set, batch.get());
         player.Set_Animation(name, false);
         mirror.Set_Animation(name, true);
         float worstBody = 0.0f, worstFoot = 0.0f;
@@ -515,7 +547,9 @@ TEST_F(Content, StandingBlinksNowAndThenOnItsOwn)
     std::vector<bool> shutFrames;
     for (int frame = 0; frame < 2 * cycleFrames("idle"); frame++) {
         player.Animate();
-        shutFrames.push_back(eyesShut());
+        const float shut = eyesShut();
+        EXPECT_TRUE(shut < 0.01f || shut > 0.99f) << "frame " << frame << ": no fade outside a mix";
+        shutFrames.push_back(shut > 0.5f);
     }
     int blinks = 0, longest = 0, run = 0;
     for (size_t f = 0; f < shutFrames.size(); f++) {
@@ -529,3 +563,4 @@ TEST_F(Content, StandingBlinksNowAndThenOnItsOwn)
     EXPECT_LE(longest, 15) << "a blink, not a nap";
     EXPECT_GE(cycleFrames("idle"), 4 * 60) << "now and then: seconds apart";
 }
+
