@@ -117,12 +117,9 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     // The mix time from what plays to what is asked for; a mix needs a
     // pose on screen to start from.
     int ms = 0;
-    if (can_mix && playing && posed) {
-        const bool known = anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size());
-        static const std::string noName;
-        ms = quib->Mix_Time(name, known ? quib->animations[anim_index].name : noName,
-                            animation_name);
-    }
+    if (can_mix && playing && posed && anim_index >= 0 &&
+        anim_index < static_cast<int>(quib->animations.size()))
+        ms = quib->Mix_Time(name, quib->animations[anim_index].name, animation_name);
     if (ms > 0)
         takeSnapshot();
     mix_ms = static_cast<float>(ms);
@@ -353,6 +350,8 @@ void QuibPlayer::mix(int slots)
     }
     const float w = Mix_Weight();
     const float keep = 1.0f - w;
+    // The snapshot is unmirrored; times -1 is exact.
+    const float side = mirrored ? -1.0f : 1.0f;
     const int records = std::min(slots, static_cast<int>(mix_match.size()));
     const int partCount = static_cast<int>(mix_first_of_part.size());
 
@@ -387,9 +386,7 @@ void QuibPlayer::mix(int slots)
         } else {
             const MixPart& O = mix_from[s];
             for (int c = 0; c < 4; c++) {
-                glm::vec2 from = O.corners[c];
-                if (mirrored)
-                    from.x = -from.x;
+                const glm::vec2 from(side * O.corners[c].x, O.corners[c].y);
                 F.corners[c] = keep * from + w * F.corners[c];
             }
             F.alpha = keep * O.alpha + w * F.alpha;
@@ -413,11 +410,8 @@ void QuibPlayer::mix(int slots)
             E.part = O.part;
             E.alpha = keep * O.alpha;
             E.hidden = E.alpha < MIN_ALPHA;
-            for (int c = 0; c < 4; c++) {
-                E.corners[c] = O.corners[c];
-                if (mirrored)
-                    E.corners[c].x = -E.corners[c].x;
-            }
+            for (int c = 0; c < 4; c++)
+                E.corners[c] = glm::vec2(side * O.corners[c].x, O.corners[c].y);
             mix_order[placed++] = at;
         }
     };

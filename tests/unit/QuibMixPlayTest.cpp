@@ -341,7 +341,8 @@ TEST_F(QuibMixPlay, AOneShotShorterThanTheMixIsMixedToItsEnd)
     EXPECT_GE(frames, 12) << "200 ms at 16.67 ms a frame";
     EXPECT_LE(frames, 13);
     EXPECT_TRUE(player.finished);
-    const Drawn* body = find(drawn(player), "body");
+    const std::vector<Drawn> held = drawn(player);
+    const Drawn* body = find(held, "body");
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->corners[0].x, 30.0f) << "the held last key once the mix is done";
     EXPECT_EQ(body->alpha, 1.0f);
