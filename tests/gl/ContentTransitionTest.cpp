@@ -241,6 +241,7 @@ struct PairFigures {
     float after = 0.0f, afterInterrupted = 0.0f;
     float limit = 0.0f;
     float share = 0.0f;  // the largest move with mixes over its limit, of every run
+    float drift = 0.0f;  // the furthest a part keyed still in all strayed, with mixes
 };
 
 } // namespace
@@ -248,6 +249,14 @@ struct PairFigures {
 TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselves)
 {
     ASSERT_TRUE(set.mixes.count("CiderSheet")) << "the game's figure has a mix table";
+    // Standing, the shadow and the feet keep still: the parts the drift
+    // check watches between idle and blink (the shadow also with walk).
+    for (size_t p = 0; p < set.parts.size(); p++) {
+        const std::string& part = set.parts[p].name;
+        if (part == "shadow" || part == "foot_near" || part == "foot_far") {
+            EXPECT_TRUE(alone["idle"].still[p] && alone["blink"].still[p]) << part;
+        }
+    }
     const auto mixes = set.mixes;
     std::map<std::string, PairFigures> table;
     std::vector<std::string> order;
@@ -281,6 +290,7 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                         largest = std::max(largest, run.largest);
                         if (mixed) {
                             figures.share = std::max(figures.share, run.largest / figures.limit);
+                            figures.drift = std::max(figures.drift, run.drift);
                             EXPECT_LE(run.largest, figures.limit) << at << (held ? ", held" : "");
                             EXPECT_LE(run.drift, 0.5f) << at << (held ? ", held" : "")
                                                        << ": a part keyed the same in both strays";
@@ -299,6 +309,7 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                         if (mixed) {
                             const float limit = limitFor({A, B, C});
                             figures.share = std::max(figures.share, run.largest / limit);
+                            figures.drift = std::max(figures.drift, run.drift);
                             EXPECT_LE(run.largest, limit) << at << ", then " << C << " after " << half;
                             EXPECT_LE(run.drift, 0.5f) << at << ", then " << C
                                                        << ": a part keyed the same in all strays";
@@ -312,11 +323,11 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
            alone["idle"].largest, alone["walk"].largest, alone["blink"].largest);
     printf("(int: then switched again halfway through; limit: of the pair alone, an interruption\n"
            "by walk has walk's; worst: the largest share of its limit any mixed run used)\n");
-    printf("%-16s %8s %8s %8s %8s %8s %8s\n", "switch", "cut", "cut+int", "mix", "mix+int", "limit",
-           "worst");
+    printf("%-16s %8s %8s %8s %8s %8s %8s %8s\n", "switch", "cut", "cut+int", "mix", "mix+int",
+           "limit", "worst", "drift");
     for (const std::string& label : order) {
         const PairFigures& f = table[label];
-        printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f%%\n", label.c_str(), f.before,
-               f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share);
+        printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f%% %8.3f\n", label.c_str(), f.before,
+               f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share, f.drift);
     }
 }
