@@ -1,6 +1,7 @@
 // The committed game content: the character's animation file and sprite sheet
 // load cleanly and hold what the game asks for, the feet stay on one ground
-// line and do not skate, blinking works the way the "b" key uses it, and the
+// line and do not skate, a turn leaves the body where it was, standing
+// blinks now and then, blinking works the way the "b" key uses it, and the
 // background keeps the help text readable and the water where the water pass
 // works. Everything is read from assets/ as the game reads it, and frames are
 // drawn the way quib-render draws them.
@@ -142,12 +143,12 @@ struct Content : ::testing::Test {
     }
 
     // Left and right edge (window x relative to the figure's position) of
-    // the drawn parts whose names `take` accepts.
+    // the parts `figure` draws whose names `take` accepts.
     template <class Take>
-    glm::vec2 spanOf(Take take) const
+    glm::vec2 spanOf(const QuibPlayer& figure, Take take) const
     {
         glm::vec2 span(1e9f, -1e9f);
-        forEachDrawn(player, [&](int, const Final& F) {
+        forEachDrawn(figure, [&](int, const Final& F) {
             if (!take(set.parts[F.part].name))
                 return;
             for (const glm::vec2& c : F.corners) {
@@ -419,7 +420,6 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
 
 TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
 {
-
     // Holding "b": the game selects blink again before every frame's
     // playback step. From the start the eyes are shut at once.
     for (int frame = 0; frame < 60; frame++) {
@@ -501,7 +501,6 @@ TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
     EXPECT_LT(m[2], m[0]) << "row 530, where the feet stand, is ground";
 }
 
-
 // The game turns the figure by mirroring it about its position: the body
 // (torso and head) is centred there in every frame, so a turn moves it by
 // at most 2 px, and a standing figure's feet stand evenly about it, so
@@ -521,14 +520,14 @@ TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
         for (int frame = 0; frame < cycleFrames(name); frame++) {
             player.Animate();
             mirror.Animate();
-            std::swap(player.finals, mirror.finals);
-            const float turnedBody = centreOf(spanOf(isBody));
-            const float turnedFeet[2] = {centreOf(spanOf([](const std::string& n) { return n == "foot_near"; })),
-                                         centreOf(spanOf([](const std::string& n) { return n == "foot_far"; }))};
-            std::swap(player.finals, mirror.finals);
-            worstBody = std::max(worstBody, std::fabs(turnedBody - centreOf(spanOf(isBody))));
-            const float feet[2] = {centreOf(spanOf([](const std::string& n) { return n == "foot_near"; })),
-                                   centreOf(spanOf([](const std::string& n) { return n == "foot_far"; }))};
+            worstBody = std::max(worstBody, std::fabs(centreOf(spanOf(mirror, isBody)) -
+                                                      centreOf(spanOf(player, isBody))));
+            float feet[2], turnedFeet[2];
+            for (int i = 0; i < 2; i++) {
+                auto isFoot = [i](const std::string& n) { return n == (i == 0 ? "foot_near" : "foot_far"); };
+                feet[i] = centreOf(spanOf(player, isFoot));
+                turnedFeet[i] = centreOf(spanOf(mirror, isFoot));
+            }
             // Each foot of the turned figure stands where one foot stood.
             for (float turned : turnedFeet)
                 worstFoot = std::max(worstFoot, std::min(std::fabs(turned - feet[0]), std::fabs(turned - feet[1])));
