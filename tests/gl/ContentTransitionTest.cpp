@@ -2,11 +2,11 @@
 // with the game's own tuning: every switch the player can make (each ordered
 // pair of idle, walk and blink, and blink again, which a held or repeated
 // "b" selects while it plays), at 8 phases of the first animation, straight
-// through and interrupted halfway through the mix by a switch to another
-// animation. No drawn corner may move further between two frames than the
+// through, held, and interrupted halfway through the mix by a switch to
+// another animation, at the player's speeds 1, 2 and 0.4. No drawn corner may move further between two frames than the
 // animations move on their own (by 1.25x, and at least 2 px for the ones
 // that barely move), and a part keyed the same in both stays where it is.
-// The figures, and today's cuts beside them, are printed as a table.
+// The figures, and today's cuts beside them, are printed as a table per speed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,6 +76,7 @@ protected:
     QuibPlayer player;
     std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
     std::map<std::string, Alone> alone;
+    float speed = 1.0f;  // the player's speed ("w" and "q" set it from 0.4 to 2)
 
     void SetUp() override
     {
@@ -93,6 +94,12 @@ protected:
         // Start-up's tuning (app/Game.cpp): what the player sees.
         tune("idle", 0.6f, glm::vec2(0.0f, 6.0f));
         tune("blink", 0.7f, glm::vec2(1.0f, -4.0f));
+        measureAlone();
+    }
+
+    // Each animation played alone at the current speed.
+    void measureAlone()
+    {
         for (const char* name : ANIMATIONS)
             alone[name] = playAlone(name);
     }
@@ -109,18 +116,18 @@ protected:
         return set.animations[set.dictionary.at("CiderSheet" + name)];
     }
 
-    // Frames of one loop at speed 1.
+    // Frames of one loop at the current speed.
     int loopFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * 16.666666f)));
+        return static_cast<int>(std::ceil(a.times.back() / (a.rate * speed * 16.666666f)));
     }
 
     // Frames a mix from `from` to `to` lasts (0: a cut).
     int mixFrames(const std::string& from, const std::string& to) const
     {
         const float ms = static_cast<float>(set.Mix_Time("CiderSheet", from, to));
-        return static_cast<int>(std::ceil(ms / (animation(to).rate * 16.666666f)));
+        return static_cast<int>(std::ceil(ms / (animation(to).rate * speed * 16.666666f)));
     }
 
     Pose pose() const
@@ -138,6 +145,7 @@ protected:
     void restart(const std::string& name)
     {
         player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.speed = speed;
         player.Set_Animation(name, false);
     }
 
@@ -258,76 +266,82 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
         }
     }
     const auto mixes = set.mixes;
-    std::map<std::string, PairFigures> table;
-    std::vector<std::string> order;
+    for (float playSpeed : {1.0f, 2.0f, 0.4f}) {
+        speed = playSpeed;
+        measureAlone();
+        std::map<std::string, PairFigures> table;
+        std::vector<std::string> order;
 
-    for (bool mixed : {false, true}) {
-        if (mixed)
-            set.mixes = mixes;
-        else
-            set.mixes.clear();
-        for (const char* a : ANIMATIONS)
-            for (const char* b : ANIMATIONS) {
-                const std::string A = a, B = b;
-                const bool reselect = A == B;
-                if (reselect && B != "blink")
-                    continue;  // only "b" selects the animation that plays
-                const std::string label = A + " -> " + B;
-                if (!mixed)
-                    order.push_back(label);
-                PairFigures& figures = table[label];
-                figures.limit = limitFor({A, B});
-                const int loop = loopFrames(A);
-                for (int phase = 0; phase < PHASES; phase++) {
-                    const int frames = 1 + phase * loop / PHASES;
-                    const std::string at = label + " at frame " + std::to_string(frames);
-                    // Straight through; for blink also held down from the switch on.
-                    for (bool held : {false, true}) {
-                        if (held && B != "blink")
-                            continue;
-                        const Transition run = transition(A, frames, B, "", 0, held);
-                        float& largest = mixed ? figures.after : figures.before;
-                        largest = std::max(largest, run.largest);
-                        if (mixed) {
-                            figures.share = std::max(figures.share, run.largest / figures.limit);
-                            figures.drift = std::max(figures.drift, run.drift);
-                            EXPECT_LE(run.largest, figures.limit) << at << (held ? ", held" : "");
-                            EXPECT_LE(run.drift, 0.5f) << at << (held ? ", held" : "")
-                                                       << ": a part keyed the same in both strays";
+        for (bool mixed : {false, true}) {
+            if (mixed)
+                set.mixes = mixes;
+            else
+                set.mixes.clear();
+            for (const char* a : ANIMATIONS)
+                for (const char* b : ANIMATIONS) {
+                    const std::string A = a, B = b;
+                    const bool reselect = A == B;
+                    if (reselect && B != "blink")
+                        continue;  // only "b" selects the animation that plays
+                    const std::string label = A + " -> " + B;
+                    if (!mixed)
+                        order.push_back(label);
+                    PairFigures& figures = table[label];
+                    figures.limit = limitFor({A, B});
+                    const int loop = loopFrames(A);
+                    for (int phase = 0; phase < PHASES; phase++) {
+                        const int frames = 1 + phase * loop / PHASES;
+                        const std::string at = label + " at frame " + std::to_string(frames) + ", speed " +
+                                               std::to_string(speed);
+                        // Straight through; for blink also held down from the switch on.
+                        for (bool held : {false, true}) {
+                            if (held && B != "blink")
+                                continue;
+                            const Transition run = transition(A, frames, B, "", 0, held);
+                            float& largest = mixed ? figures.after : figures.before;
+                            largest = std::max(largest, run.largest);
+                            if (mixed) {
+                                figures.share = std::max(figures.share, run.largest / figures.limit);
+                                figures.drift = std::max(figures.drift, run.drift);
+                                EXPECT_LE(run.largest, figures.limit) << at << (held ? ", held" : "");
+                                EXPECT_LE(run.drift, 0.5f) << at << (held ? ", held" : "")
+                                                           << ": a part keyed the same in both strays";
+                            }
                         }
-                    }
-                    // Interrupted halfway through the mix (a quick second
-                    // switch, 6 frames on, where there is no mix).
-                    const int half = mixed ? std::max(1, mixFrames(A, B) / 2) : 6;
-                    for (const char* c : ANIMATIONS) {
-                        const std::string C = c;
-                        if (C == B && C != "blink")
-                            continue;
-                        const Transition run = transition(A, frames, B, C, half, false);
-                        float& largest = mixed ? figures.afterInterrupted : figures.beforeInterrupted;
-                        largest = std::max(largest, run.largest);
-                        if (mixed) {
-                            const float limit = limitFor({A, B, C});
-                            figures.share = std::max(figures.share, run.largest / limit);
-                            figures.drift = std::max(figures.drift, run.drift);
-                            EXPECT_LE(run.largest, limit) << at << ", then " << C << " after " << half;
-                            EXPECT_LE(run.drift, 0.5f) << at << ", then " << C
-                                                       << ": a part keyed the same in all strays";
+                        // Interrupted halfway through the mix (a quick second
+                        // switch, 6 frames on, where there is no mix).
+                        const int half = mixed ? std::max(1, mixFrames(A, B) / 2) : 6;
+                        for (const char* c : ANIMATIONS) {
+                            const std::string C = c;
+                            if (C == B && C != "blink")
+                                continue;
+                            const Transition run = transition(A, frames, B, C, half, false);
+                            float& largest = mixed ? figures.afterInterrupted : figures.beforeInterrupted;
+                            largest = std::max(largest, run.largest);
+                            if (mixed) {
+                                const float limit = limitFor({A, B, C});
+                                figures.share = std::max(figures.share, run.largest / limit);
+                                figures.drift = std::max(figures.drift, run.drift);
+                                EXPECT_LE(run.largest, limit) << at << ", then " << C << " after " << half;
+                                EXPECT_LE(run.drift, 0.5f) << at << ", then " << C
+                                                           << ": a part keyed the same in all strays";
+                            }
                         }
                     }
                 }
-            }
-    }
+        }
 
-    printf("largest corner move between two frames, px (alone: idle %.2f, walk %.2f, blink %.2f)\n",
-           alone["idle"].largest, alone["walk"].largest, alone["blink"].largest);
-    printf("(int: then switched again halfway through; limit: of the pair alone, an interruption\n"
-           "by walk has walk's; worst: the largest share of its limit any mixed run used)\n");
-    printf("%-16s %8s %8s %8s %8s %8s %8s %8s\n", "switch", "cut", "cut+int", "mix", "mix+int",
-           "limit", "worst", "drift");
-    for (const std::string& label : order) {
-        const PairFigures& f = table[label];
-        printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f%% %8.3f\n", label.c_str(), f.before,
-               f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share, f.drift);
+        printf("speed %.1f: largest corner move between two frames, px (alone: idle %.2f, walk %.2f, "
+               "blink %.2f)\n", speed, alone["idle"].largest, alone["walk"].largest, alone["blink"].largest);
+        if (speed == 1.0f)
+            printf("(int: then switched again halfway through; limit: of the pair alone, an interruption\n"
+                   "by walk has walk's; worst: the largest share of its limit any mixed run used)\n");
+        printf("%-16s %8s %8s %8s %8s %8s %8s %8s\n", "switch", "cut", "cut+int", "mix", "mix+int",
+               "limit", "worst", "drift");
+        for (const std::string& label : order) {
+            const PairFigures& f = table[label];
+            printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f%% %8.3f\n", label.c_str(), f.before,
+                   f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share, f.drift);
+        }
     }
 }
