@@ -147,13 +147,13 @@ private:
     }
 };
 
-// The standing figure's box is not centred on its pivot, nor is the
-// mirrored figure's box the box mirrored about the pivot to the pixel
-// (measured): facing left its centre lies 0.5 to 1.5 px left of the pivot as
-// it breathes, about 1.2 px in the first frame after a walk; facing right,
-// after a walk, about 0.3 px left of it. Turning towards the way it walks
-// therefore adds about a pixel to every distance between two standing poses.
-constexpr float TURN_SHIFT = 1.0f;
+// The standing figure's body is centred on its pivot and its feet stand
+// evenly about it, so its box stays put to within a pixel when it turns
+// (measured: distances between two standing poses come out 0.3 to 1.1 px
+// short of the steps walked). Turning adds nothing to them.
+constexpr float TURN_SHIFT = 0.0f;
+// Frames from the release of a walking key until the figure stands.
+constexpr int SETTLE_FRAMES = 26;
 // The box's centre is read to half a pixel, and the breathing of the pose the
 // test starts from moves it by up to half a pixel either way.
 constexpr float STANDING_TOLERANCE = 1.5f;
@@ -237,9 +237,10 @@ protected:
         return releaseKey(key) && drawn;
     }
 
-    // The frame after a release: the figure stands again, in the first step
-    // of its idle animation, and the window shows it.
-    void settle() { ASSERT_TRUE(swaps.grant(1)) << "the game stopped drawing"; }
+    // After a release: the figure has mixed from its walk into standing (the
+    // mix lasts 250 ms of idle's playback at rate 0.6, 25 frames) and the
+    // window shows it.
+    void settle() { ASSERT_TRUE(swaps.grant(SETTLE_FRAMES)) << "the game stopped drawing"; }
 
     // Holds `key` one frame at a time until the centre of the figure's legs
     // passes `target` in the direction of travel, or `maxFrames` frames have

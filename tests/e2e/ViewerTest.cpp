@@ -217,7 +217,9 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     // window's middle column (up to filtering at its edges).
     const int figureBottom = mirrored.height - 40;
     EXPECT_GT(mirroredOverlap(atF, mirrored, 0, figureBottom), 0.9);
-    EXPECT_LT(mirroredOverlap(atF, atF, 0, figureBottom), 0.8) << "the figure is not symmetric";
+    // The body is centred on the origin, so only the face, the limbs and the
+    // shading tell the two directions apart.
+    EXPECT_LT(mirroredOverlap(atF, atF, 0, figureBottom), 0.85) << "the figure is not symmetric";
     viewer.press("m", "frame");
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 

@@ -1,6 +1,7 @@
 // The committed game content: the character's animation file and sprite sheet
 // load cleanly and hold what the game asks for, the feet stay on one ground
-// line and do not skate, blinking works the way the "b" key uses it, and the
+// line and do not skate, a turn leaves the body where it was, standing
+// blinks now and then, blinking works the way the "b" key uses it, and the
 // background keeps the help text readable and the water where the water pass
 // works. Everything is read from assets/ as the game reads it, and frames are
 // drawn the way quib-render draws them.
@@ -16,6 +17,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "anim/DrawnParts.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -117,6 +119,44 @@ struct Content : ::testing::Test {
     const QuibAnimation& animation(const std::string& name) const
     {
         return set.animations[set.dictionary.at("CiderSheet" + name)];
+    }
+
+    // How far the eyes are shut: 0 open, 1 shut, in between while a mix
+    // fades one picture of each eye into the other. Each eye's open and
+    // closed pictures are drawn with alphas that add up to 1, and both eyes
+    // go together.
+    float eyesShut()
+    {
+        float open[2] = {0.0f, 0.0f}, shut[2] = {0.0f, 0.0f};
+        forEachDrawn(player, [&](int, const Final& F) {
+            const std::string& n = set.parts[F.part].name;
+            const int eye = n.find("near") != std::string::npos ? 0 : 1;
+            if (n == "eye_near_open" || n == "eye_far_open")
+                open[eye] += F.alpha;
+            if (n == "eye_near_closed" || n == "eye_far_closed")
+                shut[eye] += F.alpha;
+        });
+        for (int eye = 0; eye < 2; eye++)
+            EXPECT_NEAR(open[eye] + shut[eye], 1.0f, 0.02f) << "eye " << eye << " drawn once";
+        EXPECT_NEAR(shut[0], shut[1], 0.02f) << "both eyes together";
+        return shut[0];
+    }
+
+    // Left and right edge (window x relative to the figure's position) of
+    // the parts `figure` draws whose names `take` accepts.
+    template <class Take>
+    glm::vec2 spanOf(const QuibPlayer& figure, Take take) const
+    {
+        glm::vec2 span(1e9f, -1e9f);
+        forEachDrawn(figure, [&](int, const Final& F) {
+            if (!take(set.parts[F.part].name))
+                return;
+            for (const glm::vec2& c : F.corners) {
+                span.x = std::min(span.x, c.x);
+                span.y = std::max(span.y, c.x);
+            }
+        });
+        return span;
     }
 
     // Frames one loop of the animation takes at speed 1, plus one.
@@ -380,30 +420,21 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
 
 TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
 {
-    const int open[2] = {slotNamed("eye_near_open"), slotNamed("eye_far_open")};
-    const int shut[2] = {slotNamed("eye_near_closed"), slotNamed("eye_far_closed")};
-    auto eyesShut = [&]() {
-        bool allShut = true, allOpen = true;
-        for (int i = 0; i < 2; i++) {
-            allShut = allShut && player.finals[open[i]].hidden && !player.finals[shut[i]].hidden;
-            allOpen = allOpen && !player.finals[open[i]].hidden && player.finals[shut[i]].hidden;
-        }
-        EXPECT_TRUE(allShut || allOpen) << "one pair of eyes at a time";
-        return allShut;
-    };
-
-    // Holding "b": the game restarts blink before every frame's playback step.
+    // Holding "b": the game selects blink again before every frame's
+    // playback step. From the start the eyes are shut at once.
     for (int frame = 0; frame < 60; frame++) {
         player.Set_Animation("blink", false);
         player.Animate();
-        ASSERT_TRUE(eyesShut()) << "held, frame " << frame;
+        ASSERT_GE(eyesShut(), 0.99f) << "held, frame " << frame;
     }
     // Released: the eyes open within a quarter of a second and stay open
     // until the loop comes round, when they blink once.
     std::vector<bool> shutFrames;
     for (int frame = 0; frame < 2 * cycleFrames("blink"); frame++) {
         player.Animate();
-        shutFrames.push_back(eyesShut());
+        const float shut = eyesShut();
+        EXPECT_TRUE(shut < 0.01f || shut > 0.99f) << "released, frame " << frame << ": no fade outside a mix";
+        shutFrames.push_back(shut > 0.5f);
     }
     const auto firstOpen = std::find(shutFrames.begin(), shutFrames.end(), false);
     ASSERT_NE(firstOpen, shutFrames.end());
@@ -413,6 +444,27 @@ TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
         blinks += shutFrames[f] && !shutFrames[f - 1];
     EXPECT_EQ(blinks, 2) << "one blink per loop over two loops";
     EXPECT_LE(std::count(shutFrames.begin(), shutFrames.end(), true), 3 * 15);
+
+    // Held from standing or walking, the switches mix: the eyes close within
+    // 0.3 s and stay shut while "b" is down.
+    for (const char* from : {"idle", "walk"}) {
+        player.Set_Animation(from, false);
+        for (int frame = 0; frame < 40; frame++)
+            player.Animate();
+        int closedBy = -1;
+        for (int frame = 0; frame < 60; frame++) {
+            player.Set_Animation("blink", false);
+            player.Animate();
+            const float shut = eyesShut();
+            if (closedBy < 0 && shut >= 0.9f)
+                closedBy = frame;
+            if (closedBy >= 0) {
+                EXPECT_GE(shut, 0.9f) << from << ", held frame " << frame;
+            }
+        }
+        EXPECT_GE(closedBy, 0) << from;
+        EXPECT_LE(closedBy, 18) << from << ": frames until the eyes are shut";
+    }
 }
 
 TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
@@ -448,3 +500,66 @@ TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
     meanRow(530, m);
     EXPECT_LT(m[2], m[0]) << "row 530, where the feet stand, is ground";
 }
+
+// The game turns the figure by mirroring it about its position: the body
+// (torso and head) is centred there in every frame, so a turn moves it by
+// at most 2 px, and a standing figure's feet stand evenly about it, so
+// after a turn there is again a foot where each one was.
+TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
+{
+    auto isBody = [](const std::string& n) { return n == "torso" || n == "head"; };
+    auto centreOf = [](glm::vec2 span) { return 0.5f * (span.x + span.y); };
+    QuibPlayer mirror;
+    for (const char* name : {"idle", "walk", "blink"}) {
+        // Fresh players: each animation from its start, not mixed in.
+        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        mirror.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.Set_Animation(name, false);
+        mirror.Set_Animation(name, true);
+        float worstBody = 0.0f, worstFoot = 0.0f;
+        for (int frame = 0; frame < cycleFrames(name); frame++) {
+            player.Animate();
+            mirror.Animate();
+            worstBody = std::max(worstBody, std::fabs(centreOf(spanOf(mirror, isBody)) -
+                                                      centreOf(spanOf(player, isBody))));
+            float feet[2], turnedFeet[2];
+            for (int i = 0; i < 2; i++) {
+                auto isFoot = [i](const std::string& n) { return n == (i == 0 ? "foot_near" : "foot_far"); };
+                feet[i] = centreOf(spanOf(player, isFoot));
+                turnedFeet[i] = centreOf(spanOf(mirror, isFoot));
+            }
+            // Each foot of the turned figure stands where one foot stood.
+            for (float turned : turnedFeet)
+                worstFoot = std::max(worstFoot, std::min(std::fabs(turned - feet[0]), std::fabs(turned - feet[1])));
+        }
+        EXPECT_LE(worstBody, 2.0f) << name << ": the body moves this far on a turn";
+        if (std::string(name) != "walk") {
+            EXPECT_LE(worstFoot, 2.0f) << name << ": a turned foot lands this far from either foot";
+        }
+    }
+}
+
+// Standing alone, the figure blinks once a loop on its own, briefly.
+TEST_F(Content, StandingBlinksNowAndThenOnItsOwn)
+{
+    player.Set_Animation("idle", false);
+    std::vector<bool> shutFrames;
+    for (int frame = 0; frame < 2 * cycleFrames("idle"); frame++) {
+        player.Animate();
+        const float shut = eyesShut();
+        EXPECT_TRUE(shut < 0.01f || shut > 0.99f) << "frame " << frame << ": no fade outside a mix";
+        shutFrames.push_back(shut > 0.5f);
+    }
+    int blinks = 0, longest = 0, run = 0;
+    for (size_t f = 0; f < shutFrames.size(); f++) {
+        blinks += shutFrames[f] && (f == 0 || !shutFrames[f - 1]);
+        run = shutFrames[f] ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_FALSE(shutFrames[0]) << "standing starts with the eyes open";
+    EXPECT_EQ(blinks, 2) << "one blink per loop over two loops";
+    EXPECT_GE(longest, 4) << "a blink long enough to see";
+    EXPECT_LE(longest, 15) << "a blink, not a nap";
+    EXPECT_GE(cycleFrames("idle"), 4 * 60) << "now and then: seconds apart";
+}
+

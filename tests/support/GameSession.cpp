@@ -42,7 +42,9 @@ void resetToStartState()
     moveState = 4;
     prevMoveState = 0;
     playerMirrored = false;
-    players[0].speed = 1.0f;
+    // As start-up leaves it: a player with no pose on screen yet, so idle
+    // starts at its first key rather than mixing in from the last test's pose.
+    players[0].Init("CiderSheet", playerPos, quib, &spriteBatch);
     players[0].Set_Animation("idle", false);
 }
 

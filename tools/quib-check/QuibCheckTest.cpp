@@ -310,8 +310,8 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
     EXPECT_EQ(lines[1], "  figure \"CiderSheet\": parts 0 to 17");
     EXPECT_EQ(lines[2], "    part 0 \"shadow\": 84 x 18 at 45, 104");
     // Frames of one loop: the frame whose step passes the last key's time.
-    EXPECT_EQ(lines[20], "    animation \"idle\": 5 keys, 1700 ms, 103 frames at 60 Hz, looping");
-    EXPECT_EQ(lines[21], "    animation \"blink\": 6 keys, 1983 ms, 119 frames at 60 Hz, looping");
+    EXPECT_EQ(lines[20], "    animation \"idle\": 6 keys, 3490 ms, 210 frames at 60 Hz, looping");
+    EXPECT_EQ(lines[21], "    animation \"blink\": 6 keys, 4072 ms, 245 frames at 60 Hz, looping");
     EXPECT_EQ(lines[22], "    animation \"walk\": 11 keys, 590 ms, 36 frames at 60 Hz, looping");
 
     // A non-looping animation plays until its step passes the last key: the

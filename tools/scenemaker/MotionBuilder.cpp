@@ -204,6 +204,16 @@ bool MotionBuilder::Build(const RigDescription& rig, std::vector<BuiltAnimation>
         for (size_t k = 0; k < anim.keys.size(); k++) {
             BuiltKey key;
             key.time = anim.keys[k].time;
+            key.curve = anim.keys[k].curve;
+            // A planted foot slides back at the ground speed, which only a
+            // straight span keeps: an eased one makes it skate.
+            const bool eased = key.curve.kind != CurveDef::Linear;
+            const size_t next = (k + 1) % anim.keys.size();
+            for (const LegDef& leg : rig.legs)
+                if (eased && (k + 1 < anim.keys.size() || anim.looping) &&
+                    states[k][leg.foot].foot.slide && states[next][leg.foot].foot.slide)
+                    notes.push_back(anim.name + Format(": the curve of the key at %.0f ms makes ", key.time) +
+                                    rig.bones[leg.foot].name + " skate while it slides");
             Pose(rig, anim, key.time, states[k], key.parts, notes);
             built.keys.push_back(key);
         }

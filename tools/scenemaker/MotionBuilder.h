@@ -20,6 +20,7 @@ struct Placement {
 
 struct BuiltKey {
     int time = 0;
+    CurveDef curve;               // eases the span to the next key
     std::vector<Placement> parts; // one per bone, in bone order
 };
 

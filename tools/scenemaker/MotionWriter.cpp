@@ -67,6 +67,15 @@ bool MotionWriter::Write(const std::string& path, const RigDescription& rig,
             const BuiltKey& key = anim.keys[k];
             fprintf(f, "KEY,%zu\n", k);
             fprintf(f, "TIME,%d\n", key.time);
+            if (key.curve.set) {
+                if (key.curve.kind == CurveDef::Linear)
+                    fprintf(f, "CURVE,LINEAR\n");
+                else if (key.curve.kind == CurveDef::Stepped)
+                    fprintf(f, "CURVE,STEPPED\n");
+                else
+                    fprintf(f, "CURVE,BEZIER,%s,%s\n", Pair(key.curve.x1, key.curve.y1).c_str(),
+                            Pair(key.curve.x2, key.curve.y2).c_str());
+            }
             for (size_t s = 0; s < n; s++) {
                 const Placement& p = key.parts[s];
                 fprintf(f, "PART,%zu\n", s);
@@ -82,5 +91,11 @@ bool MotionWriter::Write(const std::string& path, const RigDescription& rig,
             }
         }
     }
+    // The figure's mix table, after its animations: the figure is the one
+    // the body's sheet name made current.
+    if (rig.has_mix_default)
+        fprintf(f, "MIX_DEFAULT,%d\n", rig.mix_default);
+    for (const MixDef& mix : rig.mixes)
+        fprintf(f, "MIX,%s,%s,%d\n", mix.from.c_str(), mix.to.c_str(), mix.ms);
     return fclose(f) == 0;
 }

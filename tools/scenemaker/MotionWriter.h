@@ -1,7 +1,8 @@
 // Writes the character as a single-figure text animation file: the header,
 // the figure's sheet name again (so its animations are registered under the
-// figure name), every part, and every animation with one entry per part slot
-// in every key.
+// figure name), every part, every animation with one entry per part slot in
+// every key (and the key's curve when the description gives one), and last
+// the figure's mix table.
 #pragma once
 
 #include <string>

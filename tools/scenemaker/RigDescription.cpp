@@ -107,6 +107,40 @@ bool RigDescription::Parse_Channel(const std::vector<std::string>& words, int li
     return false;
 }
 
+bool RigDescription::Parse_Curve(const std::vector<std::string>& words, CurveDef& curve,
+                                 std::string& what) const
+{
+    curve = CurveDef();
+    curve.set = true;
+    const std::string kind = words.size() > 1 ? words[1] : "";
+    if (kind == "linear" && words.size() == 2)
+        return true;
+    if (kind == "stepped" && words.size() == 2) {
+        curve.kind = CurveDef::Stepped;
+        return true;
+    }
+    if (kind == "bezier" && words.size() == 6) {
+        double v[4];
+        for (int i = 0; i < 4; i++)
+            if (!To_Number(words[2 + i], v[i])) {
+                what = "not a number: '" + words[2 + i] + "'";
+                return false;
+            }
+        if (v[0] < 0.0 || v[0] > 1.0 || v[2] < 0.0 || v[2] > 1.0) {
+            what = "a bezier's x1 and x2 lie in 0..1";
+            return false;
+        }
+        curve.kind = CurveDef::Bezier;
+        curve.x1 = v[0];
+        curve.y1 = v[1];
+        curve.x2 = v[2];
+        curve.y2 = v[3];
+        return true;
+    }
+    what = "'curve' takes linear, stepped or bezier X1 Y1 X2 Y2";
+    return false;
+}
+
 bool RigDescription::Load(const std::string& path, std::string& error)
 {
     std::ifstream in(path);
@@ -178,6 +212,15 @@ bool RigDescription::Load(const std::string& path, std::string& error)
             continue;
         }
 
+        if (block == InAnimation && word == "curve") {
+            AnimationDef& anim = animations.back();
+            if (anim.keys.empty())
+                return fail("'curve' before the first key");
+            if (!Parse_Curve(w, anim.keys.back().curve, what))
+                return fail(what);
+            continue;
+        }
+
         if (block != None) {
             if (word == "show" || word == "hide") {
                 if (target == nullptr)
@@ -218,6 +261,18 @@ bool RigDescription::Load(const std::string& path, std::string& error)
             else if (word == "ground_speed") ground_speed = v;
             else if (word == "frame_ms") frame_ms = v;
             else sole = v;
+        } else if (word == "mix_default" || word == "mix") {
+            const size_t at = word == "mix" ? 3 : 1;
+            int ms = 0;
+            if (w.size() != at + 1 || !To_Int(w[at], ms) || ms < 0)
+                return fail("'" + word + "' takes " + (at == 3 ? "two animations (or *) and " : "") +
+                            "a whole number of milliseconds, 0 or more");
+            if (word == "mix_default") {
+                has_mix_default = true;
+                mix_default = ms;
+            } else {
+                mixes.push_back(MixDef{w[1], w[2], ms, line});
+            }
         } else if (word == "bone") {
             if (w.size() < 5 || w.size() > 6 || (w.size() == 6 && w[5] != "hidden"))
                 return fail("'bone' takes name, parent, joint x, joint y [hidden]");
@@ -301,5 +356,19 @@ bool RigDescription::Load(const std::string& path, std::string& error)
         if (anim.rate <= 0.0)
             return fail("animation '" + anim.name + "' needs a positive rate");
     }
+    auto known = [this](const std::string& name) {
+        if (name == "*")
+            return true;
+        for (const AnimationDef& anim : animations)
+            if (anim.name == name)
+                return true;
+        return false;
+    };
+    for (const MixDef& mix : mixes)
+        for (const std::string& name : {mix.from, mix.to})
+            if (!known(name)) {
+                line = mix.line;
+                return fail("'mix' names no animation '" + name + "'");
+            }
     return true;
 }

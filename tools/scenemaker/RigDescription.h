@@ -35,9 +35,26 @@ struct Channel {
     int line = 0;
 };
 
+// How the span from a key to the next is eased ("curve" in a key).
+struct CurveDef {
+    enum Kind { Linear, Stepped, Bezier };
+    Kind kind = Linear;
+    bool set = false;    // written to the file only when the key names one
+    double x1 = 0.0, y1 = 0.0, x2 = 1.0, y2 = 1.0; // Bezier control points
+};
+
 struct KeyDef {
     int time = 0;
     std::vector<Channel> channels; // poses expanded in order, then the key's own lines
+    CurveDef curve;
+    int line = 0;
+};
+
+// A mix time between two animations ("*" for any), or the default.
+struct MixDef {
+    std::string from;
+    std::string to;
+    int ms = 0;
     int line = 0;
 };
 
@@ -68,8 +85,13 @@ public:
     std::vector<LegDef> legs;
     std::vector<int> draw_order; // bones, back to front
     std::vector<AnimationDef> animations;
+    bool has_mix_default = false;
+    int mix_default = 0;         // ms
+    std::vector<MixDef> mixes;   // in the order written
 
 private:
+    bool Parse_Curve(const std::vector<std::string>& words, CurveDef& curve,
+                     std::string& what) const;
     bool Parse_Channel(const std::vector<std::string>& words, int line, Channel& channel,
                        std::string& what) const;
 
