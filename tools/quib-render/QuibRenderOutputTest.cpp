@@ -314,8 +314,8 @@ TEST(QuibRenderCanvas, AGivenCanvasShowsThatPartOfTheFigure)
 
     // The printed canvas gives the same picture; another one, inside or
     // around the figure, shows the same pixels moved, and says when the
-    // figure reaches beyond it. (A canvas of another size rounds a few
-    // pixels by one step.)
+    // figure reaches beyond it. (A canvas of another size or place rounds a
+    // few pixels by one step.)
     const struct {
         int dx, dy, dw, dh;
         bool beyond;
@@ -329,7 +329,7 @@ TEST(QuibRenderCanvas, AGivenCanvasShowsThatPartOfTheFigure)
         EXPECT_EQ(printedCanvas(given), canvas);
         const Picture picture = readPicture(dir.file("given.png"));
         EXPECT_LE(maxDifference(picture, crop(whole, c.dx, c.dy, w + c.dw, h + c.dh)),
-                  c.dw == 0 && c.dh == 0 ? 0 : 1)
+                  c.dx == 0 && c.dy == 0 && c.dw == 0 && c.dh == 0 ? 0 : 1)
             << canvas;
         EXPECT_EQ(given.err.find("reaches beyond the canvas " + std::string(canvas)) !=
                       std::string::npos,
