@@ -461,6 +461,12 @@ void Viewer::ApplyTuning()
     LogCapture quiet;
     quiet.discard = true;
     GameFigureTuning::Apply(probe);
+    // The offsets are in the game's screen pixels; off the stage the file
+    // is in design pixels.
+    if (!onStage)
+        for (size_t i = 0; i < animations.size() && i < untuned.size(); i++)
+            if (animations[i].offset != untuned[i].second)
+                animations[i].offset /= GameFigureTuning::Scale();
 }
 
 void Viewer::Select(int figure, int animation, long long atFrame)
