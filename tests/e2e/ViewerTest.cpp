@@ -648,3 +648,87 @@ TEST(Viewer, EndsWithStatusOneWhenTheFileNeverLoaded)
     ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
     EXPECT_EQ(viewer.process->exitStatus(), 1) << viewer.process->output();
 }
+
+TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
+{
+    // The committed file with a default mix of 250 ms for its figure.
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const std::string original = readFile(space.animation());
+    const std::string sheetLine = "SPRITESHEET_FILENAME,CiderSheet.png\n";
+    const size_t body = original.find(sheetLine, 1);
+    ASSERT_NE(body, std::string::npos);
+    std::string mixed = original;
+    mixed.insert(body + sheetLine.size(), "MIX_DEFAULT,250\n");
+    writeFile(space.animation(), mixed);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+
+    // A is idle at its second key pair's first frame, B the next animation,
+    // then walk.
+    viewer.press("space", "paused");
+    viewer.press("Home", "frame 1/");
+    const long long phase = frameOf(viewer.press("bracketright", "frame"));
+    const std::string at = "transition idle@" + std::to_string(phase) + " -> ";
+    EXPECT_FALSE(viewer.press("x", at + "blink: mix").empty());
+    size_t mark = viewer.process->output().size();
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Right"});
+    const std::string report = viewer.waitFor(at + "walk: mix", mark);
+    const std::string series = viewer.waitFor("moves per frame:", mark);
+    // 250 ms of frames of 16.67 ms: the 15th reaches it (or the 16th, by a
+    // float's rounding), then 20 frames of walk alone.
+    const long long mixFrames = std::llround(numberOf(report, "mix ([0-9]+) frames"));
+    EXPECT_GE(mixFrames, 15) << report;
+    EXPECT_LE(mixFrames, 16) << report;
+    std::vector<double> moves;
+    {
+        std::istringstream numbers(series.substr(series.find(':', series.find("moves")) + 1));
+        for (double m; numbers >> m;)
+            moves.push_back(m);
+    }
+    ASSERT_EQ(static_cast<long long>(moves.size()), mixFrames + 20) << series;
+    const double mixedLargest = *std::max_element(moves.begin(), moves.begin() + mixFrames);
+
+    // Stepping: the weight rises through the mix, the status gives each
+    // frame's move, and a step back shows what the step forward showed.
+    std::string s;
+    for (int t = 1; t <= 3; t++)
+        s = viewer.press("period", "frame " + std::to_string(t) + "/");
+    const Picture third = viewer.shot();
+    EXPECT_NEAR(numberOf(s, "move ([0-9.]+) px"), moves[2], 0.006) << s;
+    const double w3 = numberOf(s, "weight ([0-9.]+)");
+    const std::string second = viewer.press("comma", "frame 2/");
+    const double w2 = numberOf(second, "weight ([0-9.]+)");
+    EXPECT_GT(w2, 0.0) << second;
+    EXPECT_LT(w2, w3);
+    EXPECT_LT(w3, 1.0);
+    EXPECT_FALSE(samePixels(third, viewer.shot()));
+    viewer.press("period", "frame 3/");
+    EXPECT_TRUE(samePixels(third, viewer.shot()));
+
+    // The screenshot for the notes, under the build's output.
+    viewer.press("p", "saved quib-view-0001.png");
+    Picture saved;
+    ASSERT_TRUE(saved.load(space.dir.file("quib-view-0001.png")));
+    EXPECT_TRUE(saved.save(std::string(QUIB_BINARY_DIR) + "/tests/quib-view-transition.png"));
+
+    // Without the mix the switch is a cut: the first frame jumps further
+    // than any frame of the mix moves.
+    mark = viewer.process->output().size();
+    writeFile(space.animation(), original);
+    const std::string cut = viewer.waitFor(at + "walk: cut", mark);
+    const std::string cutSeries = viewer.waitFor("moves per frame:", mark);
+    ASSERT_FALSE(cut.empty()) << viewer.process->output().substr(mark);
+    std::istringstream cutNumbers(cutSeries.substr(cutSeries.find(':', cutSeries.find("moves")) + 1));
+    double firstCutMove = 0.0;
+    cutNumbers >> firstCutMove;
+    EXPECT_GT(firstCutMove, 1.5 * mixedLargest) << cutSeries << "\n" << series;
+
+    // x leaves the mode on A at the phase.
+    const std::string back = viewer.press("x", "idle [");
+    EXPECT_EQ(frameOf(back), phase) << back;
+}

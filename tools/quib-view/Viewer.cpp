@@ -43,6 +43,12 @@ const float ONION_ALPHA[] = {0.2f, 0.35f, 0.35f, 0.2f};
 // Lines of problems shown at the top; the terminal gets them all.
 const int MAX_PROBLEM_LINES = 6;
 const float TIMELINE_HEIGHT = 16.0f;
+const float TRANSITION_GRAPH_HEIGHT = 90.0f;
+// Frames a transition goes on after its mix (or cut).
+const long long FRAMES_AFTER_MIX = 20;
+// Frames walked at most: through a transition, and through an animation
+// played alone for its largest move.
+const long long TRANSITION_LIMIT = 3000;
 
 const char* const HELP = "h          this help\n"
                          "Left/Right previous / next animation\n"
@@ -55,6 +61,9 @@ const char* const HELP = "h          this help\n"
                          "t          the game's rates and offsets\n"
                          "v          the game's stage, scale, position\n"
                          "n          onion skin\n"
+                         "x          transition: this animation at this\n"
+                         "           frame, then Left/Right pick the next;\n"
+                         "           [ ] move the switch, , . step\n"
                          "m          mirror\n"
                          "o          outlines; the part under the pointer\n"
                          "g          ground line\n"
@@ -219,7 +228,10 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
                 event.button.y <= bar.y + bar.w + 4.0f) {
                 scrubbing = true;
                 paused = true;
-                SeekTo(TimelineFrame(event.button.x));
+                if (transition)
+                    ShowTransitionStep(TimelineFrame(event.button.x));
+                else
+                    SeekTo(TimelineFrame(event.button.x));
                 ReportStatus();
             } else if (!onStage) {
                 dragging = true;
@@ -232,7 +244,13 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
         break;
     case SDL_MOUSEMOTION:
         pointer = glm::ivec2(event.motion.x, event.motion.y);
-        if (scrubbing) {
+        if (scrubbing && transition) {
+            const long long target = TimelineFrame(event.motion.x);
+            if (target != step) {
+                ShowTransitionStep(target);
+                ReportStatus();
+            }
+        } else if (scrubbing) {
             const long long target = TimelineFrame(event.motion.x);
             if (target != frame || frameExact != static_cast<double>(frame)) {
                 SeekTo(target);
@@ -251,6 +269,10 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
 
 void Viewer::HandleKey(SDL_Keycode key)
 {
+    if (transition && HandleTransitionKey(key)) {
+        ReportStatus();
+        return;
+    }
     const int figureCount = file ? static_cast<int>(file->figures.size()) : 0;
     const int animationCount =
         figureCount > 0 ? static_cast<int>(file->figures[figureIndex].animations.size()) : 0;
@@ -321,6 +343,19 @@ void Viewer::HandleKey(SDL_Keycode key)
         break;
     case SDLK_n:
         onion = !onion;
+        break;
+    case SDLK_x:
+        // The animation on screen at this frame is A; B is the next one.
+        if (!player.playing || animationCount == 0)
+            break;
+        transition = true;
+        paused = true;
+        fromAnimation = animationIndex;
+        fromPhase = std::max(1LL, static_cast<long long>(std::llround(frameExact)));
+        toAnimation = (animationIndex + 1) % animationCount;
+        BuildTransition();
+        ShowTransitionStep(0);
+        Fit(); // room for the graph
         break;
     case SDLK_m:
         // Mirroring negates x last of all, so the pose on screen is
@@ -433,6 +468,18 @@ void Viewer::Reload()
         a = found == names.end() ? 0 : static_cast<int>(found - names.begin());
     }
     Select(f, a, first ? 0 : frame);
+    if (transition) {
+        // The same transition in the new version, where it still exists.
+        const int count = file->figures.empty()
+                              ? 0
+                              : static_cast<int>(file->figures[figureIndex].animations.size());
+        transition = file->figures[figureIndex].name == figureName && fromAnimation < count &&
+                     toAnimation < count;
+        if (transition) {
+            BuildTransition();
+            ShowTransitionStep(std::min(step, transitionFrames));
+        }
+    }
     printf("quib-view: %s %s\n", first ? "loaded" : "reloaded", path.c_str());
     for (const std::string& line : errors)
         printf("quib-view: %s\n", line.c_str());
@@ -529,6 +576,16 @@ void Viewer::StepForward()
 {
     if (!player.playing)
         return;
+    if (transition) {
+        // The transition plays in a loop: after its last frame, the switch again.
+        if (step == 0 || step >= transitionFrames) {
+            ShowTransitionStep(step == 0 ? 1 : 0); // the switch, or back to it
+        } else {
+            player.Animate();
+            step++;
+        }
+        return;
+    }
     if (frameExact != static_cast<double>(frame)) {
         // Between two frames (the speed changed while paused): on to the next.
         const long long next = static_cast<long long>(std::floor(frameExact)) + 1;
@@ -546,6 +603,10 @@ void Viewer::StepForward()
 
 void Viewer::StepBack()
 {
+    if (transition) {
+        ShowTransitionStep(step > 0 ? step - 1 : transitionFrames);
+        return;
+    }
     // Back from the first frame of a loop goes to its last one.
     const long long target = static_cast<long long>(std::ceil(frameExact)) - 1;
     SeekTo(target >= 1 ? target : Looping() ? playFrames : 1);
@@ -627,7 +688,7 @@ void Viewer::Fit()
     // The figure's box over one play-through fills most of the room between
     // the status lines.
     const float roomX = width * 0.85f;
-    const float roomY = std::max(1.0f, height - 2.0f * (TextLine() + TIMELINE_HEIGHT + 12.0f)) * 0.9f;
+    const float roomY = std::max(1.0f, height - 2.0f * (TextLine() + TimelineRect().w + 12.0f)) * 0.9f;
     float fit = 2.0f;
     if (boxSize.x > 0.0f || boxSize.y > 0.0f)
         fit = std::min(boxSize.x > 0.0f ? roomX / boxSize.x : 16.0f,
@@ -635,6 +696,225 @@ void Viewer::Fit()
     if (!std::isfinite(fit))
         fit = 2.0f;
     zoom = std::clamp(fit, 0.125f, 16.0f);
+}
+
+bool Viewer::HandleTransitionKey(SDL_Keycode key)
+{
+    const int count = static_cast<int>(file->figures[figureIndex].animations.size());
+    switch (key) {
+    case SDLK_x:
+        // Back to A, at the frame it switched from.
+        transition = false;
+        Select(figureIndex, fromAnimation, fromPhase);
+        paused = true;
+        Fit();
+        return true;
+    case SDLK_RIGHT:
+    case SDLK_LEFT:
+        toAnimation = (toAnimation + (key == SDLK_RIGHT ? 1 : count - 1)) % count;
+        break;
+    case SDLK_RIGHTBRACKET:
+    case SDLK_LEFTBRACKET: {
+        // The switch a frame later or earlier in A's play-through.
+        QuibPlayer a;
+        StartPlayer(a, fromAnimation);
+        const long long frames = FigureFile::Frames_Per_Play(a);
+        fromPhase += key == SDLK_RIGHTBRACKET ? 1 : -1;
+        if (fromPhase > frames)
+            fromPhase = 1;
+        if (fromPhase < 1)
+            fromPhase = frames;
+        break;
+    }
+    case SDLK_UP:
+    case SDLK_DOWN:
+    case SDLK_n:
+        return true; // one figure, no onion skin in a transition
+    case SDLK_HOME:
+        ShowTransitionStep(0);
+        return true;
+    case SDLK_END:
+        ShowTransitionStep(transitionFrames);
+        return true;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+    case SDLK_0:
+        speedTenths = std::clamp(key == SDLK_0 ? 10
+                                 : key == SDLK_MINUS || key == SDLK_KP_MINUS ? speedTenths - 1
+                                                                             : speedTenths + 1,
+                                 MIN_SPEED_TENTHS, MAX_SPEED_TENTHS);
+        break;
+    case SDLK_t:
+        tuned = !tuned;
+        ApplyTuning();
+        break;
+    case SDLK_m:
+        mirrored = !mirrored;
+        break;
+    default:
+        return false; // as outside the mode
+    }
+    BuildTransition();
+    ShowTransitionStep(std::min(step, transitionFrames));
+    return true;
+}
+
+void Viewer::StartPlayer(QuibPlayer& p, int animation) const
+{
+    const FigureEntry& entry = file->figures[figureIndex];
+    p.Init(entry.name, glm::vec2(0.0f), &file->set, batch.get());
+    p.Set_Animation(entry.animations[animation], mirrored);
+    p.speed = speedTenths / 10.0f;
+}
+
+float Viewer::LargestMove(const QuibPlayer& before, const QuibPlayer& after)
+{
+    // Parts are matched by the part shown, each drawn one taking the first
+    // unmatched drawing of the same part in the frame before, as a mix
+    // matches them.
+    std::vector<const Final*> earlier;
+    forEachDrawn(before, [&](int, const Final& F) { earlier.push_back(&F); });
+    float largest = 0.0f;
+    forEachDrawn(after, [&](int, const Final& F) {
+        for (const Final*& E : earlier) {
+            if (E == nullptr || E->part != F.part)
+                continue;
+            for (int c = 0; c < 4; c++)
+                largest = std::max(largest, glm::length(F.corners[c] - E->corners[c]));
+            E = nullptr;
+            break;
+        }
+    });
+    return largest;
+}
+
+float Viewer::LargestMoveAlone(int animation) const
+{
+    // One play-through and the step into the next.
+    QuibPlayer p;
+    StartPlayer(p, animation);
+    const long long frames = std::min(FigureFile::Frames_Per_Play(p), TRANSITION_LIMIT);
+    p.Animate();
+    float largest = 0.0f;
+    for (long long k = 1; k <= frames; k++) {
+        const QuibPlayer before = p;
+        p.Animate();
+        largest = std::max(largest, LargestMove(before, p));
+    }
+    return largest;
+}
+
+void Viewer::BuildTransition()
+{
+    const FigureEntry& entry = file->figures[figureIndex];
+    ApplyTuning();
+    aloneMove = std::max(LargestMoveAlone(fromAnimation), LargestMoveAlone(toAnimation));
+
+    QuibPlayer p;
+    StartPlayer(p, fromAnimation);
+    p.Seek_Frame(fromPhase);
+    p.Set_Animation(entry.animations[toAnimation], mirrored);
+    const bool mixing = p.Mixing();
+    moves.clear();
+    mixFrames = 0;
+    long long last = mixing ? TRANSITION_LIMIT : 1 + FRAMES_AFTER_MIX;
+    for (long long t = 1; t <= last; t++) {
+        const QuibPlayer before = p;
+        p.Animate();
+        moves.push_back(LargestMove(before, p));
+        if (mixing && mixFrames == 0 && !p.Mixing()) {
+            mixFrames = t;
+            last = std::min(TRANSITION_LIMIT, t + FRAMES_AFTER_MIX);
+        }
+    }
+    transitionFrames = static_cast<long long>(moves.size());
+
+    // The figures on the console: the largest move against the largest in
+    // either animation alone (a transition that does not pop stays within
+    // 1.25 times that, or 2 px), and every frame's.
+    const auto top = std::max_element(moves.begin(), moves.end());
+    const float limit = std::max(1.25f * aloneMove, 2.0f);
+    printf("quib-view: transition %s@%lld -> %s: %s; largest corner move %.2f px at frame %lld "
+           "(alone %.2f px, limit %.2f px)\n",
+           entry.animations[fromAnimation].c_str(), fromPhase,
+           entry.animations[toAnimation].c_str(),
+           mixFrames > 0 ? ("mix " + std::to_string(mixFrames) + " frames").c_str() : "cut",
+           static_cast<double>(*top), static_cast<long long>(top - moves.begin()) + 1,
+           static_cast<double>(aloneMove), static_cast<double>(limit));
+    std::string series;
+    for (float m : moves) {
+        char number[24];
+        snprintf(number, sizeof number, " %.2f", static_cast<double>(m));
+        series += number;
+    }
+    printf("quib-view: moves per frame:%s\n", series.c_str());
+    fflush(stdout);
+}
+
+void Viewer::ShowTransitionStep(long long target)
+{
+    // Replayed from A's start each time, so stepping back shows exactly
+    // what stepping forward showed.
+    const FigureEntry& entry = file->figures[figureIndex];
+    step = std::clamp(target, 0LL, transitionFrames);
+    QuibPlayer p;
+    StartPlayer(p, fromAnimation);
+    p.Seek_Frame(fromPhase);
+    if (step > 0) {
+        p.Set_Animation(entry.animations[toAnimation], mirrored);
+        for (long long t = 1; t <= step; t++)
+            p.Animate();
+    }
+    player = p;
+    player.batch = batch.get();
+}
+
+void Viewer::DrawTransitionGraph()
+{
+    // One bar per frame of the transition: the largest corner move into it,
+    // green within the limit, red above; a grey line at the largest move
+    // inside either animation alone, a red one at the limit, and the frame
+    // shown in orange.
+    const glm::vec4 area = TimelineRect();
+    const float limit = std::max(1.25f * aloneMove, 2.0f);
+    float top = limit * 1.2f;
+    for (float m : moves)
+        top = std::max(top, m * 1.05f);
+    const float n = static_cast<float>(std::max<size_t>(moves.size(), 1));
+    const float barWidth = area.z / (n + 1.0f);
+    const auto yOf = [&](float value) { return area.y + area.w - value / top * area.w; };
+    batch->Begin(&white);
+    DrawPanel(glm::vec4(area.x - 2.0f, area.y - 2.0f, area.z + 4.0f, area.w + 4.0f), PANEL_COLOUR);
+    if (mixFrames > 0)
+        DrawPanel(glm::vec4(area.x + barWidth * 0.5f, area.y, barWidth * mixFrames, area.w),
+                  glm::vec4(0.3f, 0.3f, 0.5f, 0.5f));
+    for (size_t i = 0; i < moves.size(); i++) {
+        const float x = area.x + barWidth * (static_cast<float>(i) + 1.0f);
+        const float y = yOf(moves[i]);
+        const glm::vec4 colour = static_cast<long long>(i) + 1 == step
+                                     ? glm::vec4(1.0f, 0.6f, 0.1f, 1.0f)
+                                 : moves[i] > limit ? glm::vec4(0.95f, 0.3f, 0.25f, 1.0f)
+                                                    : glm::vec4(0.3f, 0.85f, 0.35f, 1.0f);
+        DrawPanel(glm::vec4(x - barWidth * 0.4f, y, barWidth * 0.8f, area.y + area.w - y), colour);
+    }
+    DrawPanel(glm::vec4(area.x, yOf(aloneMove), area.z, 1.0f), glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));
+    DrawPanel(glm::vec4(area.x, yOf(limit), area.z, 1.0f), glm::vec4(1.0f, 0.3f, 0.3f, 1.0f));
+    if (step == 0)
+        DrawPanel(glm::vec4(area.x - 1.0f, area.y, 3.0f, area.w), glm::vec4(1.0f, 0.6f, 0.1f, 1.0f));
+    batch->End();
+
+    const float textScale = font.scale;
+    font.Set_Scale(textScale * 0.6f);
+    char label[160];
+    snprintf(label, sizeof label, "largest corner move per frame (top %.1f px; alone %.2f, limit %.2f)",
+             static_cast<double>(top), static_cast<double>(aloneMove), static_cast<double>(limit));
+    batch->Begin(font.texture);
+    font.Draw_String(batch.get(), label, glm::vec2(area.x + 4.0f, area.y + 2.0f), TEXT_COLOUR);
+    batch->End();
+    font.Set_Scale(textScale);
 }
 
 float Viewer::StageScale() const
@@ -686,14 +966,17 @@ float Viewer::TextLine() const
 glm::vec4 Viewer::TimelineRect() const
 {
     const float line = TextLine();
-    return glm::vec4(8.0f, height - line - 6.0f - TIMELINE_HEIGHT - 4.0f,
-                     std::max(1.0f, width - 16.0f), TIMELINE_HEIGHT);
+    const float tall = transition ? TRANSITION_GRAPH_HEIGHT : TIMELINE_HEIGHT;
+    return glm::vec4(8.0f, height - line - 6.0f - tall - 4.0f, std::max(1.0f, width - 16.0f),
+                     tall);
 }
 
 long long Viewer::TimelineFrame(int x) const
 {
     const glm::vec4 bar = TimelineRect();
     const double along = std::clamp((x - bar.x) / bar.z, 0.0f, 1.0f);
+    if (transition)
+        return std::llround(along * static_cast<double>(transitionFrames));
     return 1 + std::llround(along * static_cast<double>(playFrames - 1));
 }
 
@@ -743,7 +1026,10 @@ void Viewer::Draw()
         batch->End();
     }
     DrawFigure();
-    DrawTimeline();
+    if (transition)
+        DrawTransitionGraph();
+    else
+        DrawTimeline();
     DrawTexts();
 }
 
@@ -756,7 +1042,7 @@ void Viewer::DrawFigure()
     player.position = FigureOrigin();
     if (file->sheetLoaded) {
         batch->Begin(&file->set.sheet);
-        if (onion)
+        if (onion && !transition)
             DrawOnionSkin();
         player.Draw();
         batch->End();
@@ -962,6 +1248,27 @@ std::string Viewer::StatusLine() const
         return errors.empty() ? "no animations in " + path : "nothing loaded";
     const FigureEntry& entry = file->figures[figureIndex];
     char text[512];
+    if (transition) {
+        const float move = step >= 1 && step <= static_cast<long long>(moves.size())
+                               ? moves[static_cast<size_t>(step - 1)]
+                               : 0.0f;
+        snprintf(text, sizeof text,
+                 "%s  transition %s@%lld -> %s  frame %lld/%lld  %s  weight %.2f  move %.2f px  "
+                 "speed %.1f  zoom %.3g%s%s",
+                 entry.name.empty() ? "(unnamed)" : entry.name.c_str(),
+                 entry.animations[fromAnimation].c_str(), fromPhase,
+                 entry.animations[toAnimation].c_str(), step, transitionFrames,
+                 mixFrames > 0 ? ("mix " + std::to_string(mixFrames) + " frames").c_str() : "cut",
+                 static_cast<double>(step == 0 ? 0.0f : player.Mix_Weight()),
+                 static_cast<double>(move), speedTenths / 10.0, static_cast<double>(ViewZoom()),
+                 paused ? "  paused" : "", mirrored ? "  mirrored" : "");
+        std::string line = text;
+        if (tuned)
+            line += "  game tuning";
+        if (onStage)
+            line += "  game stage";
+        return line;
+    }
     snprintf(text, sizeof text,
              "%s [%d/%zu]  %s [%d/%zu]  frame %s/%lld  %.1f ms  keys %d-%d %.2f  speed %.1f  "
              "zoom %.3g%s%s",

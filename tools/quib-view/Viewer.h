@@ -46,6 +46,7 @@ public:
 private:
     void HandleEvent(const SDL_Event& event, bool& quit);
     void HandleKey(SDL_Keycode key);
+    bool HandleTransitionKey(SDL_Keycode key);
     void CheckForChanges();
     void Reload();
     void Select(int figure, int animation, long long frame);
@@ -57,6 +58,13 @@ private:
     void SeekTo(long long frame);
     void SetSpeed(int tenths);
     void Fit();
+    // Transition mode: animation A played to a phase, then a switch to B.
+    void StartPlayer(QuibPlayer& p, int animation) const;
+    void BuildTransition();
+    void ShowTransitionStep(long long step);
+    float LargestMoveAlone(int animation) const;
+    static float LargestMove(const QuibPlayer& before, const QuibPlayer& after);
+    void DrawTransitionGraph();
     void Draw();
     void DrawFigure();
     void DrawOnionSkin();
@@ -119,6 +127,16 @@ private:
     bool scrubbing = false;
     glm::ivec2 pointer{-1, -1};
     int hovered = -1;      // drawing position of the part under the pointer
+
+    bool transition = false;
+    int fromAnimation = 0;      // A, played to fromPhase
+    long long fromPhase = 1;
+    int toAnimation = 0;        // B, switched to after it
+    long long step = 0;         // frames since the switch: 0 shows A at its phase
+    long long transitionFrames = 0;
+    long long mixFrames = 0;    // the frame whose pose is B's own again; 0 for a cut
+    std::vector<float> moves;   // moves[t - 1]: largest corner move into frame t
+    float aloneMove = 0.0f;     // the largest inside A or B played alone
 
     std::vector<std::string> errors;   // the last load's errors, shown at the top
     std::vector<std::string> warnings; // and its warnings, beside them
