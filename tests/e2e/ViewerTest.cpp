@@ -348,7 +348,7 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     SwapCounter swaps;
     ASSERT_TRUE(swaps.ready());
     ViewerSession viewer(x, swaps, space);
-    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
 
     viewer.press("space", "paused");
     const std::string first = viewer.press("Home", "frame 1/");
@@ -365,6 +365,18 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     EXPECT_NE(before.find("keys 0-1"), std::string::npos) << before;
     EXPECT_EQ(frameOf(viewer.press("bracketleft", "frame")), 1);
     EXPECT_EQ(frameOf(viewer.press("bracketright", "frame")), k);
+
+    // A click on the timeline's middle goes to the middle frame; the marks
+    // and the bar run just above the status line.
+    const size_t beforeClick = viewer.process->output().size();
+    const std::string w = std::to_string(viewer.window);
+    x.xdotool({"mousemove", "--window", w, "512", "725", "click", "1"});
+    const std::string middle = viewer.waitFor("frame", beforeClick);
+    EXPECT_NEAR(static_cast<double>(frameOf(middle)), 1 + (playFrames - 1) / 2.0, 1.0) << middle;
+    EXPECT_NE(middle.find("paused"), std::string::npos);
+    x.xdotool({"mousemove", "--window", w, "512", "300"});
+    viewer.press("Home", "frame 1/");
+    viewer.press("bracketright", "frame");
 
     // Paused, a change of speed leaves the pose and the time alone; the
     // frame number follows the new speed, between two frames if need be.
@@ -425,7 +437,7 @@ TEST(Viewer, PreviewsTheGameStageAsTheGameShowsIt)
         ASSERT_TRUE(swaps.ready());
         ViewerSession viewer(x, swaps, space,
                              {"--background", std::string(QUIB_ASSETS_DIR) + "/Images/background.png"});
-        ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+        ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
         viewer.press("space", "paused");
         const std::string untuned = viewer.press("Home", "frame 1/");
         EXPECT_NE(untuned.find("game stage"), std::string::npos) << untuned;
@@ -492,7 +504,7 @@ TEST(Viewer, FitsRefitsOnResizeLabelsThePartUnderThePointerAndShowsOnionSkin)
     SwapCounter swaps;
     ASSERT_TRUE(swaps.ready());
     ViewerSession viewer(x, swaps, space);
-    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
     const std::string w = std::to_string(viewer.window);
 
     viewer.press("Left", "walk");
@@ -568,7 +580,7 @@ TEST(Viewer, ReloadsASwappedInFileKeepsTheLastGoodSheetAndShowsWarnings)
     SwapCounter swaps;
     ASSERT_TRUE(swaps.ready());
     ViewerSession viewer(x, swaps, space);
-    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
     viewer.press("space", "paused");
     viewer.press("Home", "frame 1/");
     const Picture good = viewer.shot();
@@ -666,7 +678,7 @@ TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
     SwapCounter swaps;
     ASSERT_TRUE(swaps.ready());
     ViewerSession viewer(x, swaps, space);
-    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
 
     // A is idle at its second key pair's first frame, B the next animation,
     // then walk.

@@ -444,12 +444,16 @@ void Viewer::Reload()
         keptSheet = true;
     }
     // Keep figure, animation and frame where they still exist.
-    std::string figureName, animationName;
+    std::string figureName, animationName, fromName, toName;
     if (file && figureIndex < static_cast<int>(file->figures.size())) {
         figureName = file->figures[figureIndex].name;
         const auto& names = file->figures[figureIndex].animations;
         if (animationIndex < static_cast<int>(names.size()))
             animationName = names[animationIndex];
+        if (transition) {
+            fromName = names[fromAnimation];
+            toName = names[toAnimation];
+        }
     }
     const bool first = !file;
     file = std::move(fresh);
@@ -470,11 +474,16 @@ void Viewer::Reload()
     Select(f, a, first ? 0 : frame);
     if (transition) {
         // The same transition in the new version, where it still exists.
-        const int count = file->figures.empty()
-                              ? 0
-                              : static_cast<int>(file->figures[figureIndex].animations.size());
-        transition = file->figures[figureIndex].name == figureName && fromAnimation < count &&
-                     toAnimation < count;
+        transition = false;
+        if (figureIndex < static_cast<int>(file->figures.size()) &&
+            file->figures[figureIndex].name == figureName) {
+            const auto& names = file->figures[figureIndex].animations;
+            const auto from = std::find(names.begin(), names.end(), fromName);
+            const auto to = std::find(names.begin(), names.end(), toName);
+            transition = from != names.end() && to != names.end();
+            fromAnimation = static_cast<int>(from - names.begin());
+            toAnimation = static_cast<int>(to - names.begin());
+        }
         if (transition) {
             BuildTransition();
             ShowTransitionStep(std::min(step, transitionFrames));
