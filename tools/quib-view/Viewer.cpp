@@ -1141,7 +1141,11 @@ void Viewer::DrawPartLabel()
     at.x = std::min(at.x, width - size.x - 4.0f);
     at.y = std::min(at.y, height - size.y - 4.0f);
     batch->Begin(&white);
-    DrawPanel(glm::vec4(at.x - 4.0f, at.y - 2.0f, size.x + 8.0f, size.y + 6.0f), PANEL_COLOUR);
+    // Draw_String starts half an average glyph (unscaled) to the right.
+    const float lead = font.average_width * 0.5f;
+    at.x = std::min(at.x, width - size.x - lead - 4.0f);
+    DrawPanel(glm::vec4(at.x - 4.0f, at.y - 2.0f, size.x + lead + 8.0f, size.y + 6.0f),
+              PANEL_COLOUR);
     batch->End();
     batch->Begin(font.texture);
     font.Draw_String(batch.get(), label, at, OUTLINE_COLOURS[hovered % 6]);
@@ -1196,7 +1200,7 @@ void Viewer::DrawTexts()
     font.Set_Scale(helpScale * 0.8f);
     const float line = TextLine();
     const float perChar = font.Measure_String("xx").x - font.Measure_String("x").x;
-    const float fixed = font.Measure_String("").x;
+    const float fixed = font.Measure_String("").x + font.average_width * 0.5f;
     const size_t columns =
         perChar > 0.0f ? static_cast<size_t>(std::max(0.0f, (width - 16.0f - fixed) / perChar)) : 80;
     const std::vector<std::string> status = TextFit::Lines(StatusLine(), columns, 1);
