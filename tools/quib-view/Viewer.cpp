@@ -1236,7 +1236,7 @@ void Viewer::DrawTexts()
         DrawPanel(glm::vec4(0.0f, 0.0f, static_cast<float>(width), shown.size() * line + 6.0f),
                   PANEL_COLOUR);
     if (help)
-        DrawPanel(glm::vec4(20.0f, 40.0f, 560.0f, helpLines * line / 0.8f + 16.0f), PANEL_COLOUR);
+        DrawPanel(glm::vec4(20.0f, 40.0f, 560.0f, helpLines * font.char_height / 0.8f + 20.0f), PANEL_COLOUR);
     batch->End();
 
     batch->Begin(font.texture);
