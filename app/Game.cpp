@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "anim/GameFigureTuning.h"
 #include "app/ConsolePrompt.h"
 #include "app/FailureBox.h"
 #include "base/ErrorRecord.h"
@@ -117,17 +118,9 @@ bool LoadContent()
     QuibPlayer& player = players[0];
     player.Init("CiderSheet", playerPos, quib, &spriteBatch);
 
-    // A file may load with no animation at all; then there is nothing to tune.
-    const size_t idle = static_cast<size_t>(player.Find_Animation("idle"));
-    if (idle < quib->animations.size()) {
-        quib->animations[idle].offset = glm::vec2(0.0f, 6.0f);
-        quib->animations[idle].rate = 0.6f;
-    }
-    const size_t blink = static_cast<size_t>(player.Find_Animation("blink"));
-    if (blink < quib->animations.size()) {
-        quib->animations[blink].offset = glm::vec2(1.0f, -4.0f);
-        quib->animations[blink].rate = 0.7f;
-    }
+    // Rates and offsets of "idle" and "blink" (a file may load with no
+    // animation at all; then there is nothing to tune).
+    GameFigureTuning::Apply(player);
 
     player.Set_Animation("idle", playerMirrored);
 

@@ -1,10 +1,14 @@
 // quib-view driven by real key presses on a private X server: pausing and
-// stepping (back through the exact seek), mirroring, outlines, the reload of
-// a changed file, and broken files shown in the window without a crash while
-// the last good version stays on screen. The viewer prints its status line
-// after every key, which is what the test reads; the window's pixels are read
-// from the server.
+// stepping (back through the exact seek), speeds in tenths and key jumps,
+// the game's tuning and stage (compared with the game's own window),
+// mirroring, outlines with one label under the pointer, onion skin, fitting
+// and refitting on resize, the reload of a changed or swapped-in file, a
+// broken sheet, warnings, and broken files shown in the window without a
+// crash while the last good version stays on screen. The viewer prints its
+// status line after every key, which is what the test reads; the window's
+// pixels are read from the server.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -46,13 +50,20 @@ struct Workspace {
 
 class ViewerSession {
 public:
-    ViewerSession(XServer& x, SwapCounter& swaps, const Workspace& space) : x(x), swaps(swaps)
+    ViewerSession(XServer& x, SwapCounter& swaps, const Workspace& space,
+                  const std::vector<std::string>& extra = {})
+        : x(x), swaps(swaps)
     {
         std::vector<std::string> env = swaps.environment();
         env.push_back("DISPLAY=" + x.name());
-        process.reset(new GameProcess(space.dir.path(), env, {QUIB_VIEW_BINARY, FILE_NAME}));
+        std::vector<std::string> command = {QUIB_VIEW_BINARY, FILE_NAME};
+        command.insert(command.end(), extra.begin(), extra.end());
+        process.reset(new GameProcess(space.dir.path(), env, command));
         window = x.waitForWindow("quib-view - " + FILE_NAME, GUARD_MS);
     }
+
+    // Started, with its window up and the file's first load reported.
+    bool ready() { return window != 0 && !waitFor("loaded " + FILE_NAME, 0).empty(); }
 
     // Presses one key and waits until the viewer has printed what follows
     // from it (a line holding `expect`) and has shown two more frames.
@@ -101,6 +112,20 @@ long long frameOf(const std::string& status)
         return -1;
     return std::stoll(m[1]);
 }
+
+// A number of the status line: the first match of `pattern`'s group; -1 when
+// there is none.
+double numberOf(const std::string& status, const char* pattern)
+{
+    std::smatch m;
+    if (!std::regex_search(status, m, std::regex(pattern)))
+        return -1.0;
+    return std::stod(m[1]);
+}
+double exactFrameOf(const std::string& s) { return numberOf(s, "frame ([0-9.]+)/"); }
+long long playFramesOf(const std::string& s) { return std::llround(numberOf(s, "frame [0-9.]+/([0-9]+)")); }
+double msOf(const std::string& s) { return numberOf(s, "  ([0-9.]+) ms"); }
+double zoomOf(const std::string& s) { return numberOf(s, "zoom ([0-9.]+)"); }
 
 bool samePixels(const Picture& a, const Picture& b)
 {
@@ -233,16 +258,18 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
     // The wheel zooms in around the window's middle: the figure grows.
+    const double fitted = zoomOf(paused);
+    ASSERT_GT(fitted, 0.0) << paused;
     const size_t beforeWheel = viewer.process->output().size();
     viewer.x.xdotool({"click", "--window", std::to_string(viewer.window), "4"});
-    EXPECT_FALSE(viewer.waitFor("zoom 2.5", beforeWheel).empty());
+    EXPECT_NEAR(zoomOf(viewer.waitFor("zoom", beforeWheel)), fitted * 1.25, fitted * 0.01);
     const Picture zoomed = viewer.shot();
     const std::vector<bool> before = figurePixels(atF, 0, atF.height - 40);
     const std::vector<bool> after = figurePixels(zoomed, 0, zoomed.height - 40);
     const long figureBefore = std::count(before.begin(), before.end(), true);
     const long figureAfter = std::count(after.begin(), after.end(), true);
     EXPECT_GT(figureAfter, figureBefore * 14 / 10) << "1.25 x 1.25 the area";
-    viewer.press("r", "zoom 2 ");
+    EXPECT_EQ(zoomOf(viewer.press("r", "zoom")), fitted) << "r fits again";
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
     // A screenshot is the window as shown.
@@ -285,7 +312,8 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     const Picture withProblem = viewer.shot();
     const int h = withProblem.height;
     EXPECT_FALSE(sameRows(faded, withProblem, 0, 24)) << "the message is drawn at the top";
-    EXPECT_TRUE(sameRows(faded, withProblem, 40, h - 40)) << "the last good figure stays";
+    // Below the problem lines (six at most) and above the timeline.
+    EXPECT_TRUE(sameRows(faded, withProblem, 160, h - 60)) << "the last good figure stays";
     EXPECT_EQ(frameOf(viewer.press("period", "frame")), f + 1);
 
     // Whatever the file holds, the viewer keeps running and says why.
@@ -311,4 +339,410 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
     ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
     EXPECT_EQ(viewer.process->exitStatus(), 0) << viewer.process->output();
+}
+
+TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowTheClock)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+
+    viewer.press("space", "paused");
+    const std::string first = viewer.press("Home", "frame 1/");
+    ASSERT_NE(first.find("keys 0-1"), std::string::npos) << first;
+    const long long playFrames = playFramesOf(first);
+
+    // "]" goes to the first frame of the next key pair, "[" back.
+    const std::string atKey = viewer.press("bracketright", "frame");
+    const long long k = frameOf(atKey);
+    EXPECT_GT(k, 1) << atKey;
+    EXPECT_NE(atKey.find("keys 1-2"), std::string::npos) << atKey;
+    const std::string before = viewer.press("comma", "frame");
+    EXPECT_EQ(frameOf(before), k - 1);
+    EXPECT_NE(before.find("keys 0-1"), std::string::npos) << before;
+    EXPECT_EQ(frameOf(viewer.press("bracketleft", "frame")), 1);
+    EXPECT_EQ(frameOf(viewer.press("bracketright", "frame")), k);
+
+    // A click on the timeline's middle goes to the middle frame; the marks
+    // and the bar run just above the status line.
+    const size_t beforeClick = viewer.process->output().size();
+    const std::string w = std::to_string(viewer.window);
+    x.xdotool({"mousemove", "--window", w, "512", "725", "click", "1"});
+    const std::string middle = viewer.waitFor("frame", beforeClick);
+    EXPECT_NEAR(static_cast<double>(frameOf(middle)), 1 + (playFrames - 1) / 2.0, 1.0) << middle;
+    EXPECT_NE(middle.find("paused"), std::string::npos);
+    x.xdotool({"mousemove", "--window", w, "512", "300"});
+    viewer.press("Home", "frame 1/");
+    viewer.press("bracketright", "frame");
+
+    // Paused, a change of speed leaves the pose and the time alone; the
+    // frame number follows the new speed, between two frames if need be.
+    const Picture atK = viewer.shot();
+    const double ms = msOf(atKey);
+    for (int tenths = 11; tenths <= 14; tenths++) {
+        const std::string s = viewer.press("plus", "speed 1." + std::to_string(tenths - 10));
+        EXPECT_EQ(msOf(s), ms) << s;
+        EXPECT_NEAR(exactFrameOf(s), k * 10.0 / tenths, 0.006) << s;
+    }
+    const int h = atK.height;
+    EXPECT_TRUE(sameRows(atK, viewer.shot(), 0, h - 60)) << "'+' while paused does not move the pose";
+    for (int tenths = 13; tenths >= 6; tenths--)
+        viewer.press("minus", tenths >= 10 ? "speed 1." + std::to_string(tenths - 10)
+                                           : "speed 0." + std::to_string(tenths));
+    EXPECT_TRUE(sameRows(atK, viewer.shot(), 0, h - 60));
+    // Frame k at speed 1 lies between frames at 0.6; the next one is whole,
+    // its time what 0.6 of each 60 Hz frame adds up to, and one play-through
+    // is longer in proportion.
+    const std::string slow = viewer.press("period", "frame");
+    const long long next = static_cast<long long>(std::floor(k / 0.6)) + 1;
+    EXPECT_EQ(frameOf(slow), next) << slow;
+    EXPECT_NEAR(msOf(slow), next * 0.6 * 16.666666, 0.1) << slow;
+    EXPECT_NEAR(static_cast<double>(playFramesOf(slow)), playFrames / 0.6, 1.0) << slow;
+    EXPECT_FALSE(sameRows(atK, viewer.shot(), 0, h - 60));
+
+    // The game's tuning: idle at rate 0.6, blink at 0.7, each frame of the
+    // clock at speed 1.
+    viewer.press("0", "speed 1.0");
+    viewer.press("Home", "frame 1/");
+    const std::string tuned = viewer.press("t", "game tuning");
+    EXPECT_EQ(frameOf(tuned), 1);
+    EXPECT_NEAR(msOf(tuned), 0.6 * 16.666666, 0.06) << tuned;
+    EXPECT_NEAR(static_cast<double>(playFramesOf(tuned)), playFrames / 0.6, 1.0) << tuned;
+    const std::string blink = viewer.press("Right", "blink");
+    EXPECT_NEAR(msOf(blink), 0.7 * 16.666666, 0.06) << blink;
+    const std::string plainBlink = viewer.press("t", "frame");
+    EXPECT_EQ(plainBlink.find("game tuning"), std::string::npos);
+    EXPECT_NEAR(msOf(plainBlink), 16.7, 0.06) << plainBlink;
+    EXPECT_NEAR(static_cast<double>(playFramesOf(blink)), playFramesOf(plainBlink) / 0.7, 1.0);
+}
+
+TEST(Viewer, PreviewsTheGameStageAsTheGameShowsIt)
+{
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    Picture scene;
+    ASSERT_TRUE(scene.load(std::string(QUIB_ASSETS_DIR) + "/Images/background.png"));
+
+    // The viewer on the stage over the game's picture, with and without the
+    // game's tuning, at the first frame of idle.
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    Picture plain, preview;
+    long long period = 0;
+    {
+        SwapCounter swaps;
+        ASSERT_TRUE(swaps.ready());
+        ViewerSession viewer(x, swaps, space,
+                             {"--background", std::string(QUIB_ASSETS_DIR) + "/Images/background.png"});
+        ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+        viewer.press("space", "paused");
+        const std::string untuned = viewer.press("Home", "frame 1/");
+        EXPECT_NE(untuned.find("game stage"), std::string::npos) << untuned;
+        plain = viewer.shot();
+        const std::string tuned = viewer.press("t", "game tuning");
+        period = playFramesOf(tuned);
+        ASSERT_GT(period, 1) << tuned;
+        preview = viewer.shot();
+        x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+        ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    }
+
+    // The game, held at its frame gate on the frame that starts a loop of
+    // idle (its idle loops with the same period): the viewer's frame 1.
+    SwapCounter gameSwaps;
+    ASSERT_TRUE(gameSwaps.ready());
+    std::vector<std::string> env = gameSwaps.environment();
+    env.push_back("DISPLAY=" + x.name());
+    GameProcess game(QUIB_ASSETS_DIR, env);
+    const unsigned long gameWindow = x.waitForWindow("QuibOpenGL Game", GUARD_MS);
+    ASSERT_NE(gameWindow, 0u) << game.output();
+    ASSERT_TRUE(gameSwaps.waitFrames(2));
+    ASSERT_TRUE(gameSwaps.holdGate());
+    const uint64_t at = gameSwaps.waitingAfter();
+    ASSERT_GT(at, 0u);
+    const uint64_t more = (static_cast<uint64_t>(period) - (at - 1) % period) % period;
+    if (more > 0) {
+        ASSERT_TRUE(gameSwaps.grant(more));
+    }
+    const Picture inGame = x.capture(gameWindow);
+
+    // Between the help text and the water both show the background and the
+    // figure only.
+    const int top = 60, bottom = 530;
+    const PixelMask gameFigure = inGame.solidDifference(scene, top, bottom, 48, 2);
+    const PixelMask viewFigure = preview.solidDifference(scene, top, bottom, 48, 2);
+    const PixelMask plainFigure = plain.solidDifference(scene, top, bottom, 48, 2);
+    ASSERT_GT(gameFigure.count(), 5000) << "the game shows its figure";
+    // The game draws its final picture through a render target, which moves
+    // edges by up to a pixel and shows the half-transparent shadow under the
+    // soles a little lighter; box and shape agree to that.
+    const Box inGameBox = gameFigure.bounds(), previewBox = viewFigure.bounds();
+    EXPECT_NEAR(previewBox.left, inGameBox.left, 2);
+    EXPECT_NEAR(previewBox.right, inGameBox.right, 2);
+    EXPECT_NEAR(previewBox.top, inGameBox.top, 2);
+    EXPECT_NEAR(previewBox.bottom, inGameBox.bottom, 6);
+    const double same = PixelMask::overlap(gameFigure, viewFigure);
+    EXPECT_GT(same, 0.85) << "the figure where the game draws it, at its size";
+    EXPECT_GE(inGameBox.top - plainFigure.bounds().top, 4)
+        << "without the tuning's offset the figure stands 6 px higher";
+    EXPECT_LT(PixelMask::overlap(gameFigure, plainFigure), same - 0.1);
+    if (HasFailure()) {
+        inGame.save(std::string(QUIB_BINARY_DIR) + "/tests/viewer-stage-game.png");
+        preview.save(std::string(QUIB_BINARY_DIR) + "/tests/viewer-stage-preview.png");
+    }
+}
+
+TEST(Viewer, FitsRefitsOnResizeLabelsThePartUnderThePointerAndShowsOnionSkin)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+    const std::string w = std::to_string(viewer.window);
+
+    viewer.press("Left", "walk");
+    viewer.press("space", "paused");
+    const double fitted = zoomOf(viewer.press("f", "zoom"));
+    const Picture big = viewer.shot();
+    const std::vector<bool> bigFigure = figurePixels(big, 30, big.height - 60);
+    int top = big.height, bottom = 0;
+    for (int y = 0; y < big.height; y++)
+        if (bigFigure[static_cast<size_t>(y) * big.width + big.width / 2]) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    EXPECT_GT(bottom - top, big.height / 2) << "the fit fills most of the height";
+
+    // A smaller window refits: the zoom shrinks with it.
+    size_t mark = viewer.process->output().size();
+    ASSERT_TRUE(x.xdotool({"windowsize", w, "512", "384"}));
+    const std::string smaller = viewer.waitFor("zoom", mark);
+    EXPECT_LT(zoomOf(smaller), fitted * 0.6) << smaller;
+    EXPECT_GT(zoomOf(smaller), fitted * 0.3) << smaller;
+    // Zoomed away, "f" fits again.
+    mark = viewer.process->output().size();
+    x.xdotool({"click", "--window", w, "5"});
+    viewer.waitFor("zoom", mark);
+    EXPECT_EQ(zoomOf(viewer.press("f", "zoom")), zoomOf(smaller));
+    mark = viewer.process->output().size();
+    ASSERT_TRUE(x.xdotool({"windowsize", w, "1024", "768"}));
+    EXPECT_EQ(zoomOf(viewer.waitFor("zoom", mark)), fitted);
+    swaps.waitFrames(2, GUARD_MS);
+    const Picture plain = viewer.shot();
+
+    // Onion skin draws frames before and after, and goes away again.
+    viewer.press("n", "onion");
+    const Picture onion = viewer.shot();
+    const std::vector<bool> withOnion = figurePixels(onion, 30, onion.height - 60);
+    const std::vector<bool> without = figurePixels(plain, 30, plain.height - 60);
+    EXPECT_GT(std::count(withOnion.begin(), withOnion.end(), true),
+              std::count(without.begin(), without.end(), true) * 21 / 20)
+        << "the walking legs a few frames away cover more";
+    viewer.press("n", "frame");
+    EXPECT_TRUE(samePixels(plain, viewer.shot()));
+
+    // Outlines: one label, for the part under the pointer, and another one
+    // when the pointer moves to another part.
+    viewer.press("o", "outlines");
+    x.xdotool({"mousemove", "--window", w, "4", "300"});
+    swaps.waitFrames(3, GUARD_MS);
+    const Picture outlined = viewer.shot();
+    mark = viewer.process->output().size();
+    // The window's middle column runs through the head and the legs.
+    x.xdotool({"mousemove", "--window", w, "512", std::to_string(top + 60)});
+    const std::string head = viewer.waitFor("under the pointer", mark);
+    EXPECT_NE(head.find("head"), std::string::npos) << viewer.process->output().substr(mark);
+    const Picture labelled = viewer.shot();
+    EXPECT_FALSE(samePixels(outlined, labelled));
+    mark = viewer.process->output().size();
+    x.xdotool({"mousemove", "--window", w, "512", std::to_string((top + bottom) / 2 + 100)});
+    const std::string leg = viewer.waitFor("under the pointer", mark);
+    EXPECT_NE(leg.find("leg"), std::string::npos) << viewer.process->output().substr(mark);
+    // Off the figure: no label, the outlines as before.
+    x.xdotool({"mousemove", "--window", w, "4", "300"});
+    swaps.waitFrames(3, GUARD_MS);
+    EXPECT_TRUE(samePixels(outlined, viewer.shot()));
+}
+
+TEST(Viewer, ReloadsASwappedInFileKeepsTheLastGoodSheetAndShowsWarnings)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+    viewer.press("space", "paused");
+    viewer.press("Home", "frame 1/");
+    const Picture good = viewer.shot();
+
+    // A version of the same size and modification time, moved over the
+    // file (as cp -p or rsync -t to a temporary name, then mv, leave it),
+    // and one written in place with its time set back.
+    const std::string original = readFile(space.animation());
+    const size_t alpha = original.find("K_ALPHA,1\n");
+    ASSERT_NE(alpha, std::string::npos);
+    std::string hidden = original;
+    hidden[alpha + 8] = '0';
+    const std::string swapped = space.dir.file("swapped.txt");
+    const std::string cases[][2] = {
+        {hidden, "cp -p '" + swapped + "' '" + space.animation() + ".new' && mv '" +
+                     space.animation() + ".new' '" + space.animation() + "'"},
+        {original, "cp '" + swapped + "' '" + space.animation() + "' && touch -r '" + swapped +
+                       "' '" + space.animation() + "'"},
+    };
+    for (const auto& c : cases) {
+        writeFile(swapped, c[0]);
+        ASSERT_EQ(system(("touch -r '" + space.animation() + "' '" + swapped + "'").c_str()), 0);
+        const size_t mark = viewer.process->output().size();
+        ASSERT_EQ(system(c[1].c_str()), 0) << c[1];
+        EXPECT_FALSE(viewer.waitFor("reloaded " + FILE_NAME, mark).empty()) << c[1];
+        swaps.waitFrames(2, GUARD_MS);
+        EXPECT_EQ(samePixels(good, viewer.shot()), c[0] == original) << c[1];
+    }
+
+    // A sheet that no longer decodes: the figure stays as it was.
+    size_t mark = viewer.process->output().size();
+    writeFile(space.dir.file("images/CiderSheet.png"), "not a picture any more");
+    EXPECT_FALSE(viewer.waitFor("showing the last sheet that loaded", mark).empty())
+        << viewer.process->output().substr(mark);
+    swaps.waitFrames(2, GUARD_MS);
+    const Picture kept = viewer.shot();
+    EXPECT_FALSE(sameRows(good, kept, 0, 24)) << "the sheet's problem is shown at the top";
+    EXPECT_TRUE(sameRows(good, kept, 160, kept.height - 60)) << "the last good sheet is drawn";
+
+    // Warnings are shown beside the errors, in their own colour.
+    mark = viewer.process->output().size();
+    std::string warned = original;
+    warned.replace(alpha, 10, "K_ALPHA,1.5\n");
+    writeFile(space.animation(), warned);
+    const std::string warning = viewer.waitFor("K_ALPHA: warning:", mark);
+    EXPECT_NE(warning.find("K_ALPHA"), std::string::npos) << warning;
+    swaps.waitFrames(2, GUARD_MS);
+    const Picture withWarning = viewer.shot();
+    int yellow = 0;
+    for (int y = 0; y < 120; y++)
+        for (int x0 = 0; x0 < withWarning.width; x0++) {
+            const uint8_t* px = withWarning.pixel(x0, y);
+            yellow += px[0] > 200 && px[1] > 170 && px[2] < 120;
+        }
+    EXPECT_GT(yellow, 50) << "warning lines at the top";
+
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    EXPECT_EQ(viewer.process->exitStatus(), 0);
+}
+
+TEST(Viewer, EndsWithStatusOneWhenTheFileNeverLoaded)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    writeFile(space.animation(), "SPRITESHEET_FILENAME,CiderSheet.png\nNUM_PARTS,banana\n");
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_NE(viewer.window, 0u) << viewer.process->output();
+    EXPECT_FALSE(viewer.waitFor(FILE_NAME + ":3: HEADER:", 0).empty()) << viewer.process->output();
+    EXPECT_FALSE(viewer.waitFor("nothing loaded", 0).empty());
+    swaps.waitFrames(2, GUARD_MS);
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    EXPECT_EQ(viewer.process->exitStatus(), 1) << viewer.process->output();
+}
+
+TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
+{
+    // The committed file with a default mix of 250 ms for its figure.
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const std::string original = readFile(space.animation());
+    const std::string sheetLine = "SPRITESHEET_FILENAME,CiderSheet.png\n";
+    const size_t body = original.find(sheetLine, 1);
+    ASSERT_NE(body, std::string::npos);
+    std::string mixed = original;
+    mixed.insert(body + sheetLine.size(), "MIX_DEFAULT,250\n");
+    writeFile(space.animation(), mixed);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+
+    // A is idle at its second key pair's first frame, B the next animation,
+    // then walk.
+    viewer.press("space", "paused");
+    viewer.press("Home", "frame 1/");
+    const long long phase = frameOf(viewer.press("bracketright", "frame"));
+    const std::string at = "transition idle@" + std::to_string(phase) + " -> ";
+    EXPECT_FALSE(viewer.press("x", at + "blink: mix").empty());
+    size_t mark = viewer.process->output().size();
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Right"});
+    const std::string report = viewer.waitFor(at + "walk: mix", mark);
+    const std::string series = viewer.waitFor("moves per frame:", mark);
+    // 250 ms of frames of 16.67 ms: the 15th reaches it (or the 16th, by a
+    // float's rounding), then 20 frames of walk alone.
+    const long long mixFrames = std::llround(numberOf(report, "mix ([0-9]+) frames"));
+    EXPECT_GE(mixFrames, 15) << report;
+    EXPECT_LE(mixFrames, 16) << report;
+    std::vector<double> moves;
+    {
+        std::istringstream numbers(series.substr(series.find(':', series.find("moves")) + 1));
+        for (double m; numbers >> m;)
+            moves.push_back(m);
+    }
+    ASSERT_EQ(static_cast<long long>(moves.size()), mixFrames + 20) << series;
+    const double mixedLargest = *std::max_element(moves.begin(), moves.begin() + mixFrames);
+
+    // Stepping: the weight rises through the mix, the status gives each
+    // frame's move, and a step back shows what the step forward showed.
+    std::string s;
+    for (int t = 1; t <= 3; t++)
+        s = viewer.press("period", "frame " + std::to_string(t) + "/");
+    const Picture third = viewer.shot();
+    EXPECT_NEAR(numberOf(s, "move ([0-9.]+) px"), moves[2], 0.006) << s;
+    const double w3 = numberOf(s, "weight ([0-9.]+)");
+    const std::string second = viewer.press("comma", "frame 2/");
+    const double w2 = numberOf(second, "weight ([0-9.]+)");
+    EXPECT_GT(w2, 0.0) << second;
+    EXPECT_LT(w2, w3);
+    EXPECT_LT(w3, 1.0);
+    EXPECT_FALSE(samePixels(third, viewer.shot()));
+    viewer.press("period", "frame 3/");
+    EXPECT_TRUE(samePixels(third, viewer.shot()));
+
+    // The screenshot for the notes, under the build's output.
+    viewer.press("p", "saved quib-view-0001.png");
+    Picture saved;
+    ASSERT_TRUE(saved.load(space.dir.file("quib-view-0001.png")));
+    EXPECT_TRUE(saved.save(std::string(QUIB_BINARY_DIR) + "/tests/quib-view-transition.png"));
+
+    // Without the mix the switch is a cut: the first frame jumps further
+    // than any frame of the mix moves.
+    mark = viewer.process->output().size();
+    writeFile(space.animation(), original);
+    const std::string cut = viewer.waitFor(at + "walk: cut", mark);
+    const std::string cutSeries = viewer.waitFor("moves per frame:", mark);
+    ASSERT_FALSE(cut.empty()) << viewer.process->output().substr(mark);
+    std::istringstream cutNumbers(cutSeries.substr(cutSeries.find(':', cutSeries.find("moves")) + 1));
+    double firstCutMove = 0.0;
+    cutNumbers >> firstCutMove;
+    EXPECT_GT(firstCutMove, 1.5 * mixedLargest) << cutSeries << "\n" << series;
+
+    // x leaves the mode on A at the phase.
+    const std::string back = viewer.press("x", "idle [");
+    EXPECT_EQ(frameOf(back), phase) << back;
 }

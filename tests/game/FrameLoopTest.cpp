@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/GameFigureTuning.h"
 #include "base/ErrorRecord.h"
 #include "app/Game.h"
 #include "tests/support/GameSession.h"
@@ -63,6 +64,11 @@ TEST_F(FrameLoop, StartsAtTheCentreAndRestartsIdleOnTheFirstFrame)
     EXPECT_FLOAT_EQ(rescale.x, 1.1008f);
     EXPECT_FLOAT_EQ(rescale.y, 1.1008f);
     EXPECT_EQ(playerPos, glm::vec2(492.0f, 354.0f));
+    // The viewer previews the game's stage from the same definition.
+    EXPECT_EQ(GameFigureTuning::SCREEN_WIDTH, swidth);
+    EXPECT_EQ(GameFigureTuning::SCREEN_HEIGHT, sheight);
+    EXPECT_EQ(GameFigureTuning::Scale(), rescale);
+    EXPECT_EQ(GameFigureTuning::Position(), playerPos);
     EXPECT_EQ(player().name, "CiderSheet");
 
     player().timer = 500.0f;  // a call of Set_Animation("idle") puts it back to 0
@@ -253,6 +259,11 @@ TEST_F(FrameLoop, MouseIsRecordedButMovesNothing)
     EXPECT_EQ(inputManager.mouseCoords, glm::vec2(100.0f, 200.0f));
     EXPECT_TRUE(inputManager.isKeyDown(1));
     EXPECT_EQ(playerPos, glm::vec2(492.0f, 354.0f));
+    // The viewer previews the game's stage from the same definition.
+    EXPECT_EQ(GameFigureTuning::SCREEN_WIDTH, swidth);
+    EXPECT_EQ(GameFigureTuning::SCREEN_HEIGHT, sheight);
+    EXPECT_EQ(GameFigureTuning::Scale(), rescale);
+    EXPECT_EQ(GameFigureTuning::Position(), playerPos);
     EXPECT_EQ(moveState, 4);
 }
 

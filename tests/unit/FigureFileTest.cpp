@@ -197,3 +197,36 @@ TEST(FigureFile, OnePlayThroughIsOneLoopOrTheFramesUntilTheLastKeyHolds)
         EXPECT_EQ(player.timer, 0.0f) << "the player itself is not moved";
     }
 }
+
+TEST(FigureFile, StampTellsAVersionWithTheSameSizeAndModificationTimeFromTheOldOne)
+{
+    TempDir dir;
+    const std::string file = dir.file("a.txt");
+    const std::string other = dir.file("b.txt");
+    const std::string q = "'" + file + "'", o = "'" + other + "'";
+    struct Case {
+        const char* what;
+        std::string command; // run after writing "one" to the file
+        bool changed;
+    } cases[] = {
+        {"left alone", "true", false},
+        {"read", "cat " + q + " >/dev/null", false},
+        {"cp -p over a new name, then mv", "printf two > " + o + " && touch -r " + q + " " + o +
+                                               " && cp -p " + o + " " + q + ".new && mv " + q +
+                                               ".new " + q, true},
+        {"rewritten in place, time set back", "cp -p " + q + " " + o + " && printf two > " + q +
+                                                  " && touch -r " + o + " " + q, true},
+        {"removed", "rm " + q, true},
+    };
+    for (const Case& c : cases) {
+        writeFile(file, "one");
+        const FigureFile::Stamp before = FigureFile::Stamp_Of(file);
+        ASSERT_TRUE(before.present);
+        ASSERT_EQ(system(c.command.c_str()), 0) << c.what;
+        const FigureFile::Stamp after = FigureFile::Stamp_Of(file);
+        EXPECT_EQ(after != before, c.changed) << c.what;
+        if (after.present) {
+            EXPECT_EQ(after.size, before.size) << c.what << ": the same size";
+        }
+    }
+}

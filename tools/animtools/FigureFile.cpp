@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "anim/QuibClock.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
@@ -47,6 +49,27 @@ std::string sheetFileName(const std::string& path)
 }
 
 } // namespace
+
+bool FigureFile::Stamp::operator==(const Stamp& other) const
+{
+    return present == other.present && device == other.device && inode == other.inode &&
+           size == other.size && modified == other.modified && changed == other.changed;
+}
+
+FigureFile::Stamp FigureFile::Stamp_Of(const std::string& path)
+{
+    Stamp stamp;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.device = static_cast<unsigned long long>(info.st_dev);
+    stamp.inode = static_cast<unsigned long long>(info.st_ino);
+    stamp.size = static_cast<long long>(info.st_size);
+    stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.changed = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    return stamp;
+}
 
 bool FigureFile::Load(const std::string& path, float scale)
 {

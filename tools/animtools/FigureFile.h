@@ -18,6 +18,22 @@ struct FigureEntry {
 
 class FigureFile {
 public:
+    // What tells one version of a file on disk from another without reading
+    // it: device, inode, size and the modification and change times. A file
+    // moved over the old one (cp -p or rsync -t, then mv) has another inode
+    // or change time even with the same size and modification time, and one
+    // rewritten in place gets a new change time, which no tool sets back.
+    struct Stamp {
+        bool present = false;
+        unsigned long long device = 0, inode = 0;
+        long long size = 0;
+        long long modified = 0, changed = 0; // nanoseconds
+        bool operator==(const Stamp& other) const;
+        bool operator!=(const Stamp& other) const { return !(*this == other); }
+    };
+    // The stamp of `path` now; not present when it cannot be read.
+    static Stamp Stamp_Of(const std::string& path);
+
     // Loads `path` with every length times `scale`. The sheet is looked for
     // in the file's own folder, then in its parent (a file kept in
     // images/animation/ finds its sheet in images/, as in the game). Needs a

@@ -14,13 +14,14 @@ const char* const USAGE =
     "usage: quib-view FILE [--background PICTURE]\n"
     "  Plays every animation of every figure in the animation FILE; press h in the\n"
     "  window for the keys. The file and its sheet are reloaded when they change.\n"
-    "  --version prints the version.\n";
+    "  --background PICTURE starts on the game's stage over PICTURE (v toggles the\n"
+    "  stage, over the game's own background). Exit status 1 when the file never\n"
+    "  loaded. --version prints the version.\n";
 
-// The font image: installed with the game (PREFIX/share/games/quib-game), else
-// the source tree's assets.
-std::string fontPath()
+// One of the game's pictures (the font, the background): installed beside
+// the tools (PREFIX/share/games/quib-game), else the source tree's assets.
+std::string assetPath(const std::string& relative)
 {
-    const std::string relative = "Images/FontTexture.png";
     if (char* base = SDL_GetBasePath()) {
         const std::string installed = std::string(base) + QUIB_INSTALLED_DATA_FROM_BIN + relative;
         SDL_free(base);
@@ -58,10 +59,12 @@ int main(int argc, char** argv)
     }
 
     Viewer viewer;
-    const bool ok = viewer.Init(file, background, fontPath());
+    const bool ok = viewer.Init(file, background, assetPath("Images/FontTexture.png"),
+                                assetPath("Images/background.png"));
     if (ok)
         viewer.Run();
     // Window and context go before main returns, never from an exit handler.
     viewer.Dispose();
-    return ok ? 0 : 1;
+    // A file that never loaded is a failure, however the window was closed.
+    return ok && viewer.Ever_Loaded() ? 0 : 1;
 }
