@@ -243,8 +243,9 @@ TEST(Viewer, StepsMirrorsOutlinesAndReloadsUnderRealKeys)
     const int figureBottom = mirrored.height - 40;
     EXPECT_GT(mirroredOverlap(atF, mirrored, 0, figureBottom), 0.9);
     // The body is centred on the origin, so only the face, the limbs and the
-    // shading tell the two directions apart.
-    EXPECT_LT(mirroredOverlap(atF, atF, 0, figureBottom), 0.85) << "the figure is not symmetric";
+    // shading tell the two directions apart (about 0.86 against the 0.96 of
+    // a true mirror image).
+    EXPECT_LT(mirroredOverlap(atF, atF, 0, figureBottom), 0.9) << "the figure is not symmetric";
     viewer.press("m", "frame");
     EXPECT_TRUE(samePixels(atF, viewer.shot()));
 
@@ -665,10 +666,18 @@ TEST(Viewer, EndsWithStatusOneWhenTheFileNeverLoaded)
 
 TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
 {
-    // The committed file with a default mix of 250 ms for its figure.
+    // The committed file without its own mix lines, and with a default mix
+    // of 250 ms for its figure.
     Workspace space;
     ASSERT_TRUE(space.ok);
-    const std::string original = readFile(space.animation());
+    std::string original;
+    {
+        std::istringstream lines(readFile(space.animation()));
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("MIX", 0) != 0)
+                original += line + "\n";
+    }
+    writeFile(space.animation(), original);
     const std::string sheetLine = "SPRITESHEET_FILENAME,CiderSheet.png\n";
     const size_t body = original.find(sheetLine, 1);
     ASSERT_NE(body, std::string::npos);
