@@ -88,6 +88,9 @@ EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds
 // The page stops the loop when the canvas has lost its context: the game's
 // textures are gone, and frames drawn into nothing would only spend time.
 EMSCRIPTEN_KEEPALIVE void quib_stop() { stopLoop(); }
+// 1: every frame draws the whole window, as before the canvas kept its
+// picture; 0: only what changed (the default).
+EMSCRIPTEN_KEEPALIVE void quib_repaint_in_full(int on) { canvasRepaint.everyFrameInFull = on != 0; }
 // Runs `frames` frames back to back, then waits for the GPU with a one-pixel
 // read; returns the milliseconds per frame (for the build's frame-time figure).
 EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)

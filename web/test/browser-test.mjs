@@ -612,3 +612,42 @@ test('./web.sh reports a port in use in one line and exits non-zero', async () =
     busy.close();
   }
 });
+
+test('drawing only what changed leaves the picture a full repaint draws', async () => {
+  // The same keys on the same frames, on the page as it draws and on one
+  // drawing every frame in full; the clock is the test's, so both draw the
+  // same frames.
+  const pictures = [];
+  for (const inFull of [false, true]) {
+    const { page, problems } = await openGame('site/index.html', { beforeLoad: fakeClock });
+    if (inFull) await page.evaluate(() => Module._quib_repaint_in_full(1));
+    const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
+    const canvas = () => page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    const shots = [];
+    await frames(10);
+    await page.keyboard.down('ArrowRight');
+    await frames(30);
+    shots.push(await canvas());
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.down('b');
+    await frames(6);
+    await page.keyboard.up('b');
+    shots.push(await canvas());
+    await page.keyboard.down('ArrowLeft');
+    await frames(25);
+    await page.keyboard.up('ArrowLeft');
+    await frames(10);
+    shots.push(await canvas());
+    pictures.push(shots.map((url) => PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  pictures[0].forEach((partial, i) => {
+    const full = pictures[1][i];
+    let differing = 0;
+    for (let p = 0; p < partial.data.length; p += 4) {
+      if (partial.data.readUInt32BE(p) !== full.data.readUInt32BE(p)) differing++;
+    }
+    assert.equal(differing, 0, `picture ${i + 1}: ${differing} pixels differ from a full repaint`);
+  });
+});
