@@ -149,10 +149,52 @@ async function playerState(page) {
   }));
 }
 
-// Runs to `frames` and returns the canvas as it shows that frame, halved the
-// way the desktop golden test halves its frames (2 x 2 averages, alpha 255).
+// Replaces the page's animation frame and clock: callbacks run only when the
+// test calls __clock.frameAt(t) or run(hz, seconds), with t as their
+// timestamp and as performance.now().
+function fakeClock() {
+  let now = 0;
+  let queue = [];
+  performance.now = () => now;
+  window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
+  window.cancelAnimationFrame = () => {};
+  window.__clock = {
+    // One animation frame at page time t (ms).
+    frameAt(t) {
+      now = t;
+      const due = queue;
+      queue = [];
+      for (const callback of due) callback(t);
+    },
+    // Animation frames at `hz` for `seconds` of page time after the present.
+    run(hz, seconds) {
+      const start = now;
+      const count = Math.round(hz * seconds);
+      for (let i = 1; i <= count; i++) this.frameAt(start + (1000 * i) / hz);
+    },
+    pause(ms) { now += ms; },
+  };
+}
+
+// Opens the game with the test's clock (see fakeClock), before frame 1.
+function openClocked(options = {}) {
+  return openGame('site/index.html', { beforeLoad: fakeClock, ...options });
+}
+
+// On a page opened with the test's clock: 60 Hz animation frames (one game
+// frame each, every one drawn, as on the desktop) until `frames` have run.
+async function clockTo(page, frames) {
+  const run = await page.evaluate(() => Module._quib_frames_run());
+  assert.ok(run <= frames, `${run} frames have run already`);
+  await page.evaluate((n) => window.__clock.run(60, n / 60), frames - run);
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()), frames);
+}
+
+// Runs to `frames` on a page with the test's clock and returns the canvas
+// as it shows that frame, halved the way the desktop golden test halves its
+// frames (2 x 2 averages, alpha 255).
 async function frameAt(page, frames) {
-  await runTo(page, frames);
+  await clockTo(page, frames);
   const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
   const full = PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
   const w = full.width, h = full.height, hw = w / 2, hh = h / 2;
@@ -276,7 +318,7 @@ test('frames match the desktop golden frames', async () => {
     { name: 'blinking', frames: 6, key: 'b' },
   ];
   for (const scene of scenes) {
-    const { page, problems } = await openGame();
+    const { page, problems } = await openClocked();
     if (scene.key) await page.keyboard.down(scene.key);
     const frame = await frameAt(page, scene.frames);
     if (scene.key) await page.keyboard.up(scene.key);
@@ -328,7 +370,7 @@ test('holding "w" speeds the figure up to twice its walking step', async () => {
 test('the blinking frame is one of closed eyes, not the standing pose', async () => {
   // "b" closing the eyes is the blinking golden above; the same frame without
   // "b" must not pass for it, or that match would prove nothing.
-  const { page } = await openGame();
+  const { page } = await openClocked();
   const open = await frameAt(page, 6);
   await page.close();
   const golden = readPng(path.join(goldenDir, 'blinking.png'));
@@ -336,36 +378,10 @@ test('the blinking frame is one of closed eyes, not the standing pose', async ()
   assert.ok(differing > 2 * MAX_DIFFERING, `only ${differing} pixels differ without "b"`);
 });
 
-// Replaces the page's animation frame and clock: callbacks run only when the
-// test calls __clock.runTo(t), with t as their timestamp and performance.now().
-function fakeClock() {
-  let now = 0;
-  let queue = [];
-  performance.now = () => now;
-  window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
-  window.cancelAnimationFrame = () => {};
-  window.__clock = {
-    // One animation frame at page time t (ms).
-    frameAt(t) {
-      now = t;
-      const due = queue;
-      queue = [];
-      for (const callback of due) callback(t);
-    },
-    // Animation frames at `hz` for `seconds` of page time after the present.
-    run(hz, seconds) {
-      const start = now;
-      const count = Math.round(hz * seconds);
-      for (let i = 1; i <= count; i++) this.frameAt(start + (1000 * i) / hz);
-    },
-    pause(ms) { now += ms; },
-  };
-}
-
 test('the game clock runs 60 frames per second of page time at 144, 60 and 30 Hz', async () => {
   const walked = {};
   for (const hz of [144, 60, 30]) {
-    const { page, problems } = await openGame('site/index.html', { beforeLoad: fakeClock });
+    const { page, problems } = await openClocked();
     await page.evaluate(() => window.__clock.run(60, 1));
     await page.keyboard.down('ArrowRight');
     const before = await page.evaluate(() => ({ frames: Module._quib_frames_run(), x: Module._quib_player_x(),
@@ -516,13 +532,13 @@ test('without WebGL 2 the page says so in words a visitor can act on', async () 
 });
 
 test('Escape ends the game; Play again starts a new one from its first frame', async () => {
-  const { page, problems } = await openGame();
-  await runTo(page, 5);
+  const { page, problems } = await openClocked();
+  await clockTo(page, 5);
   const box = await page.$eval('#canvas', (c) => JSON.stringify(c.getBoundingClientRect()));
-  await page.evaluate(() => Module._quib_hold_at(-1));
-  await page.keyboard.press('Escape');
-  await page.waitForFunction(() => document.body.dataset.state === 'stopped',
-    { polling: 50, timeout: HANG_GUARD_MS });
+  await page.keyboard.down('Escape');
+  await page.evaluate(() => window.__clock.run(60, 1 / 60));
+  await page.keyboard.up('Escape');
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'stopped', 'one frame sees Escape');
   const shown = await screenShown(page);
   assert.equal(shown.title, 'The game has ended');
   assert.equal(shown.button, 'Play again');
@@ -533,7 +549,7 @@ test('Escape ends the game; Play again starts a new one from its first frame', a
   await page.click('#action');
   await settled(page);
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
-  assert.equal(await page.evaluate(() => Module._quib_frames_run()), 0, 'a new game, held before frame 1');
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()), 0, 'a new game, before frame 1');
   assertMatchesGolden('standing', await frameAt(page, 30), 'standing-after-play-again');
   assert.deepEqual(problems, []);
   await page.close();
@@ -619,7 +635,7 @@ test('drawing only what changed leaves the picture a full repaint draws', async 
   // same frames.
   const pictures = [];
   for (const inFull of [false, true]) {
-    const { page, problems } = await openGame('site/index.html', { beforeLoad: fakeClock });
+    const { page, problems } = await openClocked();
     if (inFull) await page.evaluate(() => Module._quib_repaint_in_full(1));
     const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
     const canvas = () => page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
@@ -650,4 +666,24 @@ test('drawing only what changed leaves the picture a full repaint draws', async 
     }
     assert.equal(differing, 0, `picture ${i + 1}: ${differing} pixels differ from a full repaint`);
   });
+});
+
+test('the full-screen button shows the game alone, fitted to the screen', async () => {
+  const { page } = await openGame();
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen',
+    { polling: 50, timeout: HANG_GUARD_MS });
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight,
+      focused: document.activeElement.id };
+  });
+  assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= box.vw + 0.01 &&
+    box.top + box.height <= box.vh + 0.01, JSON.stringify(box));
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.005, JSON.stringify(box));
+  assert.ok(box.vw - box.width < 2 || box.vh - box.height < 2, `fills the screen: ${JSON.stringify(box)}`);
+  assert.equal(box.focused, 'canvas', 'the keys go to the game');
+  await page.close();
 });
