@@ -425,12 +425,16 @@ test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', as
     { width: 1920, height: 1080, deviceScaleFactor: 1 },
     { width: 1366, height: 657, deviceScaleFactor: 2 },
   ];
-  const { page } = await openGame();
+  const { page, problems } = await openClocked();
+  await clockTo(page, 5);
   for (const viewport of viewports) {
     const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}x`;
+    // The page fits the canvas on the window's resize event, before this
+    // listener (added later) runs.
+    const resized = page.evaluate(() => new Promise((resolve) =>
+      addEventListener('resize', () => setTimeout(resolve, 0), { once: true })));
     await page.setViewport(viewport);
-    await page.evaluate(() => new Promise((resolve) =>
-      requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    await resized;
     const box = await page.evaluate(() => {
       const r = document.getElementById('canvas').getBoundingClientRect();
       const c = document.getElementById('canvas');
@@ -449,6 +453,10 @@ test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', as
       `${label}: whole device pixels`);
     if (viewport.width === 1366 && viewport.deviceScaleFactor === 1) await screenshot(page, 'laptop-window');
   }
+  // Resizing the window leaves the picture whole: frames drawn since still
+  // make the desktop's frame.
+  assertMatchesGolden('standing', await frameAt(page, 30), 'standing-after-resizing');
+  assert.deepEqual(problems, []);
   await page.close();
 });
 
