@@ -585,6 +585,13 @@ test('only the game\'s keys lose their default action, and only on the focused c
   for (const [key, options, expected] of cases) {
     assert.equal(await prevented(key, options), expected, `${key} ${JSON.stringify(options)}`);
   }
+  // The wheel over the canvas scrolls the page.
+  const wheelPrevented = await page.evaluate(() => {
+    const event = new WheelEvent('wheel', { deltaY: 100, bubbles: true, cancelable: true });
+    document.getElementById('canvas').dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(wheelPrevented, false, 'the wheel over the canvas');
   // Clicking the canvas gives it the focus.
   await page.focus('#fullscreen');
   await page.click('#canvas');
