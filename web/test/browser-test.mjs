@@ -25,6 +25,7 @@ import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
+import { KnownDevices } from 'puppeteer-core';
 import { HANG_GUARD_MS, launchBrowser, startServer } from './harness.mjs';
 
 const [siteArg, goldenDir, outputDir = 'browser-output'] = process.argv.slice(2);
@@ -100,9 +101,10 @@ async function settled(page) {
 // Opens `url` (below the server) and waits until start-up has ended
 // (running or failed). Console errors, WebGL errors, uncaught exceptions and
 // failed requests are collected in `problems`. `beforeLoad` runs in the
-// page before its own scripts.
-async function open(url, { on = browser, beforeLoad = null, wait = true } = {}) {
+// page before its own scripts; `prepare` gets the page before it loads.
+async function open(url, { on = browser, beforeLoad = null, wait = true, prepare = null } = {}) {
   const page = await on.newPage();
+  if (prepare) await prepare(page);
   const problems = [];
   const log = [];
   page.on('console', (m) => {
@@ -286,6 +288,18 @@ test('the site holds what a web server needs, the page its icon, description and
   }
   assert.deepEqual(problems, []);
   await page.close();
+
+  // A touch device hears up front that the game needs a keyboard.
+  const release = server.hold('/slow/quib.wasm', 0.4);
+  const phone = await open('slow/index.html', {
+    prepare: (p) => p.emulate(KnownDevices['iPhone 13']), wait: false,
+  });
+  await phone.page.waitForFunction(() => !document.getElementById('touch-note').hidden,
+    { polling: 50, timeout: HANG_GUARD_MS });
+  const loadingText = await phone.page.$eval('#text', (e) => e.textContent);
+  release();
+  assert.match(loadingText, /played with a keyboard/);
+  await phone.page.close();
 });
 
 test('the page starts, runs from animation frames and logs no console error', async () => {
@@ -416,6 +430,14 @@ test('the game clock runs 60 frames per second of page time at 144, 60 and 30 Hz
     assert.ok(Math.abs(walked[hz] - walked[60]) <= STEP + 2,
       `${hz} Hz walked ${walked[hz]} px, 60 Hz ${walked[60]} px`);
   }
+  // Below 15 Hz a callback runs at most four frames: the game slows down
+  // rather than leaping.
+  const { page } = await openClocked();
+  await page.evaluate(() => window.__clock.run(60, 1));
+  const start = await page.evaluate(() => Module._quib_frames_run());
+  await page.evaluate(() => window.__clock.run(10, 10));
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()) - start, 400, '10 s at 10 Hz');
+  await page.close();
 });
 
 test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', async () => {
