@@ -18,6 +18,21 @@ for arg in "$@"; do
   esac
 done
 
+port="${QUIB_WEB_PORT:-8080}"
+# A port another server holds is reported before anything is built.
+port_free() {
+  python3 - "$1" <<'PY' 2>/dev/null
+import socket, sys
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))
+PY
+}
+if [ "$serve" -eq 1 ] && ! port_free "$port"; then
+  echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
+  exit 1
+fi
+
 ./tools/install-web-deps.sh
 
 # Debian's emscripten runs its JavaScript tools with the node on PATH, and
@@ -31,11 +46,13 @@ fi
 cmake --build build-web -j"$(nproc)"
 
 site=build-web/site
-echo "Built $site: quib.wasm $(stat -c %s "$site/quib.wasm") bytes," \
-  "quib.js $(stat -c %s "$site/quib.js") bytes, assets.data $(stat -c %s "$site/assets.data") bytes"
+echo "Built $site:$(cd "$site" && for f in *; do printf ' %s %s bytes,' "$f" "$(stat -c %s "$f")"; done | sed 's/,$//')"
 
 if [ "$serve" -eq 1 ]; then
-  port="${QUIB_WEB_PORT:-8080}"
+  if ! port_free "$port"; then
+    echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
+    exit 1
+  fi
   echo "Serving the game at http://localhost:${port}/ (Ctrl+C stops)"
   exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
 fi

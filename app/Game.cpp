@@ -30,6 +30,9 @@ RenderTarget renderTarget;
 glm::vec2 rescale(0.86f, 0.86f);
 SpriteBatch spriteBatch;
 GlslProgram waterEffect;
+#ifdef __EMSCRIPTEN__
+CanvasRepaint canvasRepaint;
+#endif
 
 int swidth = 0;
 int sheight = 0;
@@ -236,6 +239,9 @@ void DrawFrame(float& waterTimer)
     // Pass 1: the background into the off-screen target (y-up projection).
     // Only where the figure was last frame does the target differ from the
     // background, so only there is it cleared and repainted.
+#ifdef __EMSCRIPTEN__
+    canvasRepaint.BeginFrame(renderTarget.repaint, swidth, sheight);
+#endif
     renderTarget.Bind();
     renderTarget.repaint.BeginBackground();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -253,6 +259,9 @@ void DrawFrame(float& waterTimer)
     player.Draw();
     spriteBatch.End();
     renderTarget.repaint.RecordDrawn(spriteBatch);
+#ifdef __EMSCRIPTEN__
+    canvasRepaint.FigureDrawn(renderTarget.repaint);
+#endif
 
     renderTarget.Unbind();
 
@@ -270,7 +279,12 @@ void DrawFrame(float& waterTimer)
     spriteBatch.SetShader(nullptr);
     spriteBatch.FlipProjection();
     glEnable(GL_SCISSOR_TEST);
+#ifdef __EMSCRIPTEN__
+    const glm::ivec4 dryBox = canvasRepaint.DryBox(glm::ivec4(0, sheight - dryRows, swidth, dryRows));
+    glScissor(dryBox.x, dryBox.y, dryBox.z, dryBox.w);
+#else
     glScissor(0, sheight - dryRows, swidth, dryRows);
+#endif
     spriteBatch.Begin(&renderTarget.texture);
     spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
     spriteBatch.End();
@@ -289,10 +303,18 @@ void DrawFrame(float& waterTimer)
     glDisable(GL_SCISSOR_TEST);
 
     // Pass 4: the help text.
+#ifdef __EMSCRIPTEN__
+    // The text left by the last frame still stands on rows not drawn again.
+    if (!canvasRepaint.TextDue())
+        return;
+#endif
     spriteBatch.SetShader(nullptr);
     spriteBatch.Begin(font.texture);
     font.Draw_String(&spriteBatch, HELP_TEXT, glm::vec2(10.0f, 10.0f), textColour);
     spriteBatch.End();
+#ifdef __EMSCRIPTEN__
+    canvasRepaint.TextDrawn(spriteBatch.DrawnBounds(swidth, sheight));
+#endif
 }
 
 void ShutDown(FailureBox* failureBox)

@@ -13,6 +13,7 @@
 #include "platform/FrameLimiter.h"
 #include "platform/GfxWindow.h"
 #include "platform/InputManager.h"
+#include "render/CanvasRepaint.h"
 #include "render/Font.h"
 #include "render/GlslProgram.h"
 #include "render/RenderTarget.h"
@@ -32,6 +33,10 @@ extern RenderTarget renderTarget;
 extern glm::vec2 rescale;
 extern SpriteBatch spriteBatch;
 extern GlslProgram waterEffect;
+#ifdef __EMSCRIPTEN__
+// The browser's canvas keeps its picture between frames: what to draw again.
+extern CanvasRepaint canvasRepaint;
+#endif
 
 extern int swidth;
 extern int sheight;

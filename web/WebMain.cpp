@@ -1,11 +1,19 @@
 // Browser entry of QuibOpenGL Game: the console program's start-up and
-// shut-down, with the frame loop driven by the browser's animation frame (one
-// RunFrame per callback). A start-up failure goes to the page, which shows
-// the text the console would print, instead of waiting for a key.
+// shut-down, with the frame loop driven by the browser's animation frame. A
+// start-up failure goes to the page, which shows the text the console would
+// print, instead of waiting for a key.
+//
+// The animation frame comes at the display's rate; GameClock turns it into
+// game frames at 60 per second of page time. When a callback owes more than
+// one frame (a display slower than 60 Hz), the frames before the last only
+// update the game and advance the water's timer as their drawing would; the
+// last one is drawn. So the picture is drawn at most once per callback and
+// moves at the desktop's pace.
 //
 // The page and its tests drive the game through a few exported functions: the
 // frames run so far, a frame at which the loop holds (so keys can be pressed
 // between two known frames and the canvas read) and the player's state.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,30 +21,56 @@
 
 #include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "GameClock.h"
 
 namespace {
 
+// What DrawFrame adds to the water's timer each time it draws.
+constexpr float WATER_STEP = 0.15f;
+
 bool quit = false;
 float waterTimer = 0.0f;
+GameClock gameClock;
 int framesRun = 0;
+int framesDrawn = 0;
+int callbacks = 0;
 // No frame runs once framesRun reaches holdAt; -1 runs freely.
 int holdAt = -1;
-// Time spent in RunFrame, summed over the frames run, in milliseconds.
+// Time spent running frames, summed over the callbacks, in milliseconds.
 double frameMilliseconds = 0.0;
 
 // The animation frame paces the loop; a sleep would only stall the page.
 void noDelay(uint32_t) {}
 
+void stopLoop()
+{
+    emscripten_cancel_main_loop();
+}
+
 void browserFrame()
 {
-    if (holdAt >= 0 && framesRun >= holdAt)
+    callbacks++;
+    int frames = gameClock.framesDue(emscripten_get_now());
+    if (holdAt >= 0)
+        frames = std::min(frames, std::max(0, holdAt - framesRun));
+    if (frames == 0)
         return;
+
     const double start = emscripten_get_now();
-    RunFrame(quit, waterTimer);
+    for (int i = 0; i < frames && !quit; i++) {
+        if (i + 1 < frames) {
+            UpdateFrame(quit);
+            waterTimer += WATER_STEP;
+        } else {
+            RunFrame(quit, waterTimer);
+            framesDrawn++;
+        }
+        framesRun++;
+    }
     frameMilliseconds += emscripten_get_now() - start;
-    framesRun++;
+
     if (quit) {
-        emscripten_cancel_main_loop();
+        stopLoop();
         ShutDown();
         EM_ASM(if (Module.quibStopped) Module.quibStopped(););
     }
@@ -47,8 +81,16 @@ void browserFrame()
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int quib_frames_run() { return framesRun; }
+EMSCRIPTEN_KEEPALIVE int quib_frames_drawn() { return framesDrawn; }
+EMSCRIPTEN_KEEPALIVE int quib_callbacks() { return callbacks; }
 EMSCRIPTEN_KEEPALIVE void quib_hold_at(int frame) { holdAt = frame; }
 EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds; }
+// The page stops the loop when the canvas has lost its context: the game's
+// textures are gone, and frames drawn into nothing would only spend time.
+EMSCRIPTEN_KEEPALIVE void quib_stop() { stopLoop(); }
+// 1: every frame draws the whole window, as before the canvas kept its
+// picture; 0: only what changed (the default).
+EMSCRIPTEN_KEEPALIVE void quib_repaint_in_full(int on) { canvasRepaint.everyFrameInFull = on != 0; }
 // Runs `frames` frames back to back, then waits for the GPU with a one-pixel
 // read; returns the milliseconds per frame (for the build's frame-time figure).
 EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
@@ -59,6 +101,7 @@ EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
     uint8_t pixel[4];
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     framesRun += frames;
+    framesDrawn += frames;
     return (emscripten_get_now() - start) / frames;
 }
 EMSCRIPTEN_KEEPALIVE float quib_player_x() { return playerPos.x; }

@@ -1,22 +1,32 @@
 // Plays the browser build in headless chromium (software WebGL 2) and checks
-// what a player sees: the page starts without console errors, frames match
+// what a visitor sees: the page starts without console errors, frames match
 // the desktop's golden pictures, the keys walk, speed up and blink the
-// figure, and a page without its background shows the start-up failure.
+// figure, the game clock runs 60 frames per second of page time whatever the
+// display's rate, the canvas fits the window, every failure to download or
+// start shows its screen with a way to try again, Escape ends the game and
+// Play again starts a new one, only the game's keys lose their default
+// action, and a lost context shows its screen.
 //
 // The page holds its frame loop at a frame the test names (Module._quib_hold_at),
-// so keys go down between two known frames and every verdict counts frames,
-// never seconds. Timeouts only guard against a hang.
+// or the test replaces the page's animation frame and clock before it loads,
+// so every verdict counts frames and page time, never seconds. Timeouts only
+// guard against a hang.
 //
 // usage: node browser-test.mjs SITE_DIR GOLDEN_DIR [OUTPUT_DIR]
-//   QUIB_CHROMIUM  the browser (default /usr/bin/chromium)
-//   QUIB_WEB_SHOT  also write the README screenshot to this path
+//   QUIB_CHROMIUM    the browser (default /usr/bin/chromium)
+//   QUIB_TEST_PAGES  the test pages' folder (default: test-pages beside SITE_DIR)
+//   QUIB_WEB_SHOT    also write the README screenshot to this path
+// Screenshots of each screen go to OUTPUT_DIR/screens/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { fileURLToPath } from 'node:url';
 import { PNG } from 'pngjs';
+import { KnownDevices } from 'puppeteer-core';
+import { HANG_GUARD_MS, launchBrowser, startServer } from './harness.mjs';
 
 const [siteArg, goldenDir, outputDir = 'browser-output'] = process.argv.slice(2);
 if (!siteArg || !goldenDir) {
@@ -24,6 +34,9 @@ if (!siteArg || !goldenDir) {
   process.exit(2);
 }
 const siteDir = path.resolve(siteArg);
+const testPagesDir = path.resolve(process.env.QUIB_TEST_PAGES || path.join(siteDir, '..', 'test-pages'));
+const screensDir = path.join(outputDir, 'screens');
+const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 
 // The desktop golden frames' comparison (tests/game/GoldenFrameTest.cpp):
 // frames halved by 2 x 2 averages, at most MAX_DIFFERING pixels beyond
@@ -32,48 +45,47 @@ const CHANNEL_TOLERANCE = 12;
 const MAX_DIFFERING = 16;
 // The walking step at speed 1 on the 1024 x 768 screen: 3.3 * 1.1008.
 const STEP = 3.3 * 1.1008;
-const HANG_GUARD_MS = 120000;
-
-const TYPES = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
+// Page frames within which a failure must be on screen: far more than the
+// few a local download and a compile take, far fewer than "forever".
+const FAILURE_FRAMES = 600;
+// What a web server needs, and nothing else.
+const SITE_FILES = ['assets.data', 'assets.js', 'favicon.png', 'index.html', 'quib.js', 'quib.wasm'];
 
 let server;
-let baseUrl;
 let browser;
+const brokenDir = path.join(outputDir, 'broken-sites');
+
+// Copies of the site, each broken one way.
+function makeBrokenSites() {
+  const sites = {
+    'no-wasm': (dir) => fs.rmSync(path.join(dir, 'quib.wasm')),
+    'short-wasm': (dir) => {
+      const file = path.join(dir, 'quib.wasm');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 100000));
+    },
+    'no-data': (dir) => fs.rmSync(path.join(dir, 'assets.data')),
+    'short-data': (dir) => {
+      const file = path.join(dir, 'assets.data');
+      fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 1000));
+    },
+    'no-js': (dir) => fs.rmSync(path.join(dir, 'quib.js')),
+    'slow': () => {},
+  };
+  const roots = {};
+  for (const [name, breakIt] of Object.entries(sites)) {
+    const dir = path.join(brokenDir, name);
+    fs.rmSync(dir, { recursive: true, force: true });
+    fs.cpSync(siteDir, dir, { recursive: true });
+    breakIt(dir);
+    roots[name] = path.resolve(dir);
+  }
+  return roots;
+}
 
 before(async () => {
-  server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const file = path.join(siteDir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(siteDir) || !fs.existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  baseUrl = `http://127.0.0.1:${server.address().port}`;
-
-  // The GPU process draws in software, which on a loaded machine can keep it
-  // busy long enough for Chromium's watchdog to kill it; once it has crashed
-  // a few times Chromium turns WebGL off for the rest of the run (seen once:
-  // every page failed to create its context). So no watchdog and no crash
-  // limit; shared memory goes through /tmp, as several browsers may run.
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--autoplay-policy=no-user-gesture-required', '--disable-gpu-watchdog',
-    '--disable-gpu-process-crash-limit', '--disable-dev-shm-usage'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({
-    executablePath: process.env.QUIB_CHROMIUM || '/usr/bin/chromium',
-    headless: true, // the new headless mode
-    args,
-    defaultViewport: { width: 1100, height: 900 },
-    protocolTimeout: HANG_GUARD_MS,
-  });
-  fs.mkdirSync(outputDir, { recursive: true });
+  fs.mkdirSync(screensDir, { recursive: true });
+  server = await startServer({ site: siteDir, 'test-pages': testPagesDir, ...makeBrokenSites() });
+  browser = await launchBrowser();
 });
 
 after(async () => {
@@ -81,11 +93,18 @@ after(async () => {
   if (server) server.close();
 });
 
-// Opens `page` with the loop held before frame 1 and waits until start-up
-// has ended (running or failed). Console errors, WebGL errors, uncaught
-// exceptions and failed requests are collected in `problems`.
-async function open(pageName) {
-  const page = await browser.newPage();
+async function settled(page) {
+  await page.waitForFunction(() => document.body.dataset.state !== 'loading',
+    { polling: 50, timeout: HANG_GUARD_MS });
+}
+
+// Opens `url` (below the server) and waits until start-up has ended
+// (running or failed). Console errors, WebGL errors, uncaught exceptions and
+// failed requests are collected in `problems`. `beforeLoad` runs in the
+// page before its own scripts; `prepare` gets the page before it loads.
+async function open(url, { on = browser, beforeLoad = null, wait = true, prepare = null } = {}) {
+  const page = await on.newPage();
+  if (prepare) await prepare(page);
   const problems = [];
   const log = [];
   page.on('console', (m) => {
@@ -95,17 +114,23 @@ async function open(pageName) {
     if (m.type() === 'error' || glError) problems.push(`${m.type()}: ${m.text()}`);
   });
   page.on('pageerror', (e) => problems.push(`exception: ${e.message}`));
-  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()} (${r.failure()?.errorText})`));
   page.on('dialog', (d) => { problems.push(`dialog: ${d.message()}`); d.dismiss(); });
-  await page.goto(`${baseUrl}/${pageName}?hold=0`, { timeout: HANG_GUARD_MS });
-  await page.waitForFunction(() => document.body.dataset.state !== undefined,
-    { timeout: HANG_GUARD_MS });
+  // Page frames since the page began, to bound how long a screen takes.
+  await page.evaluateOnNewDocument(() => {
+    window.__pageFrames = 0;
+    const tick = () => { window.__pageFrames++; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+  });
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  await page.goto(`${server.url}/${url}`, { timeout: HANG_GUARD_MS });
+  if (wait) await settled(page);
   const state = await page.evaluate(() => document.body.dataset.state);
   return { page, problems, log, state };
 }
 
-async function openGame() {
-  const session = await open('index.html');
+async function openGame(url = 'site/index.html?hold=0', options = {}) {
+  const session = await open(url, options);
   assert.equal(session.state, 'running', `start-up failed: ${session.log.join('\n')}`);
   return session;
 }
@@ -126,10 +151,52 @@ async function playerState(page) {
   }));
 }
 
-// Runs to `frames` and returns the canvas as it shows that frame, halved the
-// way the desktop golden test halves its frames (2 x 2 averages, alpha 255).
+// Replaces the page's animation frame and clock: callbacks run only when the
+// test calls __clock.frameAt(t) or run(hz, seconds), with t as their
+// timestamp and as performance.now().
+function fakeClock() {
+  let now = 0;
+  let queue = [];
+  performance.now = () => now;
+  window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
+  window.cancelAnimationFrame = () => {};
+  window.__clock = {
+    // One animation frame at page time t (ms).
+    frameAt(t) {
+      now = t;
+      const due = queue;
+      queue = [];
+      for (const callback of due) callback(t);
+    },
+    // Animation frames at `hz` for `seconds` of page time after the present.
+    run(hz, seconds) {
+      const start = now;
+      const count = Math.round(hz * seconds);
+      for (let i = 1; i <= count; i++) this.frameAt(start + (1000 * i) / hz);
+    },
+    pause(ms) { now += ms; },
+  };
+}
+
+// Opens the game with the test's clock (see fakeClock), before frame 1.
+function openClocked(options = {}) {
+  return openGame('site/index.html', { beforeLoad: fakeClock, ...options });
+}
+
+// On a page opened with the test's clock: 60 Hz animation frames (one game
+// frame each, every one drawn, as on the desktop) until `frames` have run.
+async function clockTo(page, frames) {
+  const run = await page.evaluate(() => Module._quib_frames_run());
+  assert.ok(run <= frames, `${run} frames have run already`);
+  await page.evaluate((n) => window.__clock.run(60, n / 60), frames - run);
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()), frames);
+}
+
+// Runs to `frames` on a page with the test's clock and returns the canvas
+// as it shows that frame, halved the way the desktop golden test halves its
+// frames (2 x 2 averages, alpha 255).
 async function frameAt(page, frames) {
-  await runTo(page, frames);
+  await clockTo(page, frames);
   const url = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
   const full = PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'));
   const w = full.width, h = full.height, hw = w / 2, hh = h / 2;
@@ -171,17 +238,69 @@ function countDiffering(a, b) {
 
 // Asserts that `frame` matches the golden `name`; on a mismatch the actual
 // frame is written to the output folder.
-function assertMatchesGolden(name, frame) {
+function assertMatchesGolden(name, frame, label = name) {
   const golden = readPng(path.join(goldenDir, `${name}.png`));
   const differing = countDiffering(golden, frame);
-  console.log(`# ${name}: ${differing} pixels differ from the desktop frame`);
+  console.log(`# ${label}: ${differing} pixels differ from the desktop frame`);
   if (differing > MAX_DIFFERING) {
-    const actual = path.join(outputDir, `${name}-browser.png`);
+    const actual = path.join(outputDir, `${label}-browser.png`);
     writePng(actual, frame);
-    assert.fail(`${name}: ${differing} pixels differ by more than ${CHANNEL_TOLERANCE} ` +
+    assert.fail(`${label}: ${differing} pixels differ by more than ${CHANNEL_TOLERANCE} ` +
       `(at most ${MAX_DIFFERING} may); actual in ${actual}`);
   }
 }
+
+async function screenshot(page, name) {
+  const file = path.join(screensDir, `${name}.png`);
+  await page.screenshot({ path: file });
+  console.log(`# screenshot: ${file}`);
+}
+
+async function screenShown(page) {
+  return page.evaluate(() => ({
+    state: document.body.dataset.state,
+    screen: document.body.dataset.screen,
+    title: document.getElementById('title').textContent,
+    detail: document.getElementById('detail').textContent,
+    button: document.getElementById('action').hidden ? null : document.getElementById('action').textContent,
+    panelVisible: getComputedStyle(document.getElementById('panel')).display !== 'none',
+    canvasVisible: getComputedStyle(document.getElementById('canvas')).visibility !== 'hidden',
+  }));
+}
+
+test('the site holds what a web server needs, the page its icon, description and fallbacks', async () => {
+  assert.deepEqual(fs.readdirSync(siteDir).sort(), SITE_FILES);
+  const { page, problems } = await openGame();
+  const head = await page.evaluate(() => ({
+    icon: document.querySelector('link[rel="icon"]')?.href,
+    description: document.querySelector('meta[name="description"]')?.content,
+    viewport: document.querySelector('meta[name="viewport"]')?.content,
+    noscript: document.querySelector('noscript')?.textContent,
+    help: document.getElementById('help').textContent,
+  }));
+  const icon = await page.evaluate(async (url) => (await fetch(url)).headers.get('Content-Type'), head.icon);
+  assert.equal(icon, 'image/png');
+  assert.ok(head.description.length > 20, head.description);
+  assert.match(head.viewport, /width=device-width/);
+  assert.match(head.noscript, /needs JavaScript/);
+  for (const control of ['Left / Right', 'W / Q', 'B', 'Escape', 'keyboard']) {
+    assert.ok(head.help.includes(control), `the help names ${control}`);
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+
+  // A touch device hears up front that the game needs a keyboard.
+  const release = server.hold('/slow/quib.wasm', 0.4);
+  const phone = await open('slow/index.html', {
+    prepare: (p) => p.emulate(KnownDevices['iPhone 13']), wait: false,
+  });
+  await phone.page.waitForFunction(() => !document.getElementById('touch-note').hidden,
+    { polling: 50, timeout: HANG_GUARD_MS });
+  const loadingText = await phone.page.$eval('#text', (e) => e.textContent);
+  release();
+  assert.match(loadingText, /played with a keyboard/);
+  await phone.page.close();
+});
 
 test('the page starts, runs from animation frames and logs no console error', async () => {
   const { page, problems } = await openGame();
@@ -194,12 +313,13 @@ test('the page starts, runs from animation frames and logs no console error', as
     const canvas = await page.$('canvas');
     await canvas.screenshot({ path: process.env.QUIB_WEB_SHOT });
   }
+  await screenshot(page, 'running');
   // Frame time, for information only: the CPU side of the frames run so far,
   // and 120 frames back to back up to the GPU's last pixel.
   const cpu = await page.evaluate(() =>
     Module._quib_frame_milliseconds() / Module._quib_frames_run());
   const full = await page.evaluate(() => Module._quib_measure_frames(120));
-  console.log(`# frame time in headless chromium: ${cpu.toFixed(2)} ms per animation frame ` +
+  console.log(`# frame time in headless chromium: ${cpu.toFixed(2)} ms per game frame ` +
     `(CPU side), ${full.toFixed(2)} ms per frame back to back including the GPU`);
   assert.deepEqual(problems, []);
   await page.close();
@@ -212,7 +332,7 @@ test('frames match the desktop golden frames', async () => {
     { name: 'blinking', frames: 6, key: 'b' },
   ];
   for (const scene of scenes) {
-    const { page, problems } = await openGame();
+    const { page, problems } = await openClocked();
     if (scene.key) await page.keyboard.down(scene.key);
     const frame = await frameAt(page, scene.frames);
     if (scene.key) await page.keyboard.up(scene.key);
@@ -264,7 +384,7 @@ test('holding "w" speeds the figure up to twice its walking step', async () => {
 test('the blinking frame is one of closed eyes, not the standing pose', async () => {
   // "b" closing the eyes is the blinking golden above; the same frame without
   // "b" must not pass for it, or that match would prove nothing.
-  const { page } = await openGame();
+  const { page } = await openClocked();
   const open = await frameAt(page, 6);
   await page.close();
   const golden = readPng(path.join(goldenDir, 'blinking.png'));
@@ -272,15 +392,335 @@ test('the blinking frame is one of closed eyes, not the standing pose', async ()
   assert.ok(differing > 2 * MAX_DIFFERING, `only ${differing} pixels differ without "b"`);
 });
 
-test('a page without its background shows the start-up failure instead of the game', async () => {
-  const { page, state } = await open('missing-asset.html');
-  assert.equal(state, 'failed');
-  const shown = await page.$eval('#failure', (e) => e.textContent);
-  // What the console program prints before its exit prompt.
-  assert.equal(shown, 'Error: "Couldn\'t open Images/background.png"\n' +
-    'Can\'t load Images/background.png');
-  assert.equal(await page.$eval('#failure', (e) => getComputedStyle(e).display), 'block');
-  assert.equal(await page.$eval('canvas', (e) => getComputedStyle(e).display), 'none');
-  assert.equal(await page.evaluate(() => Module._quib_frames_run()), 0);
+test('the game clock runs 60 frames per second of page time at 144, 60 and 30 Hz', async () => {
+  const walked = {};
+  for (const hz of [144, 60, 30]) {
+    const { page, problems } = await openClocked();
+    await page.evaluate(() => window.__clock.run(60, 1));
+    await page.keyboard.down('ArrowRight');
+    const before = await page.evaluate(() => ({ frames: Module._quib_frames_run(), x: Module._quib_player_x(),
+      drawn: Module._quib_frames_drawn(), callbacks: Module._quib_callbacks() }));
+    await page.evaluate((rate) => window.__clock.run(rate, 60), hz);
+    const after = await page.evaluate(() => ({ frames: Module._quib_frames_run(), x: Module._quib_player_x(),
+      drawn: Module._quib_frames_drawn(), callbacks: Module._quib_callbacks() }));
+    const frames = after.frames - before.frames;
+    const drawn = after.drawn - before.drawn;
+    const callbacks = after.callbacks - before.callbacks;
+    walked[hz] = after.x - before.x;
+    console.log(`# ${hz} Hz: ${frames} game frames in 60 s (${(frames / 60).toFixed(2)} per second), ` +
+      `${drawn} drawn in ${callbacks} callbacks, walked ${walked[hz].toFixed(1)} px`);
+    assert.ok(Math.abs(frames - 3600) <= 1, `${hz} Hz: ${frames} frames in 60 s`);
+    assert.equal(callbacks, 60 * hz);
+    // At most one picture per callback, and one per game frame.
+    assert.equal(drawn, Math.min(frames, callbacks), `${hz} Hz: ${drawn} frames drawn`);
+    assert.ok(Math.abs(walked[hz] - frames * STEP) < 2, `${hz} Hz: walked ${walked[hz]} px`);
+
+    if (hz === 60) {
+      // A hidden tab gets no animation frames; coming back runs on from where it was.
+      await page.evaluate(() => { window.__clock.pause(10000); window.__clock.run(60, 1); });
+      const resumed = await page.evaluate(() => Module._quib_frames_run());
+      assert.ok(Math.abs(resumed - after.frames - 60) <= 1,
+        `after a 10 s pause, 1 s ran ${resumed - after.frames} frames`);
+    }
+    await page.keyboard.up('ArrowRight');
+    assert.deepEqual(problems, [], `${hz} Hz`);
+    await page.close();
+  }
+  for (const hz of [144, 30]) {
+    assert.ok(Math.abs(walked[hz] - walked[60]) <= STEP + 2,
+      `${hz} Hz walked ${walked[hz]} px, 60 Hz ${walked[60]} px`);
+  }
+  // Below 15 Hz a callback runs at most four frames: the game slows down
+  // rather than leaping.
+  const { page } = await openClocked();
+  await page.evaluate(() => window.__clock.run(60, 1));
+  const start = await page.evaluate(() => Module._quib_frames_run());
+  await page.evaluate(() => window.__clock.run(10, 10));
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()) - start, 400, '10 s at 10 Hz');
+  await page.close();
+});
+
+test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', async () => {
+  const viewports = [
+    { width: 800, height: 600, deviceScaleFactor: 1 },
+    { width: 1366, height: 657, deviceScaleFactor: 1 },
+    { width: 1920, height: 1080, deviceScaleFactor: 1 },
+    { width: 1366, height: 657, deviceScaleFactor: 2 },
+  ];
+  const { page, problems } = await openClocked();
+  await clockTo(page, 5);
+  for (const viewport of viewports) {
+    const label = `${viewport.width} x ${viewport.height} at ${viewport.deviceScaleFactor}x`;
+    // The page fits the canvas on the window's resize event, before this
+    // listener (added later) runs.
+    const resized = page.evaluate(() => new Promise((resolve) =>
+      addEventListener('resize', () => setTimeout(resolve, 0), { once: true })));
+    await page.setViewport(viewport);
+    await resized;
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      const c = document.getElementById('canvas');
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+        height: r.height, pixels: [c.width, c.height], vw: document.documentElement.clientWidth,
+        vh: document.documentElement.clientHeight, dpr: devicePixelRatio };
+    });
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= box.vw + 0.01 && box.bottom <= box.vh + 0.01,
+      `${label}: the canvas ${JSON.stringify(box)} is inside the viewport`);
+    assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.005, `${label}: ${box.width} x ${box.height}`);
+    // The largest that fits: it meets the viewport's height, its width or the help beside it.
+    const meets = [box.vh - box.height, box.vw - box.width, box.vw - 240 - box.width];
+    assert.ok(meets.some((gap) => gap >= 0 && gap < 2), `${label}: ${box.width} x ${box.height} could be larger`);
+    assert.deepEqual(box.pixels, [1024, 768], `${label}: the picture's own size`);
+    assert.ok(Math.abs(box.width * box.dpr - Math.round(box.width * box.dpr)) < 0.01,
+      `${label}: whole device pixels`);
+    if (viewport.width === 1366 && viewport.deviceScaleFactor === 1) await screenshot(page, 'laptop-window');
+  }
+  // Resizing the window leaves the picture whole: frames drawn since still
+  // make the desktop's frame.
+  assertMatchesGolden('standing', await frameAt(page, 30), 'standing-after-resizing');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a download that is still running shows the progress and the sizes', async () => {
+  const release = server.hold('/slow/quib.wasm', 0.4);
+  const { page } = await open('slow/index.html', { wait: false });
+  await page.waitForFunction(() => /quib\.wasm \d+ of \d+ kB/.test(
+    document.getElementById('progress-text').textContent), { polling: 50, timeout: HANG_GUARD_MS });
+  const shown = await page.evaluate(() => ({
+    text: document.getElementById('progress-text').textContent,
+    bar: parseFloat(document.getElementById('progress-bar').style.width),
+    state: document.body.dataset.state,
+  }));
+  await screenshot(page, 'loading');
+  release();
+  assert.equal(shown.state, 'loading');
+  const wasmKb = Math.round(fs.statSync(path.join(siteDir, 'quib.wasm')).size / 1024);
+  const dataKb = Math.round(fs.statSync(path.join(siteDir, 'assets.data')).size / 1024);
+  assert.match(shown.text, new RegExp(`quib\\.wasm \\d+ of ${wasmKb} kB`));
+  assert.match(shown.text, new RegExp(`assets\\.data ${dataKb} of ${dataKb} kB`));
+  assert.ok(shown.bar > 0 && shown.bar < 100, `the bar stands at ${shown.bar}%`);
+  await settled(page);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+  await page.close();
+});
+
+test('every failure to download or start shows its screen with a way to try again', async () => {
+  const cases = [
+    { url: 'no-wasm/index.html', screen: 'missing', detail: /HTTP 404.*quib\.wasm/, shot: 'failure-missing' },
+    { url: 'short-wasm/index.html', screen: 'damaged', detail: /WebAssembly\.compile/, shot: 'failure-damaged' },
+    { url: 'no-data/index.html', screen: 'missing', detail: /HTTP 404.*assets\.data/ },
+    { url: 'short-data/index.html', screen: 'damaged', detail: /assets\.data holds 1000 bytes/ },
+    { url: 'no-js/index.html', screen: 'missing', detail: /quib\.js/ },
+    {
+      url: 'test-pages/missing-asset.html', screen: 'startup', title: 'The game could not start',
+      // What the console program prints before its exit prompt.
+      detail: 'Error: "Couldn\'t open Images/background.png"\nCan\'t load Images/background.png',
+      shot: 'failure-start-up',
+    },
+  ];
+  for (const c of cases) {
+    const { page } = await open(c.url);
+    const shown = await screenShown(page);
+    assert.equal(shown.state, 'failed', c.url);
+    assert.equal(shown.screen, c.screen, c.url);
+    assert.equal(shown.title, c.title || 'The game could not be loaded', c.url);
+    if (typeof c.detail === 'string') assert.equal(shown.detail, c.detail, c.url);
+    else assert.match(shown.detail, c.detail, c.url);
+    assert.equal(shown.button, 'Try again', c.url);
+    assert.ok(shown.panelVisible && !shown.canvasVisible, `${c.url}: the screen instead of the canvas`);
+    const frames = await page.evaluate(() => window.__pageFrames);
+    assert.ok(frames <= FAILURE_FRAMES, `${c.url}: shown after ${frames} page frames`);
+    if (c.shot) await screenshot(page, c.shot);
+    await page.close();
+  }
+
+  // Try again loads the page afresh: with the file back, the game runs.
+  const { page } = await open('no-wasm/index.html');
+  fs.copyFileSync(path.join(siteDir, 'quib.wasm'), path.join(brokenDir, 'no-wasm', 'quib.wasm'));
+  await Promise.all([page.waitForNavigation({ timeout: HANG_GUARD_MS }), page.click('#action')]);
+  await settled(page);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+  await page.close();
+  fs.rmSync(path.join(brokenDir, 'no-wasm', 'quib.wasm'));
+});
+
+test('without WebGL 2 the page says so in words a visitor can act on', async () => {
+  const noWebGL2 = await launchBrowser(['--disable-webgl2']);
+  try {
+    const { page } = await open('site/index.html', { on: noWebGL2 });
+    const shown = await screenShown(page);
+    assert.equal(shown.state, 'failed');
+    assert.equal(shown.screen, 'webgl2');
+    assert.equal(shown.title, 'This game needs WebGL 2, which this browser has turned off or lacks');
+    assert.equal(shown.button, 'Try again');
+    assert.ok(shown.detail.length > 0, 'the technical line');
+    await screenshot(page, 'failure-webgl2');
+  } finally {
+    await noWebGL2.close();
+  }
+});
+
+test('Escape ends the game; Play again starts a new one from its first frame', async () => {
+  const { page, problems } = await openClocked();
+  await clockTo(page, 5);
+  const box = await page.$eval('#canvas', (c) => JSON.stringify(c.getBoundingClientRect()));
+  await page.keyboard.down('Escape');
+  await page.evaluate(() => window.__clock.run(60, 1 / 60));
+  await page.keyboard.up('Escape');
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'stopped', 'one frame sees Escape');
+  const shown = await screenShown(page);
+  assert.equal(shown.title, 'The game has ended');
+  assert.equal(shown.button, 'Play again');
+  const panel = await page.$eval('#panel', (p) => JSON.stringify(p.getBoundingClientRect()));
+  assert.equal(panel, box, 'the ended screen takes the canvas\'s place and size');
+  await screenshot(page, 'ended');
+
+  await page.click('#action');
+  await settled(page);
+  assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
+  assert.equal(await page.evaluate(() => Module._quib_frames_run()), 0, 'a new game, before frame 1');
+  assertMatchesGolden('standing', await frameAt(page, 30), 'standing-after-play-again');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('only the game\'s keys lose their default action, and only on the focused canvas', async () => {
+  const { page } = await openGame();
+  // Whether the page (the game included) prevents the key's default action.
+  const prevented = (key, { ctrl = false, focus = 'canvas' } = {}) => page.evaluate((k, c, f) => {
+    document.getElementById(f === 'canvas' ? 'canvas' : 'fullscreen').focus();
+    const event = new KeyboardEvent('keydown', { key: k, code: k, ctrlKey: c, bubbles: true, cancelable: true });
+    document.activeElement.dispatchEvent(event);
+    const up = new KeyboardEvent('keyup', { key: k, code: k, ctrlKey: c, bubbles: true, cancelable: true });
+    document.activeElement.dispatchEvent(up);
+    return event.defaultPrevented;
+  }, key, ctrl, focus);
+  const cases = [
+    ['ArrowLeft', {}, true], ['ArrowRight', {}, true], ['ArrowUp', {}, true], ['ArrowDown', {}, true],
+    ['w', {}, true], ['q', {}, true], ['b', {}, true],
+    ['F5', {}, false], ['F11', {}, false], ['F12', {}, false], ['Tab', {}, false],
+    ['l', { ctrl: true }, false], ['r', { ctrl: true }, false], ['f', { ctrl: true }, false],
+    ['w', { ctrl: true }, false], ['+', { ctrl: true }, false],
+    ['ArrowDown', { focus: 'button' }, false], ['w', { focus: 'button' }, false],
+  ];
+  for (const [key, options, expected] of cases) {
+    assert.equal(await prevented(key, options), expected, `${key} ${JSON.stringify(options)}`);
+  }
+  // The wheel over the canvas scrolls the page.
+  const wheelPrevented = await page.evaluate(() => {
+    const event = new WheelEvent('wheel', { deltaY: 100, bubbles: true, cancelable: true });
+    document.getElementById('canvas').dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(wheelPrevented, false, 'the wheel over the canvas');
+  // Clicking the canvas gives it the focus.
+  await page.focus('#fullscreen');
+  await page.click('#canvas');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+  await page.close();
+});
+
+test('a lost WebGL context stops the game and shows its screen', async () => {
+  const { page } = await openGame('site/index.html');
+  await page.waitForFunction(() => Module._quib_frames_run() >= 10, { polling: 'raf', timeout: HANG_GUARD_MS });
+  await page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+    .getExtension('WEBGL_lose_context').loseContext());
+  await page.waitForFunction(() => document.body.dataset.state === 'lost', { polling: 50, timeout: HANG_GUARD_MS });
+  const shown = await screenShown(page);
+  assert.equal(shown.screen, 'lost');
+  assert.equal(shown.button, 'Reload');
+  const frames = await page.evaluate(() => Module._quib_frames_run());
+  const later = await page.evaluate(() => new Promise((resolve) => {
+    let left = 30;
+    const wait = () => (--left ? requestAnimationFrame(wait) : resolve(Module._quib_frames_run()));
+    requestAnimationFrame(wait);
+  }));
+  assert.equal(later, frames, 'no frame runs without a context');
+  await screenshot(page, 'lost-context');
+  await page.close();
+});
+
+test('a hold that is not a frame number is reported and the game runs freely', async () => {
+  const { page, log } = await openGame('site/index.html?hold=abc');
+  await page.waitForFunction(() => Module._quib_frames_run() >= 10, { polling: 'raf', timeout: HANG_GUARD_MS });
+  assert.ok(log.some((line) => line.includes('?hold=abc is not a frame number')), log.join('\n'));
+  await page.close();
+});
+
+test('./web.sh reports a port in use in one line and exits non-zero', async () => {
+  const busy = net.createServer();
+  await new Promise((resolve) => busy.listen(0, '127.0.0.1', resolve));
+  try {
+    const run = spawnSync(path.join(repoDir, 'web.sh'), [], {
+      env: { ...process.env, QUIB_WEB_PORT: String(busy.address().port) },
+      encoding: 'utf8', timeout: HANG_GUARD_MS,
+    });
+    assert.notEqual(run.status, 0);
+    assert.doesNotMatch(run.stdout, /Serving/);
+    const lines = run.stderr.trim().split('\n');
+    assert.equal(lines.length, 1, run.stderr);
+    assert.match(lines[0], new RegExp(`port ${busy.address().port} is in use`));
+  } finally {
+    busy.close();
+  }
+});
+
+test('drawing only what changed leaves the picture a full repaint draws', async () => {
+  // The same keys on the same frames, on the page as it draws and on one
+  // drawing every frame in full; the clock is the test's, so both draw the
+  // same frames.
+  const pictures = [];
+  for (const inFull of [false, true]) {
+    const { page, problems } = await openClocked();
+    if (inFull) await page.evaluate(() => Module._quib_repaint_in_full(1));
+    const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
+    const canvas = () => page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    const shots = [];
+    await frames(10);
+    await page.keyboard.down('ArrowRight');
+    await frames(30);
+    shots.push(await canvas());
+    await page.keyboard.up('ArrowRight');
+    await page.keyboard.down('b');
+    await frames(6);
+    await page.keyboard.up('b');
+    shots.push(await canvas());
+    await page.keyboard.down('ArrowLeft');
+    await frames(25);
+    await page.keyboard.up('ArrowLeft');
+    await frames(10);
+    shots.push(await canvas());
+    pictures.push(shots.map((url) => PNG.sync.read(Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))));
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  pictures[0].forEach((partial, i) => {
+    const full = pictures[1][i];
+    let differing = 0;
+    for (let p = 0; p < partial.data.length; p += 4) {
+      if (partial.data.readUInt32BE(p) !== full.data.readUInt32BE(p)) differing++;
+    }
+    assert.equal(differing, 0, `picture ${i + 1}: ${differing} pixels differ from a full repaint`);
+  });
+});
+
+test('the full-screen button shows the game alone, fitted to the screen', async () => {
+  const { page } = await openGame();
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'screen',
+    { polling: 50, timeout: HANG_GUARD_MS });
+  await page.evaluate(() => new Promise((resolve) =>
+    requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height, vw: innerWidth, vh: innerHeight,
+      focused: document.activeElement.id };
+  });
+  assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= box.vw + 0.01 &&
+    box.top + box.height <= box.vh + 0.01, JSON.stringify(box));
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.005, JSON.stringify(box));
+  assert.ok(box.vw - box.width < 2 || box.vh - box.height < 2, `fills the screen: ${JSON.stringify(box)}`);
+  assert.equal(box.focused, 'canvas', 'the keys go to the game');
   await page.close();
 });
