@@ -114,6 +114,23 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     if (quib == nullptr)
         return;
 
+    const int target = quib->Get_Animation_Index(name, animation_name);
+
+    // Asked again for the animation a mix is under way into (the game does
+    // that every frame while a key is held): its clock restarts and the mix
+    // goes on from the pose at the switch, so the figure eases into the
+    // first key within one mix time instead of creeping towards it.
+    if (Mixing() && playing && anim_index >= 0 &&
+        anim_index < static_cast<int>(quib->animations.size()) &&
+        target == anim_index) {
+        this->mirrored = mirrored;
+        current_key = 0;
+        next_key = 1;
+        timer = 0.0f;
+        finished = false;
+        return;
+    }
+
     // The mix time from what plays to what is asked for; a mix needs a
     // pose on screen to start from.
     int ms = 0;
@@ -126,7 +143,7 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     mix_elapsed = 0.0f;
     mix_extra = 0;
 
-    anim_index = quib->Get_Animation_Index(name, animation_name);
+    anim_index = target;
     slot_count = 0;
     if (anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())) {
         const QuibAnimation& A = quib->animations[anim_index];

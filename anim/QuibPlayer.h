@@ -38,7 +38,8 @@ public:
     // gives the switch from the animation playing to this one a mix time
     // and a pose is on screen, the next Animate calls blend from that pose
     // (the mixed one, when a mix is under way) into the new animation's for
-    // that time. "none" stops playing.
+    // that time. Asked again for the animation a mix is under way into, it
+    // restarts that animation and lets the mix go on. "none" stops playing.
     void Set_Animation(std::string animation_name, bool mirrored);
     // One frame: the clock moves on, the finals get the pose of this frame
     // (the mixed pose while mixing).

@@ -446,7 +446,8 @@ TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
     EXPECT_LE(std::count(shutFrames.begin(), shutFrames.end(), true), 3 * 15);
 
     // Held from standing or walking, the switches mix: the eyes close within
-    // 0.3 s and stay shut while "b" is down.
+    // the mix into blink (130 ms at blink's rate 0.7: 12 frames) and stay
+    // shut while "b" is down.
     for (const char* from : {"idle", "walk"}) {
         player.Set_Animation(from, false);
         for (int frame = 0; frame < 40; frame++)
@@ -463,7 +464,7 @@ TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
             }
         }
         EXPECT_GE(closedBy, 0) << from;
-        EXPECT_LE(closedBy, 18) << from << ": frames until the eyes are shut";
+        EXPECT_LE(closedBy, 12) << from << ": frames until the eyes are shut";
     }
 }
 

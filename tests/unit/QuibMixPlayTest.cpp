@@ -275,9 +275,20 @@ TEST_F(QuibMixPlay, ASwitchDuringAMixStartsFromThePoseOnScreen)
     ASSERT_NE(body, nullptr);
     EXPECT_GT(body->corners[0].x, 30.0f);
 
-    // Switching back to the same animation every frame (a held key) keeps
-    // restarting it from the pose on screen: it settles on the first key,
-    // with the fading eye gone and nothing allocated.
+    // Asked for blink again every frame while mixing into it (a held key),
+    // the player restarts blink's clock but keeps the mix: it ends one mix
+    // time (200 ms, 12 frames) after the switch, not never.
+    int mixedFrames = 1;
+    for (; mixedFrames < 20 && player.Mixing(); mixedFrames++) {
+        player.Set_Animation("blink", false);
+        player.Animate();
+        EXPECT_EQ(player.current_key, 0);
+    }
+    EXPECT_EQ(mixedFrames, 12);
+
+    // Asked for again after that, each frame mixes from the pose on screen
+    // into the first key: it settles there, with the fading eye gone and
+    // nothing allocated.
     player.Set_Animation("blink", false);
     player.Animate();
     AllocationCounter allocations;
