@@ -35,7 +35,7 @@ std::string figureFile(int keys, bool looping)
 }
 
 // The lines quib-check prints for `path` that the tools report too: its
-// errors, and its warning about a sheet that does not load.
+// errors, a sheet that does not load among them.
 std::vector<std::string> checkerLines(const std::string& path)
 {
     FileCheck check;
@@ -69,7 +69,7 @@ TEST(FigureFile, NamesTheFiguresOfACombinedFileAndLooksForTheSheetBesideOrAbove)
     EXPECT_EQ(file.sheetPath, dir.file("images/animation/../all.png")) << "found in the parent";
     EXPECT_FALSE(file.sheetLoaded);
     const std::string path = dir.file("images/animation/two.txt");
-    EXPECT_EQ(file.message, path + ":1: COMBO_FILENAME: warning: sheet \"" +
+    EXPECT_EQ(file.message, path + ":1: COMBO_FILENAME: sheet \"" +
                                 dir.file("images/animation/../all.png") +
                                 "\" does not load: Unsupported image format");
     EXPECT_EQ(file.problems, checkerLines(path)) << "as quib-check says it";
@@ -115,7 +115,7 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
         quiet.stop();
         std::vector<std::string> errors;
         for (const std::string& line : file.problems)
-            if (line.find(": warning: sheet ") == std::string::npos)
+            if (line.find(":1: SPRITESHEET_FILENAME: sheet ") == std::string::npos)
                 errors.push_back(line);
         EXPECT_EQ(errors, c.lines) << c.what;
         EXPECT_EQ(file.message, c.lines.front()) << c.what << ": the first error comes first";
@@ -139,17 +139,19 @@ TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecoding
         std::vector<std::string> lines;
     } cases[] = {
         {"the file is a FIFO", [] {}, dir.file("fifo.txt"),
-         {dir.file("fifo.txt") + ":0: FILE: could not open file"}},
+         {dir.file("fifo.txt") + ":0: FILE: could not open file (" + dir.file("fifo.txt") +
+          " is a FIFO, not a regular file)"}},
         {"the sheet is a FIFO", [&] { mkfifo(sheet.c_str(), 0644); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
         {"the sheet is a folder", [&] { mkdir(sheet.c_str(), 0755); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
         {"the sheet declares 30000 x 30000 pixels",
          [&] { writeFile(sheet, pngDeclaring(30000, 30000)); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet +
-          "\" does not load: Image is 30000 x 30000 pixels, larger than the limit of 16384"}},
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet +
+          "\" does not load: Image is 30000 x 30000 pixels, larger than the GL_MAX_TEXTURE_SIZE "
+          "of Mesa and most drivers (no driver asked) of 16384"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

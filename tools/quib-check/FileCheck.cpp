@@ -10,7 +10,10 @@
 #include <tuple>
 #include <utility>
 
+
+#include "TextCheck.h"
 #include "anim/QuibClock.h"
+#include "base/RegularFile.h"
 #include "tools/animtools/SheetCheck.h"
 
 namespace {
@@ -86,9 +89,16 @@ bool FileCheck::Run(const std::string& path)
     sheet_height = 0;
     overlaps = RectangleOverlaps();
 
+    // The text is read once more for the checks made on its lines; those
+    // lines' warnings come from there instead of from the loader.
+    std::string text;
+    const bool readable =
+        RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) == RegularFile::Result::Read;
+    diagnostics.silent_lines = readable ? TextCheck::Own_Lines(text) : std::vector<int>();
+
     // Lengths are checked as the file gives them, in design pixels.
     loaded = set.Load_TXT(path, glm::vec2(1.0f), &diagnostics);
-    if (!diagnostics.sheet_file.empty())
+    if (!diagnostics.sheet_keyword.empty())
         checkSheet();
     if (loaded) {
         checkNames();
@@ -99,10 +109,92 @@ bool FileCheck::Run(const std::string& path)
         checkRectangles();
         checkLoops();
     }
+    checkText(text, readable);
+    if (loaded)
+        checkExpected();
     if (diagnostics.body_read)
         collectFigures();
     diagnostics.Sort_By_Line();
     return loaded;
+}
+
+bool FileCheck::Parse_Expectation(const std::string& text, Expectation& out)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size())
+        return false;
+    out.figure = text.substr(0, colon);
+    out.animations.clear();
+    std::vector<std::string> names;
+    QuibMotion::Split(text.substr(colon + 1), ',', names);
+    if (names.empty())
+        names.push_back(text.substr(colon + 1));
+    for (const std::string& name : names) {
+        if (name.empty())
+            return false;
+        out.animations.push_back(name);
+    }
+    return true;
+}
+
+// What the loader's messages leave unclear, and the checks made on the text.
+void FileCheck::checkText(const std::string& text, bool readable)
+{
+    const std::string noKeys = " is outside 0 to -1";
+    for (QuibDiagnostic& d : diagnostics.problems)
+        if (d.error && d.keyword == "KEY" && d.message.size() > noKeys.size() &&
+            d.message.compare(d.message.size() - noKeys.size(), noKeys.size(), noKeys) == 0)
+            d.message = d.message.substr(0, d.message.size() - noKeys.size()) +
+                        " is no key of this animation: its ANIMATION_KEY_COUNT is 0";
+    if (!readable || text.empty())
+        return;
+    const std::string bom = "\xEF\xBB\xBF";
+    if (text.compare(0, bom.size(), bom) == 0)
+        for (QuibDiagnostic& d : diagnostics.problems)
+            if (d.error && d.line == 1 && d.keyword.compare(0, bom.size(), bom) == 0) {
+                d.keyword = d.keyword.substr(bom.size());
+                d.message = "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), "
+                            "which the game does not skip, so line 1 does not start with " +
+                            d.keyword + ": save the file without it";
+            }
+    if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos)
+        diagnostics.Add_Error(1, "FILE",
+                              "the lines end in a carriage return alone (old Mac line ends), "
+                              "which the game does not take for a line end: it reads the whole "
+                              "file as one line",
+                              std::string());
+    // The loader is done: from here on warnings on every line count.
+    diagnostics.silent_lines.clear();
+    TextCheck::Run(text, set, loaded, diagnostics);
+}
+
+// Each animation a program asks for by figure and name must be there, or
+// the game plays the file's first animation instead.
+void FileCheck::checkExpected()
+{
+    for (const Expectation& e : expected) {
+        for (const std::string& name : e.animations) {
+            if (set.dictionary.count(e.figure + name) != 0)
+                continue;
+            int line = 0;
+            std::string keyword = "FILE";
+            std::string why = "figure " + quoted(e.figure) + " has no animation " + quoted(name);
+            for (int a = 0; a < set.total_animations; a++) {
+                if (set.animations[a].name != name)
+                    continue;
+                line = diagnostics.animations[a].number;
+                keyword = "ANIMATION_NUMBER";
+                why += ": this one is registered under " +
+                       (diagnostics.animations[a].figure.empty()
+                            ? std::string("the empty figure name")
+                            : "figure " + quoted(diagnostics.animations[a].figure));
+                break;
+            }
+            diagnostics.Add_Error(line, keyword,
+                                  why + " (the game plays the first animation instead)",
+                                  "Animation not found in dictionary.");
+        }
+    }
 }
 
 long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long limit,
@@ -134,7 +226,8 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
 
 void FileCheck::checkSheet()
 {
-    sheet_loaded = SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height);
+    sheet_loaded =
+        SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height, true);
 }
 
 int FileCheck::slotsOf(const QuibAnimation& A) const

@@ -19,8 +19,17 @@ struct FigureSummary {
     std::vector<int> animations; // indices into the set, in file order
 };
 
+// Animations a program asks a file for: quib-check --expect FIGURE:A,B.
+struct Expectation {
+    std::string figure;
+    std::vector<std::string> animations;
+};
+
 class FileCheck {
 public:
+    // Reads "FIGURE:ANIM[,ANIM...]"; false when it is not of that form.
+    static bool Parse_Expectation(const std::string& text, Expectation& out);
+
     // Checks one file. True when it loads without an error.
     bool Run(const std::string& path);
 
@@ -34,6 +43,7 @@ public:
     static long long Frames_Per_Play(const QuibMotion& set, int index, long long limit = 1000000,
                                      long long* steps = nullptr);
 
+    std::vector<Expectation> expected; // each missing one is an error
     std::string path;
     QuibMotion set;
     QuibDiagnostics diagnostics;
@@ -47,6 +57,8 @@ public:
 
 private:
     void checkSheet();
+    void checkText(const std::string& text, bool readable);
+    void checkExpected();
     void checkNames();
     void checkTimes();
     void checkSlots();

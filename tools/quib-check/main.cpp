@@ -2,10 +2,11 @@
 // what is wrong with them, one "FILE:LINE: KEYWORD: message" line per
 // problem (warnings say "warning: " before their message).
 //
-//   quib-check [--summary] [--json] [--werror] FILE...
+//   quib-check [--summary] [--json] [--werror] [--expect FIGURE:ANIM[,ANIM...]] FILE...
 //
 // --summary lists each figure's parts and animations; --json prints one JSON
-// document instead of lines; --werror makes warnings fail the check. Of each
+// document instead of lines; --werror makes warnings fail the check;
+// --expect names animations a program asks for, each missing one an error. Of each
 // kind of warning the first 20 by line are listed, then how many more.
 // Exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage.
 #include <cstdio>
@@ -20,10 +21,12 @@
 namespace {
 
 const char* const USAGE =
-    "usage: quib-check [--summary] [--json] [--werror] FILE...\n"
+    "usage: quib-check [--summary] [--json] [--werror] [--expect FIGURE:ANIM[,ANIM...]] FILE...\n"
     "  --summary  each figure's parts and its animations: keys, duration, 60 Hz frames, looping\n"
     "  --json     one JSON document on standard output, for scripts\n"
     "  --werror   warnings fail the check too\n"
+    "  --expect   animations a program asks for by figure and name (the game:\n"
+    "             --expect CiderSheet:idle,walk,blink); each one missing is an error\n"
     "exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage\n";
 
 // About 28 minutes at 60 Hz; longer plays are reported as "more than".
@@ -128,8 +131,12 @@ std::string figureLabel(const FigureSummary& figure)
 void printSummary(FileCheck& check)
 {
     QuibMotion& set = check.set;
-    printf("%s: %d parts, %d animations, %zu figures\n", check.path.c_str(), set.part_count,
-           set.total_animations, check.figures.size());
+    auto count = [](long long n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    printf("%s: %s, %s, %s\n", check.path.c_str(), count(set.part_count, "part", "parts").c_str(),
+           count(set.total_animations, "animation", "animations").c_str(),
+           count(static_cast<long long>(check.figures.size()), "figure", "figures").c_str());
     for (const FigureSummary& figure : check.figures) {
         printf("  figure %s: parts %d to %d\n", figureLabel(figure).c_str(), figure.first_part,
                figure.end_part - 1);
@@ -169,7 +176,8 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long
             printf("%s\n        {\"line\": %d, \"keyword\": %s, \"severity\": \"%s\", "
                    "\"message\": %s",
                    i == 0 ? "" : ",", d.line, jsonString(d.keyword).c_str(),
-                   d.error ? "error" : "warning", jsonString(d.message).c_str());
+                   d.error ? "error" : "warning",
+                   jsonString(DiagnosticText::Message(check.path, d)).c_str());
             if (d.error)
                 printf(", \"record\": %s", jsonString(d.record).c_str());
             if (d.more > 0)
@@ -224,6 +232,7 @@ int main(int argc, char** argv)
     bool json = false;
     bool werror = false;
     std::vector<std::string> files;
+    std::vector<Expectation> expected;
     bool options = true;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -235,6 +244,19 @@ int main(int argc, char** argv)
             json = true;
         } else if (options && arg == "--werror") {
             werror = true;
+        } else if (options && (arg == "--expect" || arg.rfind("--expect=", 0) == 0)) {
+            std::string value;
+            if (arg != "--expect")
+                value = arg.substr(9);
+            else if (i + 1 < argc)
+                value = argv[++i];
+            Expectation e;
+            if (!FileCheck::Parse_Expectation(value, e)) {
+                fprintf(stderr, "quib-check: --expect wants FIGURE:ANIM[,ANIM...], not \"%s\"\n%s",
+                        value.c_str(), USAGE);
+                return 2;
+            }
+            expected.push_back(e);
         } else if (options && (arg == "--help" || arg == "-h")) {
             fputs(USAGE, stdout);
             return 0;
@@ -256,6 +278,7 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         checks.push_back(std::make_unique<FileCheck>());
         FileCheck& check = *checks.back();
+        check.expected = expected;
         check.Run(file);
         errors += check.diagnostics.Error_Count();
         warnings += check.diagnostics.Warning_Count();
