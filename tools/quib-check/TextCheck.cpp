@@ -673,7 +673,9 @@ void Checker::run(bool loaded)
             errorLines.push_back(p.line);
     std::sort(errorLines.begin(), errorLines.end());
     parts.resize(static_cast<size_t>(std::max(set.part_count, 0)));
-    keyBudget = 32 * (static_cast<long long>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // A few bytes of records per byte of the file at most, however large
+    // the counts it declares.
+    keyBudget = static_cast<long long>(text.size() / 4) + 1024;
     eachLine();
     // Where a file ends is judged even when it does not load because of a
     // count larger than its lines: lines lost at its end would have met it.
@@ -837,6 +839,8 @@ void Checker::checkAnimations()
 // Parts that take turns (an open and a closed eye: some key shows one
 // without the other, some the other without the one) shown together in a
 // single key: the one shown less often has probably lost its NOT_ACTIVE.
+// Two parts of one parent drawn on the same spot in a single key: one of
+// them has.
 void Checker::checkSwaps()
 {
     struct Shown {
@@ -884,22 +888,38 @@ void Checker::checkSwaps()
                 onlyP += hasP && !hasQ;
                 onlyQ += hasQ && !hasP;
             }
-            if (both != 1 || onlyP == 0 || onlyQ == 0)
+            if (both != 1)
                 continue;
-            const int rare = timesShown[q] <= timesShown[p] ? q : p;
-            const int other = rare == q ? p : q;
-            const int slot = where->slotOfPart[rare];
+            // Drawn on the same spot of the same parent part: one of them
+            // is meant to be hidden, and either may have lost its line.
+            const QuibAnimation& Q = set.animations[where->animation];
+            const Key& KP = Q.keys[where->slotOfPart[p]][where->key];
+            const Key& KQ = Q.keys[where->slotOfPart[q]][where->key];
+            const bool samePlace =
+                KP.pos == KQ.pos && set.parts[p].parent == set.parts[q].parent;
+            if (!samePlace && (onlyP == 0 || onlyQ == 0))
+                continue;
             const AnimationLines& A = animations[where->animation];
-            if (where->key >= static_cast<int>(A.keys.size()) ||
-                slot >= static_cast<int>(A.keys[where->key].slots.size()))
-                continue;
-            const SlotLines& lines = A.keys[where->key].slots[slot];
-            warn(slotPlace(lines, NOT_ACTIVE), "NOT_ACTIVE",
-                 "key " + std::to_string(where->key) + " of \"" + echo(A.name) + "\" shows part " +
-                     std::to_string(rare) + " together with part " + std::to_string(other) +
-                     ", which every other key shows in turn with it: is the NOT_ACTIVE of slot " +
-                     std::to_string(slot) + " missing?",
-                 "swap shown together");
+            auto report = [&](int part, int other, const char* why) {
+                const int slot = where->slotOfPart[part];
+                if (where->key >= static_cast<int>(A.keys.size()) ||
+                    slot >= static_cast<int>(A.keys[where->key].slots.size()))
+                    return;
+                const SlotLines& lines = A.keys[where->key].slots[slot];
+                warn(slotPlace(lines, NOT_ACTIVE), "NOT_ACTIVE",
+                     "key " + std::to_string(where->key) + " of \"" + echo(A.name) +
+                         "\" shows part " + std::to_string(part) + " together with part " +
+                         std::to_string(other) + why + ": is the NOT_ACTIVE of slot " +
+                         std::to_string(slot) + " missing?",
+                     "swap shown together");
+            };
+            if (samePlace) {
+                report(p, q, " on the same spot, which no other key does");
+                report(q, p, " on the same spot, which no other key does");
+            } else {
+                const int rare = timesShown[q] <= timesShown[p] ? q : p;
+                report(rare, rare == q ? p : q, ", which every other key shows in turn with it");
+            }
         }
     }
 }
@@ -986,6 +1006,8 @@ void TextCheck::Run(std::string_view text, const QuibMotion& set, bool loaded,
 
 std::string TextCheck::Nearest_Keyword(std::string_view word)
 {
+    if (word.size() < 3 || word.size() > 40)
+        return std::string(); // two edits make any short word a keyword
     const std::string upperWord = upper(word);
     std::string best;
     int bestDistance = 3;
@@ -1002,7 +1024,5 @@ std::string TextCheck::Nearest_Keyword(std::string_view word)
         consider(s.name);
     for (const char* name : OTHER_KEYWORDS)
         consider(name);
-    if (word.size() < 3)
-        return std::string(); // two edits make any short word a keyword
     return best;
 }
