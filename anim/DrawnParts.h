@@ -11,13 +11,15 @@
 // Calls visit(position, final) for each part the player draws; position
 // counts the drawing order from 0. A drawing position whose order names no
 // record of the animation, or a record that is hidden or whose part does not
-// exist, draws nothing; a player that plays nothing draws nothing.
+// exist, draws nothing; a player that plays nothing draws nothing. While
+// the player mixes, the positions go on past its slots with the parts that
+// fade out.
 template <typename Visit>
 void forEachDrawn(const QuibPlayer& player, Visit visit)
 {
     if (!player.playing || player.quib == nullptr)
         return;
-    const int slots = std::min(player.slot_count, static_cast<int>(player.finals.size()));
+    const int slots = std::min(player.Drawn_Count(), static_cast<int>(player.finals.size()));
     const int partCount = static_cast<int>(player.quib->parts.size());
     for (int i = 0; i < slots; i++) {
         const int j = player.finals[i].order;

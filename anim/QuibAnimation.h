@@ -7,6 +7,7 @@
 #include <glm/glm.hpp>
 
 #include "anim/Key.h"
+#include "anim/KeyCurve.h"
 
 struct QuibAnimation {
     std::string name;
@@ -14,6 +15,10 @@ struct QuibAnimation {
     bool looping = false;
     std::vector<int> times;               // milliseconds, one per key
     std::vector<std::vector<Key>> keys;   // keys[slot][key]
+    // curves[k] eases the span from key k to key k + 1. Empty while the
+    // animation has no "CURVE" line (every span linear); sized to the key
+    // count by its first one.
+    std::vector<KeyCurve> curves;
     int current_key = 0;
     int next_key = 0;
     int root_index = 0;
@@ -22,4 +27,12 @@ struct QuibAnimation {
     float timer = 0.0f;
     float rate = 1.0f;
     glm::vec2 offset{0.0f};
+
+    // The curve of the span from key k (linear when none was given).
+    KeyCurve Curve_Of(int k) const
+    {
+        if (k < 0 || k >= static_cast<int>(curves.size()))
+            return KeyCurve();
+        return curves[k];
+    }
 };

@@ -34,6 +34,7 @@ void QuibMotion::Clear()
     part_count = 0;
     total_animations = 0;
     dictionary.clear();
+    mixes.clear();
     if (sheet.id != 0)
         sheet.Dispose();
     parts.clear();
@@ -122,6 +123,13 @@ int QuibMotion::Get_Animation_Index(std::string figure_name, std::string animati
         return 0;
     }
     return found->second;
+}
+
+int QuibMotion::Mix_Time(const std::string& figure, const std::string& from,
+                         const std::string& to) const
+{
+    const auto found = mixes.find(figure);
+    return found == mixes.end() ? 0 : found->second.Mix_Time(from, to);
 }
 
 void QuibMotion::Split(const std::string& line, char separator, std::vector<std::string>& fields)

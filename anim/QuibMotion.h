@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "anim/QuibAnimation.h"
+#include "anim/QuibMix.h"
 #include "anim/SpritePart.h"
 #include "render/Texture.h"
 
@@ -36,6 +37,10 @@ public:
                   QuibDiagnostics* diagnostics = nullptr);
     void Scale_To_Screen(glm::vec2& v, int width, int height);
     int Get_Animation_Index(std::string figure_name, std::string animation_name);
+    // How long a switch of `figure` from animation `from` to `to` mixes, ms:
+    // the figure's mix table's answer, 0 (a cut) for a figure without one.
+    int Mix_Time(const std::string& figure, const std::string& from,
+                 const std::string& to) const;
 
     // Loader helpers.
     static void Split(const std::string& line, char separator, std::vector<std::string>& fields);
@@ -61,6 +66,9 @@ public:
     std::vector<SpritePart> parts;
     std::vector<QuibAnimation> animations;
     std::unordered_map<std::string, int> dictionary;
+    // Figure name -> its "MIX_DEFAULT" and "MIX" lines; figures without any
+    // have no entry.
+    std::unordered_map<std::string, QuibMixTable> mixes;
     LoadWork work;
 };
 

@@ -1,6 +1,7 @@
 // The player figure: set-up on a figure set, animation selection by name,
-// playback (one fixed step per call, key interpolation into the finals) and
-// drawing the finals through the sprite batch.
+// playback (one fixed step per call, key interpolation into the finals, the
+// mix from the pose at a switch) and drawing the finals through the sprite
+// batch.
 #include "anim/QuibPlayer.h"
 
 #include <algorithm>
@@ -24,6 +25,9 @@ glm::vec2 lerp(glm::vec2 a, glm::vec2 b, float f)
     return (1.0f - f) * a + f * b;
 }
 
+// Below this a part is not drawn (as Animate has always hidden it).
+constexpr float MIN_ALPHA = 0.01f;
+
 } // namespace
 
 void QuibPlayer::Init(std::string name, glm::vec2 position, QuibMotion* quib, SpriteBatch* batch)
@@ -43,7 +47,52 @@ void QuibPlayer::Init(std::string name, glm::vec2 position, QuibMotion* quib, Sp
     this->batch = batch;
     this->quib = quib;
     const int maxParts = quib != nullptr ? std::max(quib->max_parts, 0) : 0;
-    finals.resize(static_cast<size_t>(maxParts) + 1);
+    const size_t records = static_cast<size_t>(maxParts) + 1;
+
+    // Everything a mix needs is sized here, so neither Set_Animation nor
+    // Animate allocates. The finals get room for as many fading parts as
+    // there are slots; a figure without mixes keeps them as they always were.
+    mix_ms = 0.0f;
+    mix_elapsed = 0.0f;
+    mix_extra = 0;
+    posed = false;
+    shown_mirrored = false;
+    shown_count = 0;
+    mix_from_count = 0;
+    can_mix = false;
+    if (quib != nullptr) {
+        const auto table = quib->mixes.find(name);
+        if (table != quib->mixes.end()) {
+            can_mix = table->second.has_default && table->second.default_ms > 0;
+            for (const QuibMixPair& pair : table->second.pairs)
+                can_mix = can_mix || pair.ms > 0;
+        }
+    }
+    const size_t drawn = can_mix ? 2 * records : records;
+    finals.resize(drawn);
+    const size_t snapshot = can_mix ? drawn : 0;
+    const size_t partCount = can_mix ? quib->parts.size() : 0;
+    mix_from.assign(snapshot, MixPart());
+    mix_next_same.assign(snapshot, -1);
+    mix_used.assign(snapshot, 0);
+    mix_order.assign(snapshot, -1);
+    mix_records.assign(snapshot, 0);
+    mix_record_from.assign(snapshot, -1);
+    mix_match.assign(snapshot, -1);
+    mix_first_of_part.assign(partCount, -1);
+}
+
+float QuibPlayer::Mix_Weight() const
+{
+    if (!Mixing())
+        return 1.0f;
+    float w = mix_elapsed / mix_ms;
+    if (!(w > 0.0f))
+        return 0.0f;
+    if (w >= 1.0f)
+        return 1.0f;
+    // Smoothstep: the blend starts and ends at rest.
+    return w * w * (3.0f - 2.0f * w);
 }
 
 int QuibPlayer::Find_Animation(std::string animation_name)
@@ -57,10 +106,26 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
 {
     if (animation_name == "none") {
         playing = false;
+        posed = false;
+        mix_ms = 0.0f;
+        mix_extra = 0;
         return;
     }
     if (quib == nullptr)
         return;
+
+    // The mix time from what plays to what is asked for; a mix needs a
+    // pose on screen to start from.
+    int ms = 0;
+    if (can_mix && playing && posed && anim_index >= 0 &&
+        anim_index < static_cast<int>(quib->animations.size()))
+        ms = quib->Mix_Time(name, quib->animations[anim_index].name, animation_name);
+    if (ms > 0)
+        takeSnapshot();
+    mix_ms = static_cast<float>(ms);
+    mix_elapsed = 0.0f;
+    mix_extra = 0;
+
     anim_index = quib->Get_Animation_Index(name, animation_name);
     slot_count = 0;
     if (anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())) {
@@ -80,13 +145,23 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
 
 void QuibPlayer::Animate()
 {
-    if (finished || !playing || quib == nullptr)
+    if (!playing || quib == nullptr || (finished && !Mixing()))
         return;
+    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
+    pose(slots);
+    posed = true;
+    shown_mirrored = mirrored;
+    if (Mixing())
+        mix(slots);
+    shown_count = slots + mix_extra;
+}
 
+// The animation's own pose of this frame into the finals of the slots.
+void QuibPlayer::pose(int slots)
+{
     // Everything below stays inside the stored data, also for a figure set
     // built in code: slots without keys or with a part that does not exist are
     // hidden, and an animation that does not exist or has no key plays nothing.
-    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
     if (anim_index < 0 || anim_index >= static_cast<int>(quib->animations.size())) {
         for (int i = 0; i < slots; i++)
             finals[i].hidden = true;
@@ -100,8 +175,12 @@ void QuibPlayer::Animate()
         return;
     }
 
-    // The clock's step: timer and key pair, and how far the pair has come.
-    const float f = QuibClock::Step(&A, speed, current_key, next_key, timer, finished);
+    // The clock's step: timer and key pair, and how far the pair has come,
+    // eased by the current key's curve (a linear one leaves it untouched).
+    float f = QuibClock::Step(&A, speed, current_key, next_key, timer, finished);
+    if (static_cast<size_t>(current_key) < A.curves.size() &&
+        A.curves[current_key].kind != KeyCurve::LINEAR)
+        f = A.curves[current_key].Ease(f);
 
     const int partCount = static_cast<int>(quib->parts.size());
     const int slotsWithKeys = std::min(slots, static_cast<int>(A.keys.size()));
@@ -210,7 +289,139 @@ bool QuibPlayer::Seek_Frame(long long frame)
         last = end.frame;
     }
     clock.Put(*this);
+    mix_ms = 0.0f;
+    mix_extra = 0;
     for (long long k = first; k <= last; k++)
         Animate();
     return true;
+}
+
+// What is on screen, the finals as the last Animate left them, becomes the
+// pose the mix starts from: in its drawing order, unmirrored, each part
+// linked to the next entry that shows the same part.
+void QuibPlayer::takeSnapshot()
+{
+    for (int s = 0; s < mix_from_count; s++)
+        mix_first_of_part[mix_from[s].part] = -1;
+    mix_from_count = 0;
+    const int count = std::min(shown_count, static_cast<int>(finals.size()));
+    const int capacity = static_cast<int>(mix_from.size());
+    const int partCount = static_cast<int>(mix_first_of_part.size());
+    for (int i = 0; i < count && mix_from_count < capacity; i++) {
+        const int j = finals[i].order;
+        if (j < 0 || j >= count)
+            continue;
+        const Final& F = finals[j];
+        if (F.hidden || F.part < 0 || F.part >= partCount)
+            continue;
+        MixPart& P = mix_from[mix_from_count++];
+        P.part = F.part;
+        P.alpha = F.alpha;
+        for (int c = 0; c < 4; c++) {
+            P.corners[c] = F.corners[c];
+            if (shown_mirrored)
+                P.corners[c].x = -P.corners[c].x;
+        }
+    }
+    for (int s = mix_from_count - 1; s >= 0; s--) {
+        int& first = mix_first_of_part[mix_from[s].part];
+        mix_next_same[s] = first;
+        first = s;
+    }
+}
+
+// Blends the new pose in the finals with the pose at the switch. A part
+// both show moves from its old corners and alpha to its new ones; one only
+// the new pose shows fades in where it is; one only the old pose showed
+// fades out where it was, drawn just above the part it was drawn above
+// before. The drawing order is the new pose's with those parts put in.
+void QuibPlayer::mix(int slots)
+{
+    const QuibAnimation* A =
+        anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())
+            ? &quib->animations[anim_index]
+            : nullptr;
+    mix_elapsed += speed * (A != nullptr ? A->rate : 1.0f) * QuibClock::FRAME_MS;
+    mix_extra = 0;
+    if (mix_elapsed >= mix_ms) {
+        // Done: this frame is the new animation's own pose.
+        mix_ms = 0.0f;
+        return;
+    }
+    const float w = Mix_Weight();
+    const float keep = 1.0f - w;
+    // The snapshot is unmirrored; times -1 is exact.
+    const float side = mirrored ? -1.0f : 1.0f;
+    const int records = std::min(slots, static_cast<int>(mix_match.size()));
+    const int partCount = static_cast<int>(mix_first_of_part.size());
+
+    // The new pose's drawn records in drawing order, each matched to the
+    // first unmatched old entry showing its part, and blended.
+    for (int s = 0; s < mix_from_count; s++)
+        mix_used[s] = 0;
+    for (int r = 0; r < records; r++)
+        mix_match[r] = -2;
+    int drawn = 0;
+    for (int i = 0; i < records; i++) {
+        const int r = finals[i].order;
+        if (r < 0 || r >= records)
+            continue;
+        Final& F = finals[r];
+        if (F.hidden || F.part < 0 || F.part >= partCount)
+            continue;
+        // A record drawn at several positions takes an old entry at each
+        // (the old pose drew its part as often) but is blended once.
+        int s = mix_first_of_part[F.part];
+        while (s >= 0 && mix_used[s] != 0)
+            s = mix_next_same[s];
+        if (s >= 0)
+            mix_used[s] = 1;
+        mix_records[drawn] = r;
+        mix_record_from[drawn++] = s;
+        if (mix_match[r] != -2)
+            continue;
+        mix_match[r] = s;
+        if (s < 0) {
+            F.alpha = w * F.alpha;
+        } else {
+            const MixPart& O = mix_from[s];
+            for (int c = 0; c < 4; c++) {
+                const glm::vec2 from(side * O.corners[c].x, O.corners[c].y);
+                F.corners[c] = keep * from + w * F.corners[c];
+            }
+            F.alpha = keep * O.alpha + w * F.alpha;
+        }
+        if (F.alpha < MIN_ALPHA)
+            F.hidden = true;
+    }
+
+    // The mixed drawing order, with the old-only parts after the records
+    // they followed before (the lowest of them first).
+    const int room = static_cast<int>(finals.size()) - slots;
+    int placed = 0;
+    auto putOldAfter = [&](int s) {
+        for (; s < mix_from_count && mix_used[s] == 0; s++) {
+            mix_used[s] = 2;
+            if (mix_extra >= room)
+                continue;  // no room left: this part is cut
+            const MixPart& O = mix_from[s];
+            const int at = slots + mix_extra++;
+            Final& E = finals[at];
+            E.part = O.part;
+            E.alpha = keep * O.alpha;
+            E.hidden = E.alpha < MIN_ALPHA;
+            for (int c = 0; c < 4; c++)
+                E.corners[c] = glm::vec2(side * O.corners[c].x, O.corners[c].y);
+            mix_order[placed++] = at;
+        }
+    };
+    putOldAfter(0);
+    for (int k = 0; k < drawn; k++) {
+        mix_order[placed++] = mix_records[k];
+        if (mix_record_from[k] >= 0)
+            putOldAfter(mix_record_from[k] + 1);
+    }
+    const int positions = slots + mix_extra;
+    for (int i = 0; i < positions; i++)
+        finals[i].order = i < placed ? mix_order[i] : -1;
 }

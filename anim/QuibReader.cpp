@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <locale.h>
 #include <unordered_map>
@@ -64,11 +65,21 @@ constexpr long long KEY_COUNT_BYTES = 128;
 constexpr long long SLOT_ROW_BYTES = 96;
 constexpr long long KEY_RECORD_BYTES = 80;
 constexpr long long KEY_TIME_BYTES = 16;
+// A key's curve, sized for every key of the animation by its first "CURVE".
+constexpr long long CURVE_BYTES = 32;
+// A figure's mix table (its map node, share of the buckets, the first bucket
+// array); twice the figure name's length is added. A "MIX" pair: its record
+// twice over (the list doubles as it grows), and twice its names' lengths.
+constexpr long long MIX_TABLE_BYTES = 256;
+constexpr long long MIX_PAIR_BYTES = 160;
 static_assert(sizeof(SpritePart) + sizeof(QuibDiagnostics::PartLines) <= PART_BYTES, "");
 static_assert(sizeof(QuibAnimation) + sizeof(QuibDiagnostics::AnimationLines) <= ANIMATION_BYTES,
               "");
 static_assert(sizeof(Key) + sizeof(QuibDiagnostics::SlotLines) <= KEY_RECORD_BYTES, "");
 static_assert(sizeof(int) * 4 <= KEY_TIME_BYTES, "");
+static_assert(sizeof(KeyCurve) <= CURVE_BYTES, "");
+static_assert(sizeof(QuibMixTable) + 4 * sizeof(void*) <= MIX_TABLE_BYTES, "");
+static_assert(2 * sizeof(QuibMixPair) <= MIX_PAIR_BYTES, "");
 // Two vectors per row, each with its allocation's bookkeeping.
 static_assert(2 * (sizeof(std::vector<Key>) + 2 * sizeof(size_t)) <= SLOT_ROW_BYTES, "");
 
@@ -86,7 +97,7 @@ void cutFields(std::string_view line, std::vector<std::string_view>& fields)
 
 // Body keywords by the group of lines they belong to. Each group has one
 // handler in Loader.
-enum class LineGroup { Figure, Part, Animation, Key };
+enum class LineGroup { Figure, Part, Animation, Key, Mix };
 
 enum class Keyword {
     SpritesheetFilename,
@@ -115,6 +126,9 @@ enum class Keyword {
     KVertOff2,
     KVertOff3,
     KVertOff4,
+    Curve,
+    MixDefault,
+    Mix,
 };
 
 struct KeywordEntry {
@@ -152,6 +166,9 @@ constexpr KeywordEntry KEYWORDS[] = {
     {"K_VERT_OFF2", LineGroup::Key, Keyword::KVertOff2},
     {"K_VERT_OFF3", LineGroup::Key, Keyword::KVertOff3},
     {"K_VERT_OFF4", LineGroup::Key, Keyword::KVertOff4},
+    {"CURVE", LineGroup::Key, Keyword::Curve},
+    {"MIX_DEFAULT", LineGroup::Mix, Keyword::MixDefault},
+    {"MIX", LineGroup::Mix, Keyword::Mix},
 };
 
 const KeywordEntry* findKeyword(std::string_view name)
@@ -191,6 +208,7 @@ struct Loader {
     int currentKey = 0;
     int currentSlot = -1;
     bool keysSized = false;   // the current animation has had its ANIMATION_KEY_COUNT
+    bool keySeen = false;     // ... and a KEY line since
 
     // Checking a file (diagnostics given): a failed line is collected and
     // reading goes on. The lines that depend on a failed one are passed over
@@ -375,6 +393,9 @@ struct Loader {
     bool animationLine(Keyword keyword);
     bool keyLine(Keyword keyword);
     bool slotLine(Keyword keyword);
+    bool curveLine();
+    bool mixLine(Keyword keyword);
+    QuibMixTable* mixTable();
     bool animationNumber();
     bool animationKeyCount();
 };
@@ -458,6 +479,7 @@ int levelOf(Keyword keyword)
         return 3;
     case Keyword::Time:
     case Keyword::Part:
+    case Keyword::Curve:
         return 2;
     case Keyword::Order:
     case Keyword::NotActive:
@@ -516,6 +538,9 @@ bool Loader::bodyLine()
         break;
     case LineGroup::Key:
         ok = keyLine(entry->keyword);
+        break;
+    case LineGroup::Mix:
+        ok = mixLine(entry->keyword);
         break;
     }
     // A line that opens a level decides whether the lines below it can be read.
@@ -672,6 +697,7 @@ bool Loader::animationNumber()
     currentSlot = -1;
     currentKey = 0;
     keysSized = false;
+    keySeen = false;
     if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
         *lines = QuibDiagnostics::AnimationLines();
         lines->figure = figureName;
@@ -692,17 +718,22 @@ bool Loader::animationKeyCount()
                     " slots need more key records than the " + std::to_string(totalLines) +
                     " data lines of the file can hold");
     const long long parts = set.part_count;
+    QuibAnimation& A = animation();
+    // Curves an earlier "CURVE" sized follow the new count.
+    const long long curves = A.curves.empty() ? 0 : count * CURVE_BYTES;
     if (!hold(KEY_COUNT_BYTES + parts * SLOT_ROW_BYTES + parts * count * KEY_RECORD_BYTES +
-              count * KEY_TIME_BYTES))
+              count * KEY_TIME_BYTES + curves))
         return false;
     set.work.key_records += parts * count;
-    QuibAnimation& A = animation();
     A.key_count = count;
     A.keys.resize(set.part_count);
     for (std::vector<Key>& slot : A.keys)
         slot.resize(count);
     A.times.resize(count, 0);
+    if (!A.curves.empty())
+        A.curves.resize(count);
     keysSized = true;
+    keySeen = false;
     if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
         lines->key.resize(count, 0);
         lines->time.resize(count, 0);
@@ -730,6 +761,7 @@ bool Loader::keyLine(Keyword keyword)
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
         currentKey = value;
         currentSlot = -1;
+        keySeen = true;
         if (QuibDiagnostics::AnimationLines* lines = animationLines())
             lines->key[currentKey] = lineNumber;
         return true;
@@ -765,9 +797,101 @@ bool Loader::keyLine(Keyword keyword)
         }
         return true;
     }
+    case Keyword::Curve:
+        return curveLine();
     default:
         return slotLine(keyword);
     }
+}
+
+// "CURVE,LINEAR", "CURVE,STEPPED" or "CURVE,BEZIER,X1,Y1,X2,Y2": how the span
+// from the current key to the next is eased.
+bool Loader::curveLine()
+{
+    if (!needValues(1) || !keyExists())
+        return false;
+    if (!keySeen)
+        return fail("comes before the animation's first KEY");
+    KeyCurve curve;
+    const std::string_view kind = fields[1];
+    if (kind == "LINEAR") {
+        curve.kind = KeyCurve::LINEAR;
+    } else if (kind == "STEPPED") {
+        curve.kind = KeyCurve::STEPPED;
+    } else if (kind == "BEZIER") {
+        float v[4] = {};
+        if (!needValues(5))
+            return false;
+        for (int i = 0; i < 4; i++) {
+            if (!readFloat(2 + i, v[i]))
+                return false;
+            if (!std::isfinite(v[i]))
+                return failNumber(2 + i, NumberRead::OutOfRange);
+        }
+        curve.kind = KeyCurve::BEZIER;
+        // x stays within 0..1 so that the curve is a function of time.
+        curve.x1 = std::clamp(v[0], 0.0f, 1.0f);
+        curve.y1 = v[1];
+        curve.x2 = std::clamp(v[2], 0.0f, 1.0f);
+        curve.y2 = v[3];
+    } else {
+        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER");
+    }
+    QuibAnimation& A = animation();
+    if (A.curves.empty()) {
+        if (!hold(static_cast<long long>(A.key_count) * CURVE_BYTES))
+            return false;
+        A.curves.resize(A.key_count);
+    }
+    A.curves[currentKey] = curve;
+    return true;
+}
+
+// The current figure's mix table, made on its first mix line; nullptr when
+// the file's budget does not allow it.
+QuibMixTable* Loader::mixTable()
+{
+    const auto found = set.mixes.find(figureName);
+    if (found != set.mixes.end())
+        return &found->second;
+    if (!hold(MIX_TABLE_BYTES + 2 * static_cast<long long>(figureName.size())))
+        return nullptr;
+    return &set.mixes[figureName];
+}
+
+// "MIX_DEFAULT,MS" and "MIX,FROM,TO,MS": the current figure's mix table.
+bool Loader::mixLine(Keyword keyword)
+{
+    const size_t at = keyword == Keyword::MixDefault ? 1 : 3;
+    int ms = 0;
+    if (!needValues(at) || !readInt(at, ms))
+        return false;
+    if (ms < 0)
+        return fail("mix time " + std::to_string(ms) + " ms must not be negative");
+    if (keyword == Keyword::MixDefault) {
+        QuibMixTable* table = mixTable();
+        if (table == nullptr)
+            return false;
+        table->default_ms = ms;
+        table->has_default = true;
+        table->default_line = lineNumber;
+        return true;
+    }
+    const std::string_view from = fields[1];
+    const std::string_view to = fields[2];
+    if (from.empty() || to.empty())
+        return fail("needs an animation name or * on both sides");
+    const long long names = static_cast<long long>(from.size() + to.size());
+    QuibMixTable* table = mixTable();
+    if (table == nullptr || !hold(MIX_PAIR_BYTES + 2 * names))
+        return false;
+    QuibMixPair pair;
+    pair.from.assign(from.data(), from.size());
+    pair.to.assign(to.data(), to.size());
+    pair.ms = ms;
+    pair.line = lineNumber;
+    table->pairs.push_back(std::move(pair));
+    return true;
 }
 
 // The lines after a key's "PART": their values are read first, then stored

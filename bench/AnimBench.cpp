@@ -1,4 +1,5 @@
-// Speed of the cut-out animation: one playback step per slot, and loading a
+// Speed of the cut-out animation: one playback step per slot (plain and
+// during a mix), and loading a
 // large generated animation file (many figures, parts and keys).
 //
 // Run (needs a display, e.g. Xvfb):
@@ -68,6 +69,34 @@ void BM_AnimatePerSlot(benchmark::State& state)
     perSlot(state, slots);
 }
 BENCHMARK(BM_AnimatePerSlot)->Arg(8)->Arg(32)->Arg(128);
+
+// Animate during a mix: the same figure switched from its pose 20 frames in
+// back to the start of its animation, with a mix that never ends, so every
+// call blends all slots from the snapshot into the new pose and lays out
+// the mixed drawing order. Set beside BM_AnimatePerSlot (a plain Animate).
+void BM_AnimateMixing(benchmark::State& state)
+{
+    const int slots = static_cast<int>(state.range(0));
+    std::unique_ptr<QuibMotion> set(makeFigure(slots));
+    QuibMixTable& table = set->mixes[""];
+    table.default_ms = 1000000000;
+    table.has_default = true;
+    QuibPlayer player;
+    player.Init("", glm::vec2(100.0f, 100.0f), set.get(), nullptr);
+    player.Set_Animation("walk", true);
+    for (int i = 0; i < 20; i++)
+        player.Animate();
+    player.Set_Animation("walk", true);
+    for (auto _ : state) {
+        player.Animate();
+        benchmark::DoNotOptimize(player.finals.data());
+        benchmark::ClobberMemory();
+    }
+    if (!player.Mixing())
+        state.SkipWithError("the mix ended");
+    perSlot(state, slots);
+}
+BENCHMARK(BM_AnimateMixing)->Arg(8)->Arg(32)->Arg(128);
 
 // The floor of Animate: the same channels of the same slots interpolated
 // from two runs of a flat array of keys into the records, with the same corner

@@ -103,7 +103,8 @@ long long heldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics, l
     for (const SpritePart& P : set.parts)
         names += stringBytes(P.name);
     for (const QuibAnimation& A : set.animations) {
-        bytes += stringBytes(A.name) + vectorBytes(A.times) + vectorBytes(A.keys);
+        bytes += stringBytes(A.name) + vectorBytes(A.times) + vectorBytes(A.keys) +
+                 vectorBytes(A.curves);
         for (const std::vector<Key>& row : A.keys)
             bytes += vectorBytes(row);
     }
@@ -112,6 +113,16 @@ long long heldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics, l
         bytes += 56 + stringBytes(entry.first);
     if (!set.dictionary.empty())  // an empty map's one bucket is inside it
         bytes += static_cast<long long>(set.dictionary.bucket_count() * sizeof(void*));
+    // Mix tables: the node (next pointer and hash besides the pair), the
+    // figure name, the pairs and their names.
+    for (const auto& entry : set.mixes) {
+        bytes += 16 + static_cast<long long>(sizeof(entry)) + stringBytes(entry.first) +
+                 vectorBytes(entry.second.pairs);
+        for (const QuibMixPair& pair : entry.second.pairs)
+            bytes += stringBytes(pair.from) + stringBytes(pair.to);
+    }
+    if (!set.mixes.empty())
+        bytes += static_cast<long long>(set.mixes.bucket_count() * sizeof(void*));
     if (diagnostics == nullptr)
         return bytes;
     bytes += vectorBytes(diagnostics->parts) + vectorBytes(diagnostics->animations);

@@ -120,3 +120,39 @@ TEST_F(QuibPlayerDraw, RecordsNamingNothingDrawNothing)
     player.finals[1].order = 2;
     EXPECT_EQ(drawn().size(), 8u);
 }
+
+TEST_F(QuibPlayerDraw, AMixDrawsAFadingPartInItsPlaceInTheOrder)
+{
+    // A mix table gives the finals room for fading parts: Init after it.
+    QuibMixTable& table = set.mixes["Fig"];
+    table.default_ms = 100;
+    table.has_default = true;
+    player.Init("Fig", glm::vec2(5.0f, 7.0f), &set, batch.get());
+    player.Set_Animation("a", false);
+    player.Animate();
+    const std::vector<Vertex> before = drawn();  // parts 2, 0, 1
+    ASSERT_EQ(before.size(), 12u);
+
+    // Switched again with part 0 gone from the animation: it fades out at
+    // its old place, still drawn between parts 2 and 1.
+    player.Set_Animation("a", false);
+    for (auto& key : set.animations[0].keys[0])
+        key.active = false;
+    player.Animate();
+    ASSERT_TRUE(player.Mixing());
+    const std::vector<Vertex> v = drawn();
+    ASSERT_EQ(v.size(), 12u);
+    const float w = player.Mix_Weight();
+    EXPECT_GT(w, 0.0f);
+    for (int c = 0; c < 4; c++) {
+        EXPECT_EQ(v[4 + c].position, before[4 + c].position) << "corner " << c;
+        EXPECT_EQ(v[4 + c].uv, before[4 + c].uv) << "part 0's picture, corner " << c;
+        EXPECT_NEAR(v[4 + c].color.a, 1.0f - w, 1e-6f);
+        EXPECT_EQ(v[c].uv, before[c].uv) << "part 2 below it";
+        EXPECT_EQ(v[8 + c].uv, before[8 + c].uv) << "part 1 above it";
+    }
+    for (int frame = 0; frame < 10 && player.Mixing(); frame++)
+        player.Animate();
+    EXPECT_FALSE(player.Mixing());
+    EXPECT_EQ(drawn().size(), 8u) << "part 0 gone once the mix is over";
+}

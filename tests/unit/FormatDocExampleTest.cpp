@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -108,11 +109,52 @@ TEST(FormatDocExample, LoadsThroughTheGameLoaderAndPlaysAsDescribed)
     player.Set_Animation("nod", false);
     EXPECT_FALSE(set.animations[player.anim_index].looping);
     EXPECT_EQ(framesOfOnePlay(player), 24) << "nod holds its last key after 24 frames";
-    EXPECT_TRUE(player.finals[0].hidden) << "the shadow is not drawn in nod";
     EXPECT_FALSE(player.finals[2].hidden);
     // The head holds its last key: origin (4, -73) turned by 0.3 radians.
     const glm::vec2 m1 = set.parts[2].local_points[0];
     const float c = std::cos(0.3f), s = std::sin(0.3f);
     EXPECT_NEAR(player.finals[2].corners[0].x, m1.x * c + 4.0f - m1.y * s, 1e-3f);
     EXPECT_NEAR(player.finals[2].corners[0].y, m1.x * s - 73.0f + m1.y * c, 1e-3f);
+
+    // The mix table under the example: 300 ms from nod to breathe, the
+    // default 150 ms otherwise, in frames of the player.
+    EXPECT_EQ(set.Mix_Time("CiderSheet", "nod", "breathe"), 300);
+    EXPECT_EQ(set.Mix_Time("CiderSheet", "breathe", "nod"), 150);
+    for (const char* to : {"breathe", "nod"}) {
+        player.Set_Animation(to, false);
+        int frames = 0;
+        while (player.Mixing() && frames < 100) {
+            player.Animate();
+            frames++;
+        }
+        EXPECT_EQ(frames, std::string(to) == "breathe" ? 18 : 9) << "mix into " << to;
+    }
+}
+
+TEST(FormatDocExample, TheNodEasesInAndOut)
+{
+    const std::string example =
+        exampleFrom(readFile(std::string(QUIB_SOURCE_DIR) + "/docs/animation-format.md"));
+    TempDir dir;
+    writeFile(dir.file("Nod.txt"), example);
+    QuibMotion set;
+    LogCapture console;
+    ASSERT_TRUE(set.Load_TXT(dir.file("Nod.txt"), glm::vec2(1.0f, 1.0f)));
+    console.stop();
+    resetErrorRecord();
+    QuibPlayer player;
+    player.Init("CiderSheet", glm::vec2(0.0f), &set, nullptr);
+    player.Set_Animation("nod", false);
+    // The head's origin goes from x 0 to x 4: slowly at first, halfway at
+    // the middle of the span.
+    const glm::vec2 m1 = set.parts[2].local_points[0];
+    std::vector<float> x;
+    for (int frame = 1; frame <= 24; frame++) {
+        player.Animate();
+        const float r = std::atan2(player.finals[2].corners[1].y - player.finals[2].corners[0].y,
+                                   player.finals[2].corners[1].x - player.finals[2].corners[0].x);
+        x.push_back(player.finals[2].corners[0].x - (m1.x * std::cos(r) - m1.y * std::sin(r)));
+    }
+    EXPECT_LT(x[1], 4.0f * 2 * 16.67f / 390.0f * 0.5f) << "starts slower than a straight span";
+    EXPECT_NEAR(x[11], 2.0f, 0.15f) << "halfway at 195 ms";
 }

@@ -163,6 +163,14 @@ TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
          file([] { return twoByteLines(1000, 700, 0) + repeated("PART_PIVOT,\n", LINES / 5); }),
          checkingLoad, true, LOADER_PER_BYTE, FIXED,
          {{"key records", 700000}, {"lines read", LINES / 5 + 7}}},
+        // Each mix pair is kept: the shortest mix lines are the most a
+        // file's byte can make the loader keep through them.
+        {"a million mix lines", file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }),
+         gameLoad, true, LOADER_PER_BYTE, FIXED,
+         {{"lines read", LINES + 4}, {"bytes held", 32 * (10LL * LINES + 40) + 256 * 1024}}},
+        {"a million mix lines, checked as quib-check does",
+         file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }), checkingLoad,
+         true, LOADER_PER_BYTE, FIXED, {{"lines read", LINES + 4}}},
         // Lines that hold nothing cost nothing but their bytes.
         {"a million blank lines",
          file([] {
