@@ -110,8 +110,10 @@ bool FileCheck::Run(const std::string& path)
         checkLoops();
     }
     checkText(text, readable);
-    if (loaded)
+    if (loaded) {
         checkExpected();
+        checkMixes();
+    }
     if (diagnostics.body_read)
         collectFigures();
     diagnostics.Sort_By_Line();
@@ -166,6 +168,107 @@ void FileCheck::checkText(const std::string& text, bool readable)
     // The loader is done: from here on warnings on every line count.
     diagnostics.silent_lines.clear();
     TextCheck::Run(text, set, loaded, diagnostics);
+}
+
+std::vector<int> FileCheck::One_Side_Parts(int from, int to) const
+{
+    auto shownParts = [this](int a) {
+        std::vector<bool> shown(set.parts.size(), false);
+        const QuibAnimation& A = set.animations[a];
+        for (const std::vector<Key>& slot : A.keys)
+            for (int k = 0; k < A.key_count && k < static_cast<int>(slot.size()); k++)
+                if (slot[k].active && slot[k].part >= 0 &&
+                    slot[k].part < static_cast<int>(shown.size()))
+                    shown[slot[k].part] = true;
+        return shown;
+    };
+    std::vector<int> out;
+    if (from < 0 || to < 0 || from >= set.total_animations || to >= set.total_animations)
+        return out;
+    const std::vector<bool> a = shownParts(from), b = shownParts(to);
+    for (size_t p = 0; p < a.size(); p++)
+        if (a[p] != b[p])
+            out.push_back(static_cast<int>(p));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>> FileCheck::Defaulting_Pairs(
+    const FigureSummary& figure) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto table = set.mixes.find(figure.name);
+    if (table == set.mixes.end())
+        return out;
+    for (int a : figure.animations)
+        for (int b : figure.animations) {
+            const std::string& from = set.animations[a].name;
+            const std::string& to = set.animations[b].name;
+            if (a == b || from == to)
+                continue;
+            bool named = false;
+            for (const QuibMixPair& pair : table->second.pairs)
+                named |= (pair.from == "*" || pair.from == from) && (pair.to == "*" || pair.to == to);
+            if (!named)
+                out.emplace_back(from, to);
+        }
+    return out;
+}
+
+// Each MIX line: animations the figure has, a time the target animation
+// can hold, a pair given once.
+void FileCheck::checkMixes()
+{
+    std::map<std::string, std::vector<const QuibMixPair*>> byFigure;
+    for (const auto& entry : set.mixes)
+        for (const QuibMixPair& pair : entry.second.pairs)
+            byFigure[entry.first].push_back(&pair);
+    for (auto& entry : byFigure) {
+        const std::string& figure = entry.first;
+        std::vector<const QuibMixPair*>& pairs = entry.second;
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const QuibMixPair* a, const QuibMixPair* b) { return a->line < b->line; });
+        std::map<std::pair<std::string, std::string>, int> seen;
+        for (const QuibMixPair* pair : pairs) {
+            const std::string what = "MIX," + pair->from + "," + pair->to;
+            const auto again = seen.emplace(std::make_pair(pair->from, pair->to), pair->line);
+            if (!again.second)
+                diagnostics.Add_Warning(pair->line, "MIX",
+                                        what + " is given again (the first is on line " +
+                                            std::to_string(again.first->second) +
+                                            "): the later one counts",
+                                        "mix again");
+            int index[2] = {-1, -1};
+            const std::string* names[2] = {&pair->from, &pair->to};
+            for (int side = 0; side < 2; side++) {
+                if (*names[side] == "*")
+                    continue;
+                const auto found = set.dictionary.find(figure + *names[side]);
+                if (found != set.dictionary.end()) {
+                    index[side] = found->second;
+                    continue;
+                }
+                diagnostics.Add_Warning(pair->line, "MIX",
+                                        what + " names animation " + quoted(*names[side]) +
+                                            ", which " +
+                                            (figure.empty() ? std::string("the empty figure name")
+                                                            : "figure " + quoted(figure)) +
+                                            " does not have",
+                                        "mix names no animation");
+            }
+            if (index[1] >= 0) {
+                const QuibAnimation& to = set.animations[index[1]];
+                const int ms = to.key_count > 0 ? to.times[to.key_count - 1] : 0;
+                if (pair->ms > ms)
+                    diagnostics.Add_Warning(
+                        pair->line, "MIX",
+                        what + " mixes for " + std::to_string(pair->ms) + " ms, longer than " +
+                            quoted(to.name) + " (" + std::to_string(ms) + " ms)" +
+                            (to.looping ? ": it loops before the mix is over"
+                                        : ": it ends before the mix is over"),
+                        "mix longer than its animation");
+            }
+        }
+    }
 }
 
 // Each animation a program asks for by figure and name must be there, or

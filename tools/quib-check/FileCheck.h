@@ -43,6 +43,15 @@ public:
     static long long Frames_Per_Play(const QuibMotion& set, int index, long long limit = 1000000,
                                      long long* steps = nullptr);
 
+    // The ordered pairs of the figure's animations whose switch takes the
+    // figure's default mix time: no MIX line names them, by name or "*".
+    // Empty for a figure without a mix table.
+    std::vector<std::pair<std::string, std::string>> Defaulting_Pairs(
+        const FigureSummary& figure) const;
+    // Parts that one of the two animations shows in some key and the other
+    // in none: over a mix between them they fade rather than move.
+    std::vector<int> One_Side_Parts(int from, int to) const;
+
     std::vector<Expectation> expected; // each missing one is an error
     std::string path;
     QuibMotion set;
@@ -59,6 +68,7 @@ private:
     void checkSheet();
     void checkText(const std::string& text, bool readable);
     void checkExpected();
+    void checkMixes();
     void checkNames();
     void checkTimes();
     void checkSlots();

@@ -655,3 +655,50 @@ TEST_F(QuibCheck, ExpectedAnimationsMustBeThere)
     for (const char* wrong : {"CiderSheet", "CiderSheet:", "CiderSheet:idle,,walk"})
         EXPECT_EQ(runCheck(dir.path(), {"--expect", wrong, COMMITTED}).status, 2) << wrong;
 }
+
+// The mix table and curves: what they name must be there and fit, a pair is
+// given once, control points stay within the span; --summary and --json
+// list the table, the pairs that fall back to the default and the curves.
+TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
+{
+    const std::string text =
+        edited({{4, "anims,2"},
+                {53, "K_POS,0,-16\nANIMATION_NAME,wave\nANIMATION_NUMBER,1\n"
+                     "ANIMATION_KEY_COUNT,2\nKEY,0\nTIME,0\nCURVE,BEZIER,-0.5,0,1.5,1\nPART,0\n"
+                     "ORDER,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,0\nKEY,1\nTIME,50\nPART,0\n"
+                     "ORDER,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,1\nMIX_DEFAULT,30\n"
+                     "MIX,idle,wave,100\nMIX,idle,wave,40\nMIX,idle,run,10"}});
+    const ProgramRun run = check(text, {"--summary"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& expected : {
+             std::string("anim.txt:59: CURVE: warning: control point x1 -0.5 is outside 0 to 1 in "
+                         "time: the loader moves it to 0"),
+             std::string("anim.txt:59: CURVE: warning: control point x2 1.5 is outside 0 to 1 in "
+                         "time: the loader moves it to 1"),
+             std::string("anim.txt:73: MIX: warning: MIX,idle,wave mixes for 100 ms, longer than "
+                         "\"wave\" (50 ms): it ends before the mix is over"),
+             std::string("anim.txt:74: MIX: warning: MIX,idle,wave is given again (the first is "
+                         "on line 73): the later one counts"),
+             std::string("anim.txt:75: MIX: warning: MIX,idle,run names animation \"run\", which "
+                         "figure \"sheet\" does not have"),
+             std::string("      key 0 to 1: BEZIER 0, 0, 1, 1"),
+             std::string("    mix default: 30 ms (line 72)"),
+             std::string("    mix \"idle\" to \"wave\": 40 ms (line 74), fading 1 (shown by one "
+                         "side only)"),
+             std::string("    mix \"wave\" to \"idle\": the default, 30 ms"),
+         })
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n"
+                                                                     << run.out;
+
+    const ProgramRun json = check(text, {"--json"});
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& figure = doc["files"][0]["figures"][0];
+    EXPECT_EQ(figure["mix"]["default_ms"], 30);
+    ASSERT_EQ(figure["mix"]["pairs"].size(), 3u);
+    EXPECT_EQ(figure["mix"]["pairs"][2]["to"], "run");
+    EXPECT_EQ(figure["mix"]["pairs"][1]["fading"], nlohmann::json::parse("[1]"));
+    EXPECT_EQ(figure["mix"]["defaulting"], nlohmann::json::parse("[[\"wave\", \"idle\"]]"));
+    EXPECT_EQ(figure["animations"][1]["curves"],
+              nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
+    EXPECT_EQ(figure["animations"][0]["curves"], nlohmann::json::array());
+}

@@ -51,6 +51,9 @@ constexpr Spec BODY[] = {
     {"K_VERT_OFF2", "dd"},
     {"K_VERT_OFF3", "dd"},
     {"K_VERT_OFF4", "dd"},
+    {"CURVE", "*"}, // its values depend on the kind: see checkCurve
+    {"MIX_DEFAULT", "i"},
+    {"MIX", "ssi"},
 };
 
 // Keywords of the first line and the header, for "did you mean".
@@ -190,6 +193,7 @@ struct SlotLines {
 struct KeyLines {
     int key = 0;
     int time = 0;
+    int curve = 0;
     std::vector<SlotLines> slots;
     bool written() const { return key != 0 || time != 0 || !slots.empty(); }
 };
@@ -233,6 +237,7 @@ private:
     }
     void eachLine();
     void checkValues(const Line& line, const char* keyword, const char* values);
+    void checkCurve(const Line& line);
     void checkInteger(const Line& line, size_t i);
     void checkDecimal(const Line& line, size_t i);
     void walkLine(const Line& line);
@@ -352,7 +357,10 @@ void Checker::eachLine()
             warn(line.number, f[0], message, "unknown keyword; the line is ignored");
             continue;
         }
-        checkValues(line, spec->name, spec->values);
+        if (f[0] == "CURVE")
+            checkCurve(line);
+        else
+            checkValues(line, spec->name, spec->values);
         walkLine(line);
     }
 }
@@ -390,6 +398,34 @@ void Checker::checkValues(const Line& line, const char* keyword, const char* val
         std::all_of(after.begin(), after.end(), isDigit) && isDigit(before.back()))
         message += " (a decimal comma? the decimal point is '.')";
     warn(line.number, keyword, message, "extra values");
+}
+
+// "CURVE,LINEAR", "CURVE,STEPPED" or "CURVE,BEZIER,X1,Y1,X2,Y2": the values
+// the kind reads, and control points that the loader moves into 0..1 in time.
+void Checker::checkCurve(const Line& line)
+{
+    const std::vector<std::string_view>& f = line.fields;
+    if (f.size() < 2)
+        return; // the loader's error
+    if (f[1] != "BEZIER") {
+        if (f[1] == "LINEAR" || f[1] == "STEPPED")
+            checkValues(line, "CURVE", "s");
+        return;
+    }
+    checkValues(line, "CURVE", "sdddd");
+    if (f.size() < 6 || cLocale == static_cast<locale_t>(0))
+        return;
+    for (size_t i : {size_t(2), size_t(4)}) {
+        float x = 0.0f;
+        if (quibfields::readDecimal(f[i], cLocale, x) != quibfields::NumberRead::Ok ||
+            (x >= 0.0f && x <= 1.0f))
+            continue;
+        warn(line.number, "CURVE",
+             std::string("control point x") + (i == 2 ? "1 " : "2 ") + number(x) +
+                 " is outside 0 to 1 in time: the loader moves it to " +
+                 (x < 0.0f ? "0" : "1") + " so that the curve stays a function of time",
+             "curve point outside");
+    }
 }
 
 void Checker::checkInteger(const Line& line, size_t i)
@@ -479,7 +515,7 @@ void Checker::walkLine(const Line& line)
         level = 4;
     else if (keyword == "KEY")
         level = 3;
-    else if (keyword == "TIME" || keyword == "PART")
+    else if (keyword == "TIME" || keyword == "PART" || keyword == "CURVE")
         level = 2;
     else if (indexIn(CHANNELS, CHANNEL_COUNT, keyword) >= 0)
         level = 1;
@@ -620,6 +656,16 @@ void Checker::walkLine(const Line& line)
                      "): is the KEY line of the next key missing?",
                  "key line again");
         K.time = L;
+        return;
+    }
+    if (keyword == "CURVE") {
+        if (K.curve != 0)
+            warn(L, keyword,
+                 "key " + std::to_string(currentKey) + " of \"" + echo(A.name) +
+                     "\" gets a second CURVE (the first is on line " + std::to_string(K.curve) +
+                     "); the later one counts",
+                 "key line again");
+        K.curve = L;
         return;
     }
     if (keyword == "PART") {

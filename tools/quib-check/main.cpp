@@ -117,6 +117,26 @@ std::string jsonNumber(float v)
     return text;
 }
 
+// "BEZIER 0.42, 0, 0.58, 1", "STEPPED", "LINEAR".
+std::string curveText(const KeyCurve& c)
+{
+    if (c.kind == KeyCurve::STEPPED)
+        return "STEPPED";
+    if (c.kind == KeyCurve::LINEAR)
+        return "LINEAR";
+    char text[128];
+    snprintf(text, sizeof text, "BEZIER %g, %g, %g, %g", static_cast<double>(c.x1),
+             static_cast<double>(c.y1), static_cast<double>(c.x2), static_cast<double>(c.y2));
+    return text;
+}
+
+// The index of the figure's animation of that name, -1 for none or "*".
+int animationIndex(const QuibMotion& set, const std::string& figure, const std::string& name)
+{
+    const auto found = set.dictionary.find(figure + name);
+    return name == "*" || found == set.dictionary.end() ? -1 : found->second;
+}
+
 void printProblems(const FileCheck& check)
 {
     for (const QuibDiagnostic& d : check.diagnostics.problems)
@@ -154,7 +174,34 @@ void printSummary(FileCheck& check)
                 frames < 0 ? "more than " + std::to_string(FRAME_LIMIT) : std::to_string(frames);
             printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n", A.name.c_str(),
                    A.key_count, ms, framesText.c_str(), A.looping ? "looping" : "not looping");
+            for (size_t k = 0; k + 1 < A.curves.size(); k++)
+                if (A.curves[k].kind != KeyCurve::LINEAR)
+                    printf("      key %zu to %zu: %s\n", k, k + 1, curveText(A.curves[k]).c_str());
         }
+        const auto table = set.mixes.find(figure.name);
+        if (table == set.mixes.end())
+            continue;
+        const QuibMixTable& mix = table->second;
+        if (mix.has_default)
+            printf("    mix default: %d ms (line %d)\n", mix.default_ms, mix.default_line);
+        else
+            printf("    mix default: none (a cut)\n");
+        for (const QuibMixPair& pair : mix.pairs) {
+            std::string fades;
+            for (int p : check.One_Side_Parts(animationIndex(set, figure.name, pair.from),
+                                              animationIndex(set, figure.name, pair.to)))
+                fades += (fades.empty() ? ", fading " : " ") + std::to_string(p);
+            printf("    mix \"%s\" to \"%s\": %d ms (line %d)%s\n", pair.from.c_str(),
+                   pair.to.c_str(), pair.ms, pair.line,
+                   fades.empty() ? "" : (fades + " (shown by one side only)").c_str());
+        }
+        const auto defaulting = check.Defaulting_Pairs(figure);
+        const std::string fallback =
+            mix.has_default ? "the default, " + std::to_string(mix.default_ms) + " ms"
+                            : std::string("no line and no default: a cut");
+        for (const auto& pair : defaulting)
+            printf("    mix \"%s\" to \"%s\": %s\n", pair.first.c_str(), pair.second.c_str(),
+                   fallback.c_str());
     }
 }
 
@@ -212,12 +259,53 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long
                 const int ms = A.key_count > 0 ? A.times[A.key_count - 1] : 0;
                 const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
                 printf("%s\n           {\"index\": %d, \"name\": %s, \"keys\": %d, "
-                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s}",
+                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s, \"curves\": [",
                        i == 0 ? "" : ",", a, jsonString(A.name).c_str(), A.key_count, ms,
                        frames < 0 ? "null" : std::to_string(frames).c_str(),
                        A.looping ? "true" : "false");
+                bool firstCurve = true;
+                for (size_t k = 0; k + 1 < A.curves.size(); k++) {
+                    const KeyCurve& c = A.curves[k];
+                    if (c.kind == KeyCurve::LINEAR)
+                        continue;
+                    printf("%s{\"key\": %zu, \"kind\": \"%s\"", firstCurve ? "" : ", ", k,
+                           c.kind == KeyCurve::STEPPED ? "STEPPED" : "BEZIER");
+                    if (c.kind == KeyCurve::BEZIER)
+                        printf(", \"points\": [%s, %s, %s, %s]", jsonNumber(c.x1).c_str(),
+                               jsonNumber(c.y1).c_str(), jsonNumber(c.x2).c_str(),
+                               jsonNumber(c.y2).c_str());
+                    printf("}");
+                    firstCurve = false;
+                }
+                printf("]}");
             }
-            printf("]}");
+            printf("],\n         \"mix\": ");
+            const auto table = set.mixes.find(figure.name);
+            if (table == set.mixes.end()) {
+                printf("null}");
+                continue;
+            }
+            const QuibMixTable& mix = table->second;
+            printf("{\"default_ms\": %s, \"pairs\": [",
+                   mix.has_default ? std::to_string(mix.default_ms).c_str() : "null");
+            for (size_t i = 0; i < mix.pairs.size(); i++) {
+                const QuibMixPair& pair = mix.pairs[i];
+                printf("%s{\"from\": %s, \"to\": %s, \"ms\": %d, \"line\": %d, \"fading\": [",
+                       i == 0 ? "" : ", ", jsonString(pair.from).c_str(),
+                       jsonString(pair.to).c_str(), pair.ms, pair.line);
+                const std::vector<int> fading =
+                    check.One_Side_Parts(animationIndex(set, figure.name, pair.from),
+                                         animationIndex(set, figure.name, pair.to));
+                for (size_t f = 0; f < fading.size(); f++)
+                    printf("%s%d", f == 0 ? "" : ", ", fading[f]);
+                printf("]}");
+            }
+            printf("], \"defaulting\": [");
+            const auto defaulting = check.Defaulting_Pairs(figure);
+            for (size_t i = 0; i < defaulting.size(); i++)
+                printf("%s[%s, %s]", i == 0 ? "" : ", ", jsonString(defaulting[i].first).c_str(),
+                       jsonString(defaulting[i].second).c_str());
+            printf("]}}");
         }
         printf("%s]\n    }", check.figures.empty() ? "" : "\n      ");
     }
