@@ -1,6 +1,7 @@
 // Single-line edits of the game's animation file: every edit that changes
 // what the game draws must get a diagnostic from the checker within one
-// line of the edit.
+// line of the edit, and the checker finds an error exactly when the game
+// would not start with the file.
 //
 // What the game draws is compared exactly rather than as pixels: the sheet
 // named, and for every frame of two plays of "idle", "walk" and "blink"
@@ -245,6 +246,12 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
                 add("drop a field", L, m, L - 1, L + 1);
             }
         }
+        if (text.rfind("SPRITESHEET_FILENAME,", 0) == 0) {
+            // A typo in the sheet's name: the game finds no such picture.
+            m = lines;
+            m[L - 1] = text.substr(0, text.size() - 1);
+            add("sheet name cut", L, m, L - 1, L + 1);
+        }
         if (L < n && sampled(lines, L, 7, stride)) {
             m.assign(lines.begin(), lines.begin() + L);
             add("cut after the line", L, m, L - 1, L + 1);
@@ -300,17 +307,25 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
     const std::vector<std::string> allowed = {};
 
     int changing = 0, caughtCount = 0, quietCount = 0;
-    std::vector<std::string> missed;
+    std::vector<std::string> missed, disagreements;
     for (const Mutation& m : mutations) {
         writeFile(path, joinLines(m.lines));
+        FileCheck check;
+        check.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
+        check.Run(path);
+        // The game refuses a file its loader refuses, and one whose sheet is
+        // not in images/ (where this copy stands beside the game's).
+        int errors = 0;
+        for (const QuibDiagnostic& d : check.diagnostics.problems)
+            errors += d.error && d.record != "Animation not found in dictionary.";
+        const bool refused = !check.loaded || check.diagnostics.sheet_file != "CiderSheet.png";
+        if ((errors > 0) != refused)
+            disagreements.push_back(m.kind + ":" + std::to_string(m.line));
         if (sameTrace(drawnTrace(path, frames), reference)) {
             quietCount++;
             continue;
         }
         changing++;
-        FileCheck check;
-        check.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
-        check.Run(path);
         if (caught(check, m)) {
             caughtCount++;
             continue;
@@ -329,4 +344,9 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
     for (const std::string& id : missed)
         list += "  " + id + "\n";
     EXPECT_TRUE(missed.empty()) << missed.size() << " edits change the picture uncaught:\n" << list;
+    std::string disagreeing;
+    for (const std::string& id : disagreements)
+        disagreeing += "  " + id + "\n";
+    EXPECT_TRUE(disagreements.empty())
+        << "quib-check and the game disagree on whether these start:\n" << disagreeing;
 }
