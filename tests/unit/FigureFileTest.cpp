@@ -91,9 +91,11 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
     };
     const std::string unexpected = "Unexpected first line while loading .TXT QuibMotion file: " + f;
     const Case cases[] = {
-        {"a bad line names its line and keyword", orderOutOfRange,
+        {"a bad line names its line and keyword",
+         orderOutOfRange,
          {f + ":16: ORDER: 3 is outside the figure's 1 slots"}},
-        {"every bad line, in line order", twoBadLines,
+        {"every bad line, in line order",
+         twoBadLines,
          {f + ":16: ORDER: 3 is outside the figure's 1 slots",
           f + ":18: K_ALPHA: value 'x' is not a number"}},
         {"a failure of the file's structure names its line too",
@@ -130,7 +132,7 @@ TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecoding
 {
     TempDir dir;
     const std::string f = dir.file("anim.txt");
-    const std::string sheet = dir.file("none.png");  // figureFile's sheet
+    const std::string sheet = dir.file("none.png"); // figureFile's sheet
     ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0644), 0);
     const struct {
         const char* what;
@@ -138,17 +140,24 @@ TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecoding
         std::string path;
         std::vector<std::string> lines;
     } cases[] = {
-        {"the file is a FIFO", [] {}, dir.file("fifo.txt"),
+        {"the file is a FIFO",
+         [] {},
+         dir.file("fifo.txt"),
          {dir.file("fifo.txt") + ":0: FILE: could not open file (" + dir.file("fifo.txt") +
           " is a FIFO, not a regular file)"}},
-        {"the sheet is a FIFO", [&] { mkfifo(sheet.c_str(), 0644); }, f,
+        {"the sheet is a FIFO",
+         [&] { mkfifo(sheet.c_str(), 0644); },
+         f,
          {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
-        {"the sheet is a folder", [&] { mkdir(sheet.c_str(), 0755); }, f,
+        {"the sheet is a folder",
+         [&] { mkdir(sheet.c_str(), 0755); },
+         f,
          {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
         {"the sheet declares 30000 x 30000 pixels",
-         [&] { writeFile(sheet, pngDeclaring(30000, 30000)); }, f,
+         [&] { writeFile(sheet, pngDeclaring(30000, 30000)); },
+         f,
          {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet +
           "\" does not load: Image is 30000 x 30000 pixels, larger than the GL_MAX_TEXTURE_SIZE "
           "of Mesa and most drivers (no driver asked) of 16384"}},

@@ -43,8 +43,8 @@ std::string shown(const std::string& text)
     std::string out;
     for (size_t i = 0; i < text.size(); i++) {
         const char c = text[i];
-        const bool opens = c == '\'' && !(i > 0 && isLetter(text[i - 1]) &&
-                                            i + 1 < text.size() && isLetter(text[i + 1]));
+        const bool opens = c == '\'' && !(i > 0 && isLetter(text[i - 1]) && i + 1 < text.size() &&
+                                          isLetter(text[i + 1]));
         const size_t close = opens ? text.find(c, i + 1) : std::string::npos;
         if (close == std::string::npos) {
             escape(out, c);

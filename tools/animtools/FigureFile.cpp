@@ -99,8 +99,7 @@ bool FigureFile::Load(const std::string& path, float scale)
     // What stops the load comes first on screen, then the sheet, which
     // quib-check counts as an error too (the game does not start without it).
     for (const QuibDiagnostic& d : diagnostics.problems)
-        if (d.error && message.empty() &&
-            !(d.line == 1 && d.keyword == diagnostics.sheet_keyword))
+        if (d.error && message.empty() && !(d.line == 1 && d.keyword == diagnostics.sheet_keyword))
             message = DiagnosticText::Line(path, d);
     if (message.empty() && !problems.empty())
         message = problems.front();

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <utility>
 
-
 #include "TextCheck.h"
 #include "anim/QuibClock.h"
 #include "base/RegularFile.h"
@@ -192,8 +191,8 @@ std::vector<int> FileCheck::One_Side_Parts(int from, int to) const
     return out;
 }
 
-std::vector<std::pair<std::string, std::string>> FileCheck::Defaulting_Pairs(
-    const FigureSummary& figure) const
+std::vector<std::pair<std::string, std::string>>
+FileCheck::Defaulting_Pairs(const FigureSummary& figure) const
 {
     std::vector<std::pair<std::string, std::string>> out;
     const auto table = set.mixes.find(figure.name);
@@ -207,7 +206,8 @@ std::vector<std::pair<std::string, std::string>> FileCheck::Defaulting_Pairs(
                 continue;
             bool named = false;
             for (const QuibMixPair& pair : table->second.pairs)
-                named |= (pair.from == "*" || pair.from == from) && (pair.to == "*" || pair.to == to);
+                named |=
+                    (pair.from == "*" || pair.from == from) && (pair.to == "*" || pair.to == to);
             if (!named)
                 out.emplace_back(from, to);
         }
@@ -259,13 +259,13 @@ void FileCheck::checkMixes()
                 const QuibAnimation& to = set.animations[index[1]];
                 const int ms = to.key_count > 0 ? to.times[to.key_count - 1] : 0;
                 if (pair->ms > ms)
-                    diagnostics.Add_Warning(
-                        pair->line, "MIX",
-                        what + " mixes for " + std::to_string(pair->ms) + " ms, longer than " +
-                            quoted(to.name) + " (" + std::to_string(ms) + " ms)" +
-                            (to.looping ? ": it loops before the mix is over"
-                                        : ": it ends before the mix is over"),
-                        "mix longer than its animation");
+                    diagnostics.Add_Warning(pair->line, "MIX",
+                                            what + " mixes for " + std::to_string(pair->ms) +
+                                                " ms, longer than " + quoted(to.name) + " (" +
+                                                std::to_string(ms) + " ms)" +
+                                                (to.looping ? ": it loops before the mix is over"
+                                                            : ": it ends before the mix is over"),
+                                            "mix longer than its animation");
             }
         }
     }
@@ -329,8 +329,7 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
 
 void FileCheck::checkSheet()
 {
-    sheet_loaded =
-        SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height, true);
+    sheet_loaded = SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height, true);
 }
 
 int FileCheck::slotsOf(const QuibAnimation& A) const

@@ -46,8 +46,8 @@ public:
     // The ordered pairs of the figure's animations whose switch takes the
     // figure's default mix time: no MIX line names them, by name or "*".
     // Empty for a figure without a mix table.
-    std::vector<std::pair<std::string, std::string>> Defaulting_Pairs(
-        const FigureSummary& figure) const;
+    std::vector<std::pair<std::string, std::string>>
+    Defaulting_Pairs(const FigureSummary& figure) const;
     // Parts that one of the two animations shows in some key and the other
     // in none: over a mix between them they fade rather than move.
     std::vector<int> One_Side_Parts(int from, int to) const;

@@ -138,8 +138,9 @@ std::string mistyped(const std::string& line, int variant)
     const size_t point = number.find('.');
     switch (variant % 4) {
     case 0: // a decimal comma (or a thousands comma in an integer)
-        changed = point != std::string::npos ? number.substr(0, point) + "," + number.substr(point + 1)
-                                             : number + ",5";
+        changed = point != std::string::npos
+                      ? number.substr(0, point) + "," + number.substr(point + 1)
+                      : number + ",5";
         break;
     case 1: // one point too many, or a fraction in an integer
         changed = point != std::string::npos ? number + ".3" : number + (decimal ? ".5.3" : ".7");
@@ -348,5 +349,6 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
     for (const std::string& id : disagreements)
         disagreeing += "  " + id + "\n";
     EXPECT_TRUE(disagreements.empty())
-        << "quib-check and the game disagree on whether these start:\n" << disagreeing;
+        << "quib-check and the game disagree on whether these start:\n"
+        << disagreeing;
 }

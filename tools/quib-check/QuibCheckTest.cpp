@@ -506,7 +506,8 @@ TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
          "anim.txt:5: BODY: warning: no SPRITESHEET_FILENAME line starts the body, so animation "
          "\"idle\" and the others are registered under the empty figure name"},
         {"cut short", cutShort,
-         "anim.txt:39: END: warning: the file ends inside animation \"idle\" after key 1 of its 3: is "
+         "anim.txt:39: END: warning: the file ends inside animation \"idle\" after key 1 of its 3: "
+         "is "
          "it cut short?"},
         {"cut before the animations", edited({}).substr(0, edited({}).find("ANIMATION_NAME")),
          "anim.txt:13: END: warning: the file ends before the animation its header declares: is it "
@@ -565,9 +566,11 @@ TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
 
     // What the loader ignores and the format reference allows is silent:
     // blank lines, comments, a one-shot that ends on a hold.
-    const ProgramRun quiet = check(
-        edited({{24, "K_POS,0,0\n\n   \nNOTE,the body bobs\nNOTE"}, {16, ""}, {48, "K_POS,0,2"}, {53, "K_POS,0,-14"}}),
-        {"--werror"});
+    const ProgramRun quiet = check(edited({{24, "K_POS,0,0\n\n   \nNOTE,the body bobs\nNOTE"},
+                                           {16, ""},
+                                           {48, "K_POS,0,2"},
+                                           {53, "K_POS,0,-14"}}),
+                                   {"--werror"});
     EXPECT_EQ(quiet.status, 0) << quiet.out;
     EXPECT_EQ(quiet.out, "");
 }
@@ -687,8 +690,7 @@ TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
                          "side only)"),
              std::string("    mix \"wave\" to \"idle\": the default, 30 ms"),
          })
-        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n"
-                                                                     << run.out;
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n" << run.out;
 
     const ProgramRun json = check(text, {"--json"});
     const nlohmann::json doc = nlohmann::json::parse(json.out);
@@ -698,7 +700,8 @@ TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
     EXPECT_EQ(figure["mix"]["pairs"][2]["to"], "run");
     EXPECT_EQ(figure["mix"]["pairs"][1]["fading"], nlohmann::json::parse("[1]"));
     EXPECT_EQ(figure["mix"]["defaulting"], nlohmann::json::parse("[[\"wave\", \"idle\"]]"));
-    EXPECT_EQ(figure["animations"][1]["curves"],
-              nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
+    EXPECT_EQ(
+        figure["animations"][1]["curves"],
+        nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
     EXPECT_EQ(figure["animations"][0]["curves"], nlohmann::json::array());
 }

@@ -65,20 +65,27 @@ constexpr std::string_view COMMENT = "NOTE";
 
 // Slot lines by channel; a channel's index is its place in the order the
 // game's file writes them, which is where a missing one is looked for.
-constexpr const char* CHANNELS[] = {"ORDER",       "NOT_ACTIVE",  "K_SCALE",     "K_ROT",
-                                    "K_POS",       "K_ALPHA",     "K_VERT_OFF1", "K_VERT_OFF2",
+constexpr const char* CHANNELS[] = {"ORDER",       "NOT_ACTIVE", "K_SCALE",     "K_ROT",
+                                    "K_POS",       "K_ALPHA",    "K_VERT_OFF1", "K_VERT_OFF2",
                                     "K_VERT_OFF3", "K_VERT_OFF4"};
 constexpr int CHANNEL_COUNT = 10;
 constexpr int NOT_ACTIVE = 1, SCALE = 2, ALPHA = 5;
 // What a slot keeps without the channel's line (Key's constructed values).
-constexpr const char* DEFAULTS[] = {
-    "the draw order 0", "", "the scale 0, 0 (the part shrinks to nothing)", "the rotation 0",
-    "the position 0, 0", "the alpha 0 (the part is not drawn)", "the offset 0, 0",
-    "the offset 0, 0", "the offset 0, 0", "the offset 0, 0"};
+constexpr const char* DEFAULTS[] = {"the draw order 0",
+                                    "",
+                                    "the scale 0, 0 (the part shrinks to nothing)",
+                                    "the rotation 0",
+                                    "the position 0, 0",
+                                    "the alpha 0 (the part is not drawn)",
+                                    "the offset 0, 0",
+                                    "the offset 0, 0",
+                                    "the offset 0, 0",
+                                    "the offset 0, 0"};
 
 // Part lines in the order the game's file writes them.
-constexpr const char* PART_LINES[] = {"PART_INDEX", "PART_NAME", "PART_RECTANGLE",
-                                      "LOCAL_POINTS_M1M2M3M4", "PART_PIVOT", "PART_PARENT"};
+constexpr const char* PART_LINES[] = {"PART_INDEX",     "PART_NAME",
+                                      "PART_RECTANGLE", "LOCAL_POINTS_M1M2M3M4",
+                                      "PART_PIVOT",     "PART_PARENT"};
 constexpr int PART_LINE_COUNT = 6;
 constexpr int RECTANGLE = 2, POINTS = 3;
 
@@ -170,10 +177,23 @@ int editDistance(const std::string& a, const std::string& b)
 // The numbers playback blends or switches for one slot of one key.
 std::vector<float> channelValues(const Key& K)
 {
-    return {static_cast<float>(K.part), static_cast<float>(K.order), K.active ? 1.0f : 0.0f,
-            K.scale.x, K.scale.y, K.rot, K.pos.x, K.pos.y, K.alpha,
-            K.vert_off[0].x, K.vert_off[0].y, K.vert_off[1].x, K.vert_off[1].y,
-            K.vert_off[2].x, K.vert_off[2].y, K.vert_off[3].x, K.vert_off[3].y};
+    return {static_cast<float>(K.part),
+            static_cast<float>(K.order),
+            K.active ? 1.0f : 0.0f,
+            K.scale.x,
+            K.scale.y,
+            K.rot,
+            K.pos.x,
+            K.pos.y,
+            K.alpha,
+            K.vert_off[0].x,
+            K.vert_off[0].y,
+            K.vert_off[1].x,
+            K.vert_off[1].y,
+            K.vert_off[2].x,
+            K.vert_off[2].y,
+            K.vert_off[3].x,
+            K.vert_off[3].y};
 }
 
 // The file's lines, as the loader cuts them.
@@ -259,7 +279,6 @@ private:
     std::vector<int> errorLines;
     int skipLevel = 0;
     bool skipPartLines = false;
-    int declaredParts = 0;
     int declaredAnimations = 0;
     std::string countKeyword[2] = {"NUM_PARTS", "NUM_ANIMATIONS"}; // as the file writes them
 
@@ -283,14 +302,14 @@ private:
 void Checker::eachLine()
 {
     LineReader reader{text};
-    std::string_view text;
+    std::string_view lineText;
     Line line;
-    while (reader.next(text)) {
+    while (reader.next(lineText)) {
         line.number = reader.number;
-        line.text = text;
+        line.text = lineText;
         line.fields.clear();
-        quibfields::splitFields(text, ',', 16, line.fields);
-        if (!blank(text))
+        quibfields::splitFields(lineText, ',', 16, line.fields);
+        if (!blank(lineText))
             lastLine = line.number;
         const std::vector<std::string_view>& f = line.fields;
         if (line.number == 1) {
@@ -299,9 +318,8 @@ void Checker::eachLine()
             if (combined) {
                 checkValues(line, "COMBO_FILENAME", "s**ii");
                 int value = 0;
-                if (f.size() > 5 && quibfields::readInteger(f[4], value) == quibfields::NumberRead::Ok)
-                    declaredParts = value;
-                if (f.size() > 5 && quibfields::readInteger(f[5], value) == quibfields::NumberRead::Ok)
+                if (f.size() > 5 &&
+                    quibfields::readInteger(f[5], value) == quibfields::NumberRead::Ok)
                     declaredAnimations = value;
             } else if (!f.empty() && f[0] == "SPRITESHEET_FILENAME") {
                 checkValues(line, "SPRITESHEET_FILENAME", "s");
@@ -314,12 +332,13 @@ void Checker::eachLine()
             if (f.empty())
                 continue;
             const std::string keyword(f[0]);
-            const bool known = bodySpec(keyword) != nullptr ||
-                               indexIn(HEADER, 3, keyword) >= 0;
+            const bool known = bodySpec(keyword) != nullptr || indexIn(HEADER, 3, keyword) >= 0;
             if (known && keyword != HEADER[h])
                 warn(line.number, keyword,
                      "line " + std::to_string(line.number) + " is read as the " +
-                         (h == 0 ? "part count" : h == 1 ? "root index" : "animation count") +
+                         (h == 0   ? "part count"
+                          : h == 1 ? "root index"
+                                   : "animation count") +
                          " whatever its keyword: " + keyword + " here means a header line is " +
                          "missing, repeated or out of place",
                      "header out of place");
@@ -327,23 +346,23 @@ void Checker::eachLine()
             int value = 0;
             if (h != 1)
                 countKeyword[h / 2] = echo(f[0]);
-            if (f.size() > 1 && quibfields::readInteger(f[1], value) == quibfields::NumberRead::Ok) {
-                if (h == 0)
-                    declaredParts = value;
+            if (f.size() > 1 &&
+                quibfields::readInteger(f[1], value) == quibfields::NumberRead::Ok) {
                 if (h == 2)
                     declaredAnimations = value;
             }
             continue;
         }
         if (f.empty()) {
-            if (blank(text) || text == COMMENT)
+            if (blank(lineText) || lineText == COMMENT)
                 continue;
-            const std::string keyword =
-                bodySpec(text) != nullptr ? std::string(text) : TextCheck::Nearest_Keyword(text);
+            const std::string keyword = bodySpec(lineText) != nullptr
+                                            ? std::string(lineText)
+                                            : TextCheck::Nearest_Keyword(lineText);
             std::string message = "line has no comma and is ignored";
             if (!keyword.empty())
                 message += ": " + keyword + " is read only with a comma after it";
-            warn(line.number, text, message, "no comma");
+            warn(line.number, lineText, message, "no comma");
             continue;
         }
         const Spec* spec = bodySpec(f[0]);
@@ -380,7 +399,8 @@ void Checker::checkValues(const Line& line, const char* keyword, const char* val
         else if (kind == 'f' && !f[i].empty() && f[i] != "1")
             warn(line.number, keyword,
                  std::string(keyword) + "," + echo(f[i]) +
-                     (std::strcmp(keyword, "LOOPING") == 0 ? " still loops" : " still hides the slot") +
+                     (std::strcmp(keyword, "LOOPING") == 0 ? " still loops"
+                                                           : " still hides the slot") +
                      ": the value is not read, the line alone counts",
                  "flag value");
     }
@@ -422,8 +442,8 @@ void Checker::checkCurve(const Line& line)
             continue;
         warn(line.number, "CURVE",
              std::string("control point x") + (i == 2 ? "1 " : "2 ") + number(x) +
-                 " is outside 0 to 1 in time: the loader moves it to " +
-                 (x < 0.0f ? "0" : "1") + " so that the curve stays a function of time",
+                 " is outside 0 to 1 in time: the loader moves it to " + (x < 0.0f ? "0" : "1") +
+                 " so that the curve stays a function of time",
              "curve point outside");
     }
 }
@@ -566,9 +586,8 @@ void Checker::walkLine(const Line& line)
         PartLines& P = parts[currentPart];
         if (P.line[partLine] != 0 && partLine != 4)
             warn(L, keyword,
-                 "part " + std::to_string(currentPart) + " gets a second " +
-                     PART_LINES[partLine] + " (the first is on line " +
-                     std::to_string(P.line[partLine]) +
+                 "part " + std::to_string(currentPart) + " gets a second " + PART_LINES[partLine] +
+                     " (the first is on line " + std::to_string(P.line[partLine]) +
                      "): is the PART_INDEX line of the next part missing?",
                  "part line again");
         P.line[partLine] = L;
@@ -591,8 +610,9 @@ void Checker::walkLine(const Line& line)
             warn(L, keyword,
                  "animation " + std::to_string(animations.size()) +
                      " has no ANIMATION_NAME line of its own, so it is named " +
-                     (animationName.empty() ? std::string("\"\"")
-                                            : "\"" + echo(animationName) + "\" like the one before"),
+                     (animationName.empty()
+                          ? std::string("\"\"")
+                          : "\"" + echo(animationName) + "\" like the one before"),
                  "animation without a name");
         nameUnused = false;
         animations.push_back(std::move(A));
@@ -609,8 +629,10 @@ void Checker::walkLine(const Line& line)
             return;
         if (A.count_line != 0)
             warn(L, keyword,
-                 "animation \"" + echo(A.name) + "\" gets a second ANIMATION_KEY_COUNT (the first "
-                 "is on line " + std::to_string(A.count_line) +
+                 "animation \"" + echo(A.name) +
+                     "\" gets a second ANIMATION_KEY_COUNT (the first "
+                     "is on line " +
+                     std::to_string(A.count_line) +
                      "): is an ANIMATION_NUMBER line missing before it?",
                  "animation line again");
         A.count_line = L;
@@ -626,7 +648,8 @@ void Checker::walkLine(const Line& line)
         if (A.looping != 0)
             warn(L, keyword,
                  "animation \"" + echo(A.name) + "\" gets a second LOOPING (the first is on line " +
-                     std::to_string(A.looping) + "): is an ANIMATION_NUMBER line missing before it?",
+                     std::to_string(A.looping) +
+                     "): is an ANIMATION_NUMBER line missing before it?",
                  "animation line again");
         A.looping = L;
         return;
@@ -727,7 +750,8 @@ void Checker::run(bool loaded)
     // count larger than its lines: lines lost at its end would have met it.
     bool countBeyondLines = false;
     for (const QuibDiagnostic& p : d.problems)
-        countBeyondLines |= p.error && p.message.find("data lines of the file") != std::string::npos;
+        countBeyondLines |=
+            p.error && p.message.find("data lines of the file") != std::string::npos;
     if (loaded || countBeyondLines)
         checkEnd();
     if (!loaded)
@@ -774,9 +798,9 @@ void Checker::checkParts()
     }
     if (undefined > 0)
         warn(combined ? 1 : 2, combined ? "COMBO_FILENAME" : countKeyword[0],
-             std::to_string(parts.size()) + " parts are declared but " +
-                 std::to_string(undefined) + " have no PART_INDEX line (the first is part " +
-                 std::to_string(first) + "): they have no rectangle and draw nothing",
+             std::to_string(parts.size()) + " parts are declared but " + std::to_string(undefined) +
+                 " have no PART_INDEX line (the first is part " + std::to_string(first) +
+                 "): they have no rectangle and draw nothing",
              "parts never defined");
     const int started = static_cast<int>(animations.size());
     if (declaredAnimations > started)
@@ -812,8 +836,7 @@ void Checker::checkAnimations()
         if (A.count_line != 0 && firstMissing >= 0)
             warn(A.count_line, "ANIMATION_KEY_COUNT",
                  "animation " + label + " has " + std::to_string(A.keys.size()) + " keys but " +
-                     std::to_string(written) + " are written: key " +
-                     std::to_string(firstMissing) +
+                     std::to_string(written) + " are written: key " + std::to_string(firstMissing) +
                      " has no lines, so it stays at 0 ms and shows nothing",
                  "keys never written");
         // Channels a slot's key leaves at their defaults: scale and alpha
@@ -941,8 +964,7 @@ void Checker::checkSwaps()
             const QuibAnimation& Q = set.animations[where->animation];
             const Key& KP = Q.keys[where->slotOfPart[p]][where->key];
             const Key& KQ = Q.keys[where->slotOfPart[q]][where->key];
-            const bool samePlace =
-                KP.pos == KQ.pos && set.parts[p].parent == set.parts[q].parent;
+            const bool samePlace = KP.pos == KQ.pos && set.parts[p].parent == set.parts[q].parent;
             if (!samePlace && (onlyP == 0 || onlyQ == 0))
                 continue;
             const AnimationLines& A = animations[where->animation];
@@ -1012,15 +1034,14 @@ void Checker::checkEnd()
     if (!where.empty())
         message = "the file ends inside " + where;
     else if (declaredAnimations > started)
-        message = started == 0
-                      ? (declaredAnimations == 1
-                             ? std::string("the file ends before the animation its header declares")
-                             : "the file ends before any of the " +
-                                   std::to_string(declaredAnimations) +
-                                   " animations its header declares")
-                               : "the file ends after " + std::to_string(started) + " of the " +
-                                     std::to_string(declaredAnimations) +
-                                     " animations its header declares";
+        message =
+            started == 0
+                ? (declaredAnimations == 1
+                       ? std::string("the file ends before the animation its header declares")
+                       : "the file ends before any of the " + std::to_string(declaredAnimations) +
+                             " animations its header declares")
+                : "the file ends after " + std::to_string(started) + " of the " +
+                      std::to_string(declaredAnimations) + " animations its header declares";
     if (message.empty())
         return;
     warn(lastLine, "END", message + ": is it cut short?", "cut short");

@@ -196,9 +196,9 @@ void printSummary(FileCheck& check)
                    fades.empty() ? "" : (fades + " (shown by one side only)").c_str());
         }
         const auto defaulting = check.Defaulting_Pairs(figure);
-        const std::string fallback =
-            mix.has_default ? "the default, " + std::to_string(mix.default_ms) + " ms"
-                            : std::string("no line and no default: a cut");
+        const std::string fallback = mix.has_default
+                                         ? "the default, " + std::to_string(mix.default_ms) + " ms"
+                                         : std::string("no line and no default: a cut");
         for (const auto& pair : defaulting)
             printf("    mix \"%s\" to \"%s\": %s\n", pair.first.c_str(), pair.second.c_str(),
                    fallback.c_str());
