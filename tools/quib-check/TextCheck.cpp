@@ -142,23 +142,17 @@ bool blank(std::string_view line)
     return std::all_of(line.begin(), line.end(), isSpace);
 }
 
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+// Longest word compared with the keywords.
+constexpr size_t WORD = 40;
 
 // Edits (insert, delete, change, swap of neighbours) from a to b, counted up
-// to 3.
-int editDistance(const std::string& a, const std::string& b)
+// to 3 (3 also for words longer than WORD).
+int editDistance(std::string_view a, std::string_view b)
 {
     const size_t n = a.size(), m = b.size();
-    if ((n > m ? n - m : m - n) > 2)
+    if ((n > m ? n - m : m - n) > 2 || n > WORD || m > WORD)
         return 3;
-    std::vector<std::vector<int>> d(n + 1, std::vector<int>(m + 1));
+    int d[WORD + 1][WORD + 1];
     for (size_t i = 0; i <= n; i++)
         d[i][0] = static_cast<int>(i);
     for (size_t j = 0; j <= m; j++)
@@ -251,9 +245,14 @@ public:
     void run(bool loaded);
 
 private:
-    void warn(int line, std::string_view keyword, const std::string& message, const char* kind)
+    // Copies nothing for a warning that is only counted (see
+    // QuibDiagnostics::LISTED_PER_KIND): a file may repeat one on every line.
+    void warn(int line, std::string_view keyword, std::string_view message, const char* kind)
     {
-        d.Add_Warning(line, echo(keyword), message, kind);
+        if (keyword.size() <= ECHO)
+            d.Add_Warning(line, keyword, message, kind);
+        else
+            d.Add_Warning(line, echo(keyword), message, kind);
     }
     void eachLine();
     void checkValues(const Line& line, const char* keyword, const char* values);
@@ -359,21 +358,26 @@ void Checker::eachLine()
             const std::string keyword = bodySpec(lineText) != nullptr
                                             ? std::string(lineText)
                                             : TextCheck::Nearest_Keyword(lineText);
-            std::string message = "line has no comma and is ignored";
-            if (!keyword.empty())
-                message += ": " + keyword + " is read only with a comma after it";
-            warn(line.number, lineText, message, "no comma");
+            const char* const ignored = "line has no comma and is ignored";
+            if (keyword.empty())
+                warn(line.number, lineText, ignored, "no comma");
+            else
+                warn(line.number, lineText,
+                     std::string(ignored) + ": " + keyword + " is read only with a comma after it",
+                     "no comma");
             continue;
         }
         const Spec* spec = bodySpec(f[0]);
         if (spec == nullptr) {
             if (f[0] == COMMENT)
                 continue;
+            const char* const unknown = "unknown keyword; the line is ignored";
             const std::string near = TextCheck::Nearest_Keyword(f[0]);
-            std::string message = "unknown keyword; the line is ignored";
-            if (!near.empty())
-                message += " (did you mean " + near + "?)";
-            warn(line.number, f[0], message, "unknown keyword; the line is ignored");
+            if (near.empty())
+                warn(line.number, f[0], unknown, unknown);
+            else
+                warn(line.number, f[0], std::string(unknown) + " (did you mean " + near + "?)",
+                     unknown);
             continue;
         }
         if (f[0] == "CURVE")
@@ -1073,9 +1077,13 @@ void TextCheck::Run(std::string_view text, const QuibMotion& set, bool loaded,
 
 std::string TextCheck::Nearest_Keyword(std::string_view word)
 {
-    if (word.size() < 3 || word.size() > 40)
+    if (word.size() < 3 || word.size() > WORD)
         return std::string(); // two edits make any short word a keyword
-    const std::string upperWord = upper(word);
+    char upper[WORD];
+    for (size_t i = 0; i < word.size(); i++)
+        upper[i] =
+            word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+    const std::string_view upperWord(upper, word.size());
     std::string best;
     int bestDistance = 3;
     auto consider = [&](const char* name) {
