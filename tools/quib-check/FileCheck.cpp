@@ -33,6 +33,13 @@ std::string number(float v)
     return text;
 }
 
+// Whether key k has any line; a key the count declares but the file never
+// writes is reported once, at the count line (TextCheck).
+bool written(const QuibDiagnostics::AnimationLines& L, int k)
+{
+    return L.key[k] != 0 || L.time[k] != 0 || L.slots_listed[k] != 0;
+}
+
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
@@ -387,7 +394,7 @@ void FileCheck::checkTimes()
                                     "late start");
         }
         for (int k = 1; k < A.key_count; k++) {
-            if (A.times[k] > A.times[k - 1])
+            if (A.times[k] > A.times[k - 1] || !written(L, k))
                 continue;
             const int line = lineOf(k, keyword);
             diagnostics.Add_Warning(line, keyword,
@@ -424,7 +431,7 @@ void FileCheck::checkSlots()
         if (listedEverywhere == listedSomewhere)
             continue;
         for (int k = 0; k < A.key_count; k++) {
-            if (L.slots_listed[k] >= listedSomewhere)
+            if (L.slots_listed[k] >= listedSomewhere || !written(L, k))
                 continue;
             diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
                                     L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER",
@@ -569,7 +576,7 @@ void FileCheck::checkLoops()
         const QuibAnimation& A = set.animations[a];
         const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
         const int n = A.key_count;
-        if (!A.looping || n < 2)
+        if (!A.looping || n < 2 || !written(L, n - 1))
             continue;
         const int slots = slotsOf(A);
         int jumps = 0;

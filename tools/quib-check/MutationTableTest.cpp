@@ -36,6 +36,14 @@ const char* const FIGURE = "CiderSheet";
 const char* const ANIMATIONS[] = {"idle", "walk", "blink"};
 // The game's rescale: 0.86 adapted to its 1024 x 768 window.
 const glm::vec2 RESCALE(1.1008f, 1.1008f);
+// Under the address sanitizer each edit costs about ten times as much: there
+// the table is a sample of every eleventh edit, enough for what the
+// sanitizers look for; the share is measured by the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t EVERY = 11;
+#else
+constexpr size_t EVERY = 1;
+#endif
 
 std::vector<std::string> splitLines(const std::string& text)
 {
@@ -309,7 +317,8 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
 
     int changing = 0, caughtCount = 0, quietCount = 0;
     std::vector<std::string> missed, disagreements;
-    for (const Mutation& m : mutations) {
+    for (size_t i = 0; i < mutations.size(); i += EVERY) {
+        const Mutation& m = mutations[i];
         writeFile(path, joinLines(m.lines));
         FileCheck check;
         check.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
@@ -339,7 +348,7 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
             missed.push_back(id + " (" + original[m.line - 1] + ")");
     }
     printf("%zu edits, %d change what the game draws, %d of them caught (%.1f %%), %d do not\n",
-           mutations.size(), changing, caughtCount,
+           (mutations.size() + EVERY - 1) / EVERY, changing, caughtCount,
            changing > 0 ? 100.0 * caughtCount / changing : 100.0, quietCount);
     std::string list;
     for (const std::string& id : missed)

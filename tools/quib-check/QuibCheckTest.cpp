@@ -506,9 +506,8 @@ TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
          "anim.txt:5: BODY: warning: no SPRITESHEET_FILENAME line starts the body, so animation "
          "\"idle\" and the others are registered under the empty figure name"},
         {"cut short", cutShort,
-         "anim.txt:39: END: warning: the file ends inside animation \"idle\" after key 1 of its 3: "
-         "is "
-         "it cut short?"},
+         "anim.txt:39: END: warning: the file ends inside animation \"idle\" after key 1 of its 3 "
+         "keys: is it cut short?"},
         {"cut before the animations", edited({}).substr(0, edited({}).find("ANIMATION_NAME")),
          "anim.txt:13: END: warning: the file ends before the animation its header declares: is it "
          "cut short?"},

@@ -1016,7 +1016,7 @@ void Checker::checkEnd()
             where = "animation \"" + echo(A.name) + "\" before its ANIMATION_KEY_COUNT";
         } else if (lastWritten >= 0 && lastWritten + 1 < static_cast<int>(A.keys.size())) {
             where = "animation \"" + echo(A.name) + "\" after key " + std::to_string(lastWritten) +
-                    " of its " + std::to_string(A.keys.size());
+                    " of its " + std::to_string(A.keys.size()) + " keys";
         } else if (lastWritten >= 0) {
             const KeyLines& K = A.keys[lastWritten];
             bool shortSlot = K.slots.size() < slots;
