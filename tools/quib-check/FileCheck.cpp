@@ -97,13 +97,17 @@ bool FileCheck::Run(const std::string& path)
 
     // The text is read once more for the checks made on its lines; those
     // lines' warnings come from there instead of from the loader.
+    // It is let go while the loader holds its own copy, and read again.
     std::string text;
-    const bool readable =
+    bool readable =
         RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) == RegularFile::Result::Read;
     diagnostics.silent_lines = readable ? TextCheck::Own_Lines(text) : std::vector<int>();
+    std::string().swap(text);
 
     // Lengths are checked as the file gives them, in design pixels.
     loaded = set.Load_TXT(path, glm::vec2(1.0f), &diagnostics);
+    readable = readable && RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) ==
+                               RegularFile::Result::Read;
     if (!diagnostics.sheet_keyword.empty())
         checkSheet();
     if (loaded) {

@@ -619,6 +619,11 @@ void Checker::walkLine(const Line& line)
                           : "\"" + echo(animationName) + "\" like the one before"),
                  "animation without a name");
         nameUnused = false;
+        // Sized once for the count the header declares (no more than the
+        // file has lines for), so that the list does not grow by copies.
+        if (animations.empty())
+            animations.reserve(static_cast<size_t>(std::clamp<long long>(
+                declaredAnimations, 1, static_cast<long long>(text.size() / 16) + 1)));
         animations.push_back(std::move(A));
         currentKey = 0;
         currentSlot = -1;
@@ -916,10 +921,12 @@ void Checker::checkAnimations()
 // them has.
 void Checker::checkSwaps()
 {
+    // Per key (one row of `parts` entries): the slot that shows each part,
+    // -1 for none.
     struct Shown {
         size_t animation;
         int key;
-        std::vector<int> slotOfPart; // -1: not shown
+        const int* slotOfPart;
     };
     for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++) {
         const QuibAnimation& Q = set.animations[a];
@@ -930,22 +937,27 @@ void Checker::checkSwaps()
     long long keys = 0;
     for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++)
         keys += set.animations[a].key_count;
-    if (parts <= 0 || keys * parts * parts > 20000000LL)
+    // Bounded work, and at most an int of table for two bytes of the file.
+    if (parts < 2 || keys * parts * parts > 20000000LL ||
+        keys * parts > static_cast<long long>(text.size() / 2))
         return;
+    std::vector<int> table(static_cast<size_t>(keys * parts), -1);
     std::vector<Shown> shown;
+    shown.reserve(static_cast<size_t>(keys));
     std::vector<int> timesShown(static_cast<size_t>(parts), 0);
+    size_t row = 0;
     for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++) {
         const QuibAnimation& Q = set.animations[a];
-        for (int k = 0; k < Q.key_count; k++) {
-            Shown S{a, k, std::vector<int>(static_cast<size_t>(parts), -1)};
+        for (int k = 0; k < Q.key_count; k++, row++) {
+            int* slotOfPart = table.data() + row * static_cast<size_t>(parts);
             for (size_t s = 0; s < Q.keys.size(); s++) {
                 const Key& K = Q.keys[s][k];
-                if (K.active && K.part >= 0 && K.part < parts && S.slotOfPart[K.part] < 0) {
-                    S.slotOfPart[K.part] = static_cast<int>(s);
+                if (K.active && K.part >= 0 && K.part < parts && slotOfPart[K.part] < 0) {
+                    slotOfPart[K.part] = static_cast<int>(s);
                     timesShown[K.part]++;
                 }
             }
-            shown.push_back(std::move(S));
+            shown.push_back(Shown{a, k, slotOfPart});
         }
     }
     for (int p = 0; p < parts; p++) {
