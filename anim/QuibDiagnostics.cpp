@@ -52,6 +52,8 @@ void QuibDiagnostics::Add_Warning(int line, std::string_view keyword, std::strin
 void QuibDiagnostics::Add_Warning(int line, std::string_view keyword, std::string_view message,
                                   std::string_view kind)
 {
+    if (std::binary_search(silent_lines.begin(), silent_lines.end(), line))
+        return;
     const int k = kindIndex(kind);
     Kind& K = kinds[k];
     warnings++;

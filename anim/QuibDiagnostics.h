@@ -46,7 +46,8 @@ public:
     // Warnings of one kind listed in `problems` at most.
     static constexpr int LISTED_PER_KIND = 20;
 
-    // Forgets everything but load_sheet; Load_TXT calls it first.
+    // Forgets everything but load_sheet and silent_lines; Load_TXT calls it
+    // first.
     void Clear();
     void Add_Error(int line, const std::string& keyword, const std::string& message,
                    const std::string& record);
@@ -71,6 +72,9 @@ public:
     // a current GL context; a sheet that fails is reported as in the game).
     // Off: only sheet_file and sheet_path are set.
     bool load_sheet = false;
+    // Lines, in rising order, whose warnings are dropped: a checker that
+    // reports those lines in its own words lists them here before the load.
+    std::vector<int> silent_lines;
 
     std::vector<QuibDiagnostic> problems;
     bool body_read = false;       // the header was good and every body line was read

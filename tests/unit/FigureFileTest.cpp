@@ -35,7 +35,7 @@ std::string figureFile(int keys, bool looping)
 }
 
 // The lines quib-check prints for `path` that the tools report too: its
-// errors, and its warning about a sheet that does not load.
+// errors, a sheet that does not load among them.
 std::vector<std::string> checkerLines(const std::string& path)
 {
     FileCheck check;
@@ -69,7 +69,7 @@ TEST(FigureFile, NamesTheFiguresOfACombinedFileAndLooksForTheSheetBesideOrAbove)
     EXPECT_EQ(file.sheetPath, dir.file("images/animation/../all.png")) << "found in the parent";
     EXPECT_FALSE(file.sheetLoaded);
     const std::string path = dir.file("images/animation/two.txt");
-    EXPECT_EQ(file.message, path + ":1: COMBO_FILENAME: warning: sheet \"" +
+    EXPECT_EQ(file.message, path + ":1: COMBO_FILENAME: sheet \"" +
                                 dir.file("images/animation/../all.png") +
                                 "\" does not load: Unsupported image format");
     EXPECT_EQ(file.problems, checkerLines(path)) << "as quib-check says it";
@@ -91,9 +91,11 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
     };
     const std::string unexpected = "Unexpected first line while loading .TXT QuibMotion file: " + f;
     const Case cases[] = {
-        {"a bad line names its line and keyword", orderOutOfRange,
+        {"a bad line names its line and keyword",
+         orderOutOfRange,
          {f + ":16: ORDER: 3 is outside the figure's 1 slots"}},
-        {"every bad line, in line order", twoBadLines,
+        {"every bad line, in line order",
+         twoBadLines,
          {f + ":16: ORDER: 3 is outside the figure's 1 slots",
           f + ":18: K_ALPHA: value 'x' is not a number"}},
         {"a failure of the file's structure names its line too",
@@ -115,7 +117,7 @@ TEST(FigureFile, FailuresReadAsQuibCheckPrintsThem)
         quiet.stop();
         std::vector<std::string> errors;
         for (const std::string& line : file.problems)
-            if (line.find(": warning: sheet ") == std::string::npos)
+            if (line.find(":1: SPRITESHEET_FILENAME: sheet ") == std::string::npos)
                 errors.push_back(line);
         EXPECT_EQ(errors, c.lines) << c.what;
         EXPECT_EQ(file.message, c.lines.front()) << c.what << ": the first error comes first";
@@ -130,7 +132,7 @@ TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecoding
 {
     TempDir dir;
     const std::string f = dir.file("anim.txt");
-    const std::string sheet = dir.file("none.png");  // figureFile's sheet
+    const std::string sheet = dir.file("none.png"); // figureFile's sheet
     ASSERT_EQ(mkfifo(dir.file("fifo.txt").c_str(), 0644), 0);
     const struct {
         const char* what;
@@ -138,18 +140,27 @@ TEST(FigureFile, WhatIsNoRegularFileOrTooLargeIsReportedWithoutOpeningOrDecoding
         std::string path;
         std::vector<std::string> lines;
     } cases[] = {
-        {"the file is a FIFO", [] {}, dir.file("fifo.txt"),
-         {dir.file("fifo.txt") + ":0: FILE: could not open file"}},
-        {"the sheet is a FIFO", [&] { mkfifo(sheet.c_str(), 0644); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+        {"the file is a FIFO",
+         [] {},
+         dir.file("fifo.txt"),
+         {dir.file("fifo.txt") + ":0: FILE: could not open file (" + dir.file("fifo.txt") +
+          " is a FIFO, not a regular file)"}},
+        {"the sheet is a FIFO",
+         [&] { mkfifo(sheet.c_str(), 0644); },
+         f,
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
-        {"the sheet is a folder", [&] { mkdir(sheet.c_str(), 0755); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet + "\" does not load: Couldn't open " +
+        {"the sheet is a folder",
+         [&] { mkdir(sheet.c_str(), 0755); },
+         f,
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet + "\" does not load: Couldn't open " +
           sheet + ": not a regular file"}},
         {"the sheet declares 30000 x 30000 pixels",
-         [&] { writeFile(sheet, pngDeclaring(30000, 30000)); }, f,
-         {f + ":1: SPRITESHEET_FILENAME: warning: sheet \"" + sheet +
-          "\" does not load: Image is 30000 x 30000 pixels, larger than the limit of 16384"}},
+         [&] { writeFile(sheet, pngDeclaring(30000, 30000)); },
+         f,
+         {f + ":1: SPRITESHEET_FILENAME: sheet \"" + sheet +
+          "\" does not load: Image is 30000 x 30000 pixels, larger than the GL_MAX_TEXTURE_SIZE "
+          "of Mesa and most drivers (no driver asked) of 16384"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

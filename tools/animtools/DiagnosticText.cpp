@@ -1,7 +1,111 @@
 #include "tools/animtools/DiagnosticText.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Longest value between single quotes shown in full.
+constexpr size_t QUOTED = 40;
+
+void escape(std::string& out, char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u == '\r') {
+        out += "\\r";
+    } else if (u == '\t') {
+        out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+        const char hex[] = "0123456789abcdef";
+        out += "\\x";
+        out += hex[u >> 4];
+        out += hex[u & 15];
+    } else {
+        out += c;
+    }
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Control bytes (a NUL, a carriage return) shown as escapes, not printed raw
+// or cutting the line; a value in single quotes longer than QUOTED cut with
+// "..." (names and paths, in double quotes, are shown whole). An apostrophe
+// between letters ("the figure's") opens no quote.
+std::string shown(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        const bool opens = c == '\'' && !(i > 0 && isLetter(text[i - 1]) && i + 1 < text.size() &&
+                                          isLetter(text[i + 1]));
+        const size_t close = opens ? text.find(c, i + 1) : std::string::npos;
+        if (close == std::string::npos) {
+            escape(out, c);
+            continue;
+        }
+        const size_t shownEnd = std::min(close, i + 1 + QUOTED);
+        out += c;
+        for (size_t k = i + 1; k < shownEnd; k++)
+            escape(out, text[k]);
+        if (shownEnd < close)
+            out += "...";
+        out += c;
+        i = close;
+    }
+    return out;
+}
+
+// Why a path the loader could not read is not a readable file; "" when
+// nothing more can be said.
+std::string whyUnreadable(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ELOOP)
+            return "is a symlink loop: its links lead back to themselves";
+        if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            return "is a symlink to a file that does not exist";
+        if (errno == EACCES)
+            return "cannot be reached: a folder on the way may not be searched";
+        return std::string();
+    }
+    if (S_ISDIR(info.st_mode))
+        return "is a directory, not a file";
+    if (S_ISFIFO(info.st_mode))
+        return "is a FIFO, not a regular file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "is a device, not a regular file";
+    if (S_ISSOCK(info.st_mode))
+        return "is a socket, not a regular file";
+    if (access(path.c_str(), R_OK) != 0)
+        return std::string("cannot be read: ") + strerror(errno);
+    return std::string();
+}
+
+} // namespace
+
+std::string DiagnosticText::Message(const std::string& path, const QuibDiagnostic& problem)
+{
+    if (!problem.error || problem.line != 0 || problem.keyword != "FILE" ||
+        (problem.message != "could not open file" &&
+         problem.message.rfind("File not found", 0) != 0))
+        return problem.message;
+    const std::string why = whyUnreadable(path);
+    return why.empty() ? problem.message : problem.message + " (" + path + " " + why + ")";
+}
+
 std::string DiagnosticText::Line(const std::string& path, const QuibDiagnostic& problem)
 {
-    return path + ":" + std::to_string(problem.line) + ": " + problem.keyword + ": " +
-           (problem.error ? "" : "warning: ") + problem.message;
+    std::string keyword = problem.keyword;
+    if (keyword.size() > QUOTED)
+        keyword = keyword.substr(0, QUOTED) + "...";
+    return path + ":" + std::to_string(problem.line) + ": " + shown(keyword) + ": " +
+           (problem.error ? "" : "warning: ") + shown(Message(path, problem));
 }

@@ -10,4 +10,8 @@
 class DiagnosticText {
 public:
     static std::string Line(const std::string& path, const QuibDiagnostic& problem);
+    // The problem's message, with why the path could not be read when the
+    // loader only says "could not open file" or "File not found" (a
+    // directory, a symlink loop, no permission).
+    static std::string Message(const std::string& path, const QuibDiagnostic& problem);
 };

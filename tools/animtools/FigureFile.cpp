@@ -110,7 +110,7 @@ bool FigureFile::Load(const std::string& path, float scale)
         std::string found;
         int width = 0, height = 0;
         if (diagnostics.sheet_file.empty() ||
-            SheetCheck::Run(path, diagnostics, found, width, height))
+            SheetCheck::Run(path, diagnostics, found, width, height, true))
             diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
                                     "sheet \"" + sheetPath + "\" does not load");
         sheetWarned = true;
@@ -119,9 +119,10 @@ bool FigureFile::Load(const std::string& path, float scale)
     for (const QuibDiagnostic& d : diagnostics.problems)
         if (d.error || (sheetWarned && d.line == 1 && d.keyword == diagnostics.sheet_keyword))
             problems.push_back(DiagnosticText::Line(path, d));
-    // What stops the load comes first on screen.
+    // What stops the load comes first on screen, then the sheet, which
+    // quib-check counts as an error too (the game does not start without it).
     for (const QuibDiagnostic& d : diagnostics.problems)
-        if (d.error && message.empty())
+        if (d.error && message.empty() && !(d.line == 1 && d.keyword == diagnostics.sheet_keyword))
             message = DiagnosticText::Line(path, d);
     if (message.empty() && !problems.empty())
         message = problems.front();

@@ -8,11 +8,6 @@
 
 namespace {
 
-// Longest side decoded without a GL context to ask: the GL_MAX_TEXTURE_SIZE
-// of Mesa's drivers and of most others, so a sheet beyond it would not load
-// in the game either on most machines.
-constexpr int MAX_SIDE = 16384;
-
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -29,13 +24,26 @@ bool exists(const std::string& path)
 
 } // namespace
 
+// MAX_SIDE is the GL_MAX_TEXTURE_SIZE of Mesa's drivers and of most others,
+// so a sheet beyond it would not load in the game either on most machines.
 bool SheetCheck::Run(const std::string& path, QuibDiagnostics& diagnostics, std::string& found,
-                     int& width, int& height)
+                     int& width, int& height, bool refuse)
 {
+    auto report = [&](const std::string& message) {
+        if (refuse)
+            diagnostics.Add_Error(1, diagnostics.sheet_keyword, message,
+                                  "Can't load " + diagnostics.sheet_path);
+        else
+            diagnostics.Add_Warning(1, diagnostics.sheet_keyword, message);
+    };
     found.clear();
     width = 0;
     height = 0;
     const std::string& name = diagnostics.sheet_file;
+    if (name.empty()) {
+        report("names no sheet: the game loads its parts from the picture named here");
+        return false;
+    }
     const std::string own = folderOf(path) + name;
     const std::string above = folderOf(path) + "../" + name;
     if (exists(own))
@@ -43,18 +51,18 @@ bool SheetCheck::Run(const std::string& path, QuibDiagnostics& diagnostics, std:
     else if (exists(above))
         found = above;
     if (found.empty()) {
-        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
-                                "sheet \"" + name +
-                                    "\" is neither beside the file nor in the folder above it");
+        report("sheet \"" + name + "\" is neither beside the file nor in the folder above it");
         return false;
     }
     std::string why;
     SDL_Surface* image = nullptr;
     if (SDL_RWops* file = PictureFile::Open(found, why))
-        image = PictureFile::Decode(file, found, MAX_SIDE, "limit", why);
+        image = PictureFile::Decode(file, found, MAX_SIDE,
+                                    "GL_MAX_TEXTURE_SIZE of Mesa and most drivers (no driver "
+                                    "asked)",
+                                    why);
     if (image == nullptr) {
-        diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
-                                "sheet \"" + found + "\" does not load: " + why);
+        report("sheet \"" + found + "\" does not load: " + why);
         return false;
     }
     width = image->w;

@@ -14,7 +14,12 @@ class SheetCheck {
 public:
     // Looks for diagnostics.sheet_file (set by a checking load of `path`)
     // and decodes it. True when it decodes; otherwise a warning on line 1
-    // says why. `found` is where it was found ("" when it was not).
+    // says why, or an error with the game's record when `refuse` is set (the
+    // game refuses to start without its sheet). `found` is where it was
+    // found ("" when it was not).
     static bool Run(const std::string& path, QuibDiagnostics& diagnostics, std::string& found,
-                    int& width, int& height);
+                    int& width, int& height, bool refuse = false);
+
+    // Longest sheet side accepted without a GL context to ask.
+    static constexpr int MAX_SIDE = 16384;
 };

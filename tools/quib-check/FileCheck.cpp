@@ -10,7 +10,9 @@
 #include <tuple>
 #include <utility>
 
+#include "TextCheck.h"
 #include "anim/QuibClock.h"
+#include "base/RegularFile.h"
 #include "tools/animtools/SheetCheck.h"
 
 namespace {
@@ -29,6 +31,13 @@ std::string number(float v)
             break;
     }
     return text;
+}
+
+// Whether key k has any line; a key the count declares but the file never
+// writes is reported once, at the count line (TextCheck).
+bool written(const QuibDiagnostics::AnimationLines& L, int k)
+{
+    return L.key[k] != 0 || L.time[k] != 0 || L.slots_listed[k] != 0;
 }
 
 std::string quoted(const std::string& text)
@@ -86,9 +95,20 @@ bool FileCheck::Run(const std::string& path)
     sheet_height = 0;
     overlaps = RectangleOverlaps();
 
+    // The text is read once more for the checks made on its lines; those
+    // lines' warnings come from there instead of from the loader.
+    // It is let go while the loader holds its own copy, and read again.
+    std::string text;
+    bool readable =
+        RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) == RegularFile::Result::Read;
+    diagnostics.silent_lines = readable ? TextCheck::Own_Lines(text) : std::vector<int>();
+    std::string().swap(text);
+
     // Lengths are checked as the file gives them, in design pixels.
     loaded = set.Load_TXT(path, glm::vec2(1.0f), &diagnostics);
-    if (!diagnostics.sheet_file.empty())
+    readable = readable && RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) ==
+                               RegularFile::Result::Read;
+    if (!diagnostics.sheet_keyword.empty())
         checkSheet();
     if (loaded) {
         checkNames();
@@ -99,10 +119,196 @@ bool FileCheck::Run(const std::string& path)
         checkRectangles();
         checkLoops();
     }
+    checkText(text, readable);
+    if (loaded) {
+        checkExpected();
+        checkMixes();
+    }
     if (diagnostics.body_read)
         collectFigures();
     diagnostics.Sort_By_Line();
     return loaded;
+}
+
+bool FileCheck::Parse_Expectation(const std::string& text, Expectation& out)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size())
+        return false;
+    out.figure = text.substr(0, colon);
+    out.animations.clear();
+    std::vector<std::string> names;
+    QuibMotion::Split(text.substr(colon + 1), ',', names);
+    if (names.empty())
+        names.push_back(text.substr(colon + 1));
+    for (const std::string& name : names) {
+        if (name.empty())
+            return false;
+        out.animations.push_back(name);
+    }
+    return true;
+}
+
+// What the loader's messages leave unclear, and the checks made on the text.
+void FileCheck::checkText(const std::string& text, bool readable)
+{
+    const std::string noKeys = " is outside 0 to -1";
+    for (QuibDiagnostic& d : diagnostics.problems)
+        if (d.error && d.keyword == "KEY" && d.message.size() > noKeys.size() &&
+            d.message.compare(d.message.size() - noKeys.size(), noKeys.size(), noKeys) == 0)
+            d.message = d.message.substr(0, d.message.size() - noKeys.size()) +
+                        " is no key of this animation: its ANIMATION_KEY_COUNT is 0";
+    if (!readable || text.empty())
+        return;
+    const std::string bom = "\xEF\xBB\xBF";
+    if (text.compare(0, bom.size(), bom) == 0)
+        for (QuibDiagnostic& d : diagnostics.problems)
+            if (d.error && d.line == 1 && d.keyword.compare(0, bom.size(), bom) == 0) {
+                d.keyword = d.keyword.substr(bom.size());
+                d.message = "the file starts with a UTF-8 byte-order mark (bytes EF BB BF), "
+                            "which the game does not skip, so line 1 does not start with " +
+                            d.keyword + ": save the file without it";
+            }
+    if (text.find('\n') == std::string::npos && text.find('\r') != std::string::npos)
+        diagnostics.Add_Error(1, "FILE",
+                              "the lines end in a carriage return alone (old Mac line ends), "
+                              "which the game does not take for a line end: it reads the whole "
+                              "file as one line",
+                              std::string());
+    // The loader is done: from here on warnings on every line count.
+    diagnostics.silent_lines.clear();
+    TextCheck::Run(text, set, loaded, diagnostics);
+}
+
+std::vector<int> FileCheck::One_Side_Parts(int from, int to) const
+{
+    auto shownParts = [this](int a) {
+        std::vector<bool> shown(set.parts.size(), false);
+        const QuibAnimation& A = set.animations[a];
+        for (const std::vector<Key>& slot : A.keys)
+            for (int k = 0; k < A.key_count && k < static_cast<int>(slot.size()); k++)
+                if (slot[k].active && slot[k].part >= 0 &&
+                    slot[k].part < static_cast<int>(shown.size()))
+                    shown[slot[k].part] = true;
+        return shown;
+    };
+    std::vector<int> out;
+    if (from < 0 || to < 0 || from >= set.total_animations || to >= set.total_animations)
+        return out;
+    const std::vector<bool> a = shownParts(from), b = shownParts(to);
+    for (size_t p = 0; p < a.size(); p++)
+        if (a[p] != b[p])
+            out.push_back(static_cast<int>(p));
+    return out;
+}
+
+std::vector<std::pair<std::string, std::string>>
+FileCheck::Defaulting_Pairs(const FigureSummary& figure) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    const auto table = set.mixes.find(figure.name);
+    if (table == set.mixes.end())
+        return out;
+    for (int a : figure.animations)
+        for (int b : figure.animations) {
+            const std::string& from = set.animations[a].name;
+            const std::string& to = set.animations[b].name;
+            if (a == b || from == to)
+                continue;
+            bool named = false;
+            for (const QuibMixPair& pair : table->second.pairs)
+                named |=
+                    (pair.from == "*" || pair.from == from) && (pair.to == "*" || pair.to == to);
+            if (!named)
+                out.emplace_back(from, to);
+        }
+    return out;
+}
+
+// Each MIX line: animations the figure has, a time the target animation
+// can hold, a pair given once.
+void FileCheck::checkMixes()
+{
+    std::map<std::string, std::vector<const QuibMixPair*>> byFigure;
+    for (const auto& entry : set.mixes)
+        for (const QuibMixPair& pair : entry.second.pairs)
+            byFigure[entry.first].push_back(&pair);
+    for (auto& entry : byFigure) {
+        const std::string& figure = entry.first;
+        std::vector<const QuibMixPair*>& pairs = entry.second;
+        std::sort(pairs.begin(), pairs.end(),
+                  [](const QuibMixPair* a, const QuibMixPair* b) { return a->line < b->line; });
+        std::map<std::pair<std::string, std::string>, int> seen;
+        for (const QuibMixPair* pair : pairs) {
+            const std::string what = "MIX," + pair->from + "," + pair->to;
+            const auto again = seen.emplace(std::make_pair(pair->from, pair->to), pair->line);
+            if (!again.second)
+                diagnostics.Add_Warning(pair->line, "MIX",
+                                        what + " is given again (the first is on line " +
+                                            std::to_string(again.first->second) +
+                                            "): the later one counts",
+                                        "mix again");
+            int index[2] = {-1, -1};
+            const std::string* names[2] = {&pair->from, &pair->to};
+            for (int side = 0; side < 2; side++) {
+                if (*names[side] == "*")
+                    continue;
+                const auto found = set.dictionary.find(figure + *names[side]);
+                if (found != set.dictionary.end()) {
+                    index[side] = found->second;
+                    continue;
+                }
+                diagnostics.Add_Warning(pair->line, "MIX",
+                                        what + " names animation " + quoted(*names[side]) +
+                                            ", which " +
+                                            (figure.empty() ? std::string("the empty figure name")
+                                                            : "figure " + quoted(figure)) +
+                                            " does not have",
+                                        "mix names no animation");
+            }
+            if (index[1] >= 0) {
+                const QuibAnimation& to = set.animations[index[1]];
+                const int ms = to.key_count > 0 ? to.times[to.key_count - 1] : 0;
+                if (pair->ms > ms)
+                    diagnostics.Add_Warning(pair->line, "MIX",
+                                            what + " mixes for " + std::to_string(pair->ms) +
+                                                " ms, longer than " + quoted(to.name) + " (" +
+                                                std::to_string(ms) + " ms)" +
+                                                (to.looping ? ": it loops before the mix is over"
+                                                            : ": it ends before the mix is over"),
+                                            "mix longer than its animation");
+            }
+        }
+    }
+}
+
+// Each animation a program asks for by figure and name must be there, or
+// the game plays the file's first animation instead.
+void FileCheck::checkExpected()
+{
+    for (const Expectation& e : expected) {
+        for (const std::string& name : e.animations) {
+            if (set.dictionary.count(e.figure + name) != 0)
+                continue;
+            int line = 0;
+            std::string keyword = "FILE";
+            std::string why = "figure " + quoted(e.figure) + " has no animation " + quoted(name);
+            for (int a = 0; a < set.total_animations; a++) {
+                if (set.animations[a].name != name)
+                    continue;
+                line = diagnostics.animations[a].number;
+                keyword = "ANIMATION_NUMBER";
+                why += ": this one is registered under " +
+                       (diagnostics.animations[a].figure.empty()
+                            ? std::string("the empty figure name")
+                            : "figure " + quoted(diagnostics.animations[a].figure));
+                break;
+            }
+            diagnostics.Add_Error(line, keyword,
+                                  why + " (the game plays the first animation instead)",
+                                  "Animation not found in dictionary.");
+        }
+    }
 }
 
 long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long limit,
@@ -134,7 +340,7 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
 
 void FileCheck::checkSheet()
 {
-    sheet_loaded = SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height);
+    sheet_loaded = SheetCheck::Run(path, diagnostics, sheet_found, sheet_width, sheet_height, true);
 }
 
 int FileCheck::slotsOf(const QuibAnimation& A) const
@@ -192,7 +398,7 @@ void FileCheck::checkTimes()
                                     "late start");
         }
         for (int k = 1; k < A.key_count; k++) {
-            if (A.times[k] > A.times[k - 1])
+            if (A.times[k] > A.times[k - 1] || !written(L, k))
                 continue;
             const int line = lineOf(k, keyword);
             diagnostics.Add_Warning(line, keyword,
@@ -229,7 +435,7 @@ void FileCheck::checkSlots()
         if (listedEverywhere == listedSomewhere)
             continue;
         for (int k = 0; k < A.key_count; k++) {
-            if (L.slots_listed[k] >= listedSomewhere)
+            if (L.slots_listed[k] >= listedSomewhere || !written(L, k))
                 continue;
             diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
                                     L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER",
@@ -374,7 +580,7 @@ void FileCheck::checkLoops()
         const QuibAnimation& A = set.animations[a];
         const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
         const int n = A.key_count;
-        if (!A.looping || n < 2)
+        if (!A.looping || n < 2 || !written(L, n - 1))
             continue;
         const int slots = slotsOf(A);
         int jumps = 0;

@@ -19,8 +19,17 @@ struct FigureSummary {
     std::vector<int> animations; // indices into the set, in file order
 };
 
+// Animations a program asks a file for: quib-check --expect FIGURE:A,B.
+struct Expectation {
+    std::string figure;
+    std::vector<std::string> animations;
+};
+
 class FileCheck {
 public:
+    // Reads "FIGURE:ANIM[,ANIM...]"; false when it is not of that form.
+    static bool Parse_Expectation(const std::string& text, Expectation& out);
+
     // Checks one file. True when it loads without an error.
     bool Run(const std::string& path);
 
@@ -34,6 +43,16 @@ public:
     static long long Frames_Per_Play(const QuibMotion& set, int index, long long limit = 1000000,
                                      long long* steps = nullptr);
 
+    // The ordered pairs of the figure's animations whose switch takes the
+    // figure's default mix time: no MIX line names them, by name or "*".
+    // Empty for a figure without a mix table.
+    std::vector<std::pair<std::string, std::string>>
+    Defaulting_Pairs(const FigureSummary& figure) const;
+    // Parts that one of the two animations shows in some key and the other
+    // in none: over a mix between them they fade rather than move.
+    std::vector<int> One_Side_Parts(int from, int to) const;
+
+    std::vector<Expectation> expected; // each missing one is an error
     std::string path;
     QuibMotion set;
     QuibDiagnostics diagnostics;
@@ -47,6 +66,9 @@ public:
 
 private:
     void checkSheet();
+    void checkText(const std::string& text, bool readable);
+    void checkExpected();
+    void checkMixes();
     void checkNames();
     void checkTimes();
     void checkSlots();

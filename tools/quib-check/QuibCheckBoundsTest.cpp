@@ -17,7 +17,7 @@ namespace {
 std::string header(int parts, int animations)
 {
     return "SPRITESHEET_FILENAME,sheet.png\nparts," + std::to_string(parts) + "\nroot,0\nanims," +
-           std::to_string(animations) + "\n";
+           std::to_string(animations) + "\nSPRITESHEET_FILENAME,sheet.png\n";
 }
 
 const char* const POINTS = "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\n";
@@ -34,10 +34,13 @@ std::string overlappingParts(int parts)
     return text;
 }
 
-std::string blankLines(int lines)
+// Lines without a comma, each warned about (blank ones would be silent).
+std::string commaLessLines(int lines)
 {
-    return header(1, 0) + "PART_INDEX,0\nPART_RECTANGLE,0,0,4,4\n" + POINTS +
-           std::string(static_cast<size_t>(lines), '\n');
+    std::string text = header(1, 0) + "PART_INDEX,0\nPART_RECTANGLE,0,0,4,4\n" + POINTS;
+    for (int i = 0; i < lines; i++)
+        text += "x\n";
+    return text;
 }
 
 // Each plays for more than 33 hours, far past the 100,000 frames counted.
@@ -46,7 +49,7 @@ std::string longAnimations(int animations)
     std::string text = header(1, animations) + "PART_INDEX,0\nPART_RECTANGLE,0,0,4,4\n" + POINTS;
     for (int a = 0; a < animations; a++) {
         text += "ANIMATION_NAME,a" + std::to_string(a) + "\nANIMATION_NUMBER," + std::to_string(a) +
-                "\nLOOPING," + std::to_string(a % 2) + "\nANIMATION_KEY_COUNT,2\n";
+                (a % 2 == 1 ? "\nLOOPING,1" : "") + "\nANIMATION_KEY_COUNT,2\n";
         for (int k = 0; k < 2; k++)
             text += "KEY," + std::to_string(k) + "\nTIME," +
                     std::to_string(k == 0 ? 0 : 2000000 + a) +
@@ -80,7 +83,7 @@ struct Bounds : ::testing::Test {
     {
         ASSERT_TRUE(writeRgbaPng(dir.file("sheet.png"), 128, 128,
                                  std::vector<uint8_t>(128 * 128 * 4, 200)));
-        writeFile(dir.file("tiny.txt"), blankLines(0));
+        writeFile(dir.file("tiny.txt"), commaLessLines(0));
         const ProgramRun tiny = check({"--summary", "--json", "tiny.txt"});
         ASSERT_EQ(tiny.status, 0) << tiny.out << tiny.err;
         tinyPeakKb = tiny.peakKb;
@@ -117,7 +120,7 @@ TEST_F(Bounds, MemoryOutputAndWorkStayBoundedOnFilesMadeToBlowThemUp)
          2,
          8000,
          50},
-        {"4 MB of blank lines", blankLines(4000000), {}, 4000000 + 1, 1, 3000, 25},
+        {"4 MB of lines without a comma", commaLessLines(2000000), {}, 2000000 + 1, 1, 3000, 25},
         {"16,000 two-key animations", longAnimations(16000), {"--summary"}, 0, 0, 16000 * 100, 0},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,20 +48,21 @@ std::vector<std::string> baseLines()
         "parts,2",                                   // 2
         "root,0",                                    // 3
         "anims,1",                                   // 4
-        "PART_INDEX,0",                              // 5
-        "PART_NAME,body",                            // 6
-        "PART_RECTANGLE,0,0,16,16",                  // 7
-        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 8
-        "PART_INDEX,1",                              // 9
-        "PART_NAME,head",                            // 10
-        "PART_RECTANGLE,16,0,16,16",                 // 11
-        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 12
-        "ANIMATION_NAME,idle",                       // 13
-        "ANIMATION_NUMBER,0",                        // 14
-        "LOOPING,1",                                 // 15
-        "ANIMATION_KEY_COUNT,3",                     // 16
+        "SPRITESHEET_FILENAME,sheet.png",            // 5
+        "PART_INDEX,0",                              // 6
+        "PART_NAME,body",                            // 7
+        "PART_RECTANGLE,0,0,16,16",                  // 8
+        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 9
+        "PART_INDEX,1",                              // 10
+        "PART_NAME,head",                            // 11
+        "PART_RECTANGLE,16,0,16,16",                 // 12
+        "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8", // 13
+        "ANIMATION_NAME,idle",                       // 14
+        "ANIMATION_NUMBER,0",                        // 15
+        "LOOPING,1",                                 // 16
+        "ANIMATION_KEY_COUNT,3",                     // 17
     };
-    // Keys at lines 17, 29 and 41; each: KEY, TIME, then per slot PART,
+    // Keys at lines 18, 30 and 42; each: KEY, TIME, then per slot PART,
     // ORDER, K_SCALE, K_ALPHA, K_POS (body at +2, head at +7).
     const int bob[3] = {0, 2, 0};
     for (int k = 0; k < 3; k++) {
@@ -124,7 +127,7 @@ TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
     // Looks that are meant: parts sharing one picture, and a cycle whose
     // last key is the pose just before its first.
     const ProgramRun meant =
-        check(edited({{11, "PART_RECTANGLE,0,0,16,16"}, {35, "K_POS,0,4"}, {47, "K_POS,0,2"}}),
+        check(edited({{12, "PART_RECTANGLE,0,0,16,16"}, {36, "K_POS,0,4"}, {48, "K_POS,0,2"}}),
               {"--werror"});
     EXPECT_EQ(meant.status, 0) << meant.out;
     EXPECT_EQ(meant.out, "");
@@ -132,29 +135,40 @@ TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
 
 TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
 {
+    writeFile(dir.file("broken.png"), "not a picture");
     struct Case {
         const char* what;
         std::string text;
         std::string expected; // the one line printed
     };
     const Case cases[] = {
-        {"part index", edited({{9, "PART_INDEX,2"}}),
-         "anim.txt:9: PART_INDEX: Quib file integrity problem: part index p>=part_count"},
-        {"animation index", edited({{52, "K_POS,0,-16\nANIMATION_NUMBER,1"}}),
-         "anim.txt:53: ANIMATION_NUMBER: Error: animation index a>=total_animations"},
-        {"number", edited({{23, "K_POS,0,zero"}}),
-         "anim.txt:23: K_POS: value 'zero' is not a number"},
-        {"values", edited({{21, "K_SCALE,1"}}), "anim.txt:21: K_SCALE: needs 2 values"},
-        {"key", edited({{29, "KEY,3"}}), "anim.txt:29: KEY: 3 is outside 0 to 2"},
-        {"order", edited({{20, "ORDER,5"}}),
-         "anim.txt:20: ORDER: 5 is outside the figure's 2 slots"},
-        {"slot line first", edited({{29, "KEY,1\nK_ROT,1"}}),
-         "anim.txt:30: K_ROT: comes before the key's first PART"},
+        {"part index", edited({{10, "PART_INDEX,2"}}),
+         "anim.txt:10: PART_INDEX: Quib file integrity problem: part index p>=part_count"},
+        {"animation index", edited({{53, "K_POS,0,-16\nANIMATION_NUMBER,1"}}),
+         "anim.txt:54: ANIMATION_NUMBER: Error: animation index a>=total_animations"},
+        {"number", edited({{24, "K_POS,0,zero"}}),
+         "anim.txt:24: K_POS: value 'zero' is not a number"},
+        {"values", edited({{22, "K_SCALE,1"}}), "anim.txt:22: K_SCALE: needs 2 values"},
+        {"key", edited({{30, "KEY,3"}}), "anim.txt:30: KEY: 3 is outside 0 to 2"},
+        {"order", edited({{21, "ORDER,5"}}),
+         "anim.txt:21: ORDER: 5 is outside the figure's 2 slots"},
+        {"slot line first", edited({{30, "KEY,1\nK_ROT,1"}}),
+         "anim.txt:31: K_ROT: comes before the key's first PART"},
         {"header count", edited({{2, "parts,-1"}}),
          "anim.txt:2: parts: count must not be negative"},
         {"empty", "", "anim.txt:1: HEADER: file read error"},
         {"short header", "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\n",
          "anim.txt:4: HEADER: file read error"},
+        // The game does not start without its sheet.
+        {"sheet missing", edited({{1, "SPRITESHEET_FILENAME,art/nosuch.png"}}),
+         "anim.txt:1: SPRITESHEET_FILENAME: sheet \"nosuch.png\" is neither beside the file nor "
+         "in the folder above it"},
+        {"sheet broken", edited({{1, "SPRITESHEET_FILENAME,broken.png"}}),
+         "anim.txt:1: SPRITESHEET_FILENAME: sheet \"broken.png\" does not load: Unsupported "
+         "image format"},
+        {"no sheet name", edited({{1, "SPRITESHEET_FILENAME,"}}),
+         "anim.txt:1: SPRITESHEET_FILENAME: names no sheet: the game loads its parts from the "
+         "picture named here"},
         {"first line", "BOGUS,sheet.png\n",
          "anim.txt:1: BOGUS: Unexpected first line while loading .TXT QuibMotion file: anim.txt"},
     };
@@ -176,21 +190,21 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
 TEST_F(QuibCheck, OneRunReportsEveryProblemOfEveryFileInLineOrder)
 {
     writeFile(dir.file("good.txt"), edited({}));
-    writeFile(dir.file("bad.txt"), edited({{9, "PART_INDEX,7"},
-                                           {23, "K_POS,0,zero"},
-                                           {29, "KEY,9"},
-                                           {40, "K_POS,1"},
-                                           {44, "BOGUS,1"}}));
+    writeFile(dir.file("bad.txt"), edited({{10, "PART_INDEX,7"},
+                                           {24, "K_POS,0,zero"},
+                                           {30, "KEY,9"},
+                                           {41, "K_POS,1"},
+                                           {45, "BOGUS,1"}}));
     const ProgramRun run = runCheck(dir.path(), {"bad.txt", "good.txt"});
     EXPECT_EQ(run.status, 1);
     // The part lines after the bad PART_INDEX and the key after the bad KEY
     // depend on them and are passed over.
     EXPECT_EQ(linesOf(run.out),
               (std::vector<std::string>{
-                  "bad.txt:9: PART_INDEX: Quib file integrity problem: part index p>=part_count",
-                  "bad.txt:23: K_POS: value 'zero' is not a number",
-                  "bad.txt:29: KEY: 9 is outside 0 to 2",
-                  "bad.txt:44: BOGUS: warning: unknown keyword; the line is ignored",
+                  "bad.txt:10: PART_INDEX: Quib file integrity problem: part index p>=part_count",
+                  "bad.txt:24: K_POS: value 'zero' is not a number",
+                  "bad.txt:30: KEY: 9 is outside 0 to 2",
+                  "bad.txt:45: BOGUS: warning: unknown keyword; the line is ignored",
               }));
 }
 
@@ -203,58 +217,53 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
         std::string expected; // one of the lines printed
     };
     const Case cases[] = {
-        {"times", edited({{30, "TIME,0"}}),
-         "anim.txt:30: TIME: warning: key 1 of \"idle\" at 0 ms is not after key 0 at 0 ms"},
-        {"late start", edited({{18, "TIME,50"}}),
-         "anim.txt:18: TIME: warning: animation \"idle\" starts at 50 ms, not 0: playback starts "
+        {"times", edited({{31, "TIME,0"}}),
+         "anim.txt:31: TIME: warning: key 1 of \"idle\" at 0 ms is not after key 0 at 0 ms"},
+        {"late start", edited({{19, "TIME,50"}}),
+         "anim.txt:19: TIME: warning: animation \"idle\" starts at 50 ms, not 0: playback starts "
          "at 0 and runs behind its first key"},
         {"slot never shown", edited({{2, "parts,3"}}),
-         "anim.txt:14: ANIMATION_NUMBER: warning: slot 2 of \"idle\" is never shown: no key lists "
+         "anim.txt:15: ANIMATION_NUMBER: warning: slot 2 of \"idle\" is never shown: no key lists "
          "it"},
-        {"key short of slots", edited({{36, "PART_PIVOT,0"}}),
-         "anim.txt:29: KEY: warning: key 1 of \"idle\" lists 1 of the 2 slots its other keys list; "
+        {"key short of slots", edited({{37, "PART_PIVOT,0"}}),
+         "anim.txt:30: KEY: warning: key 1 of \"idle\" lists 1 of the 2 slots its other keys list; "
          "the rest are not shown"},
         {"part shown by none",
          edited({{2, "parts,3"},
-                 {12, "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\nPART_INDEX,2\n"
+                 {13, "LOCAL_POINTS_M1M2M3M4,-8,-8,8,-8,8,8,-8,8\nPART_INDEX,2\n"
                       "PART_NAME,hat\nPART_RECTANGLE,32,0,8,8"}}),
-         "anim.txt:13: PART_INDEX: warning: part 2 \"hat\" is shown by no animation"},
-        {"alpha", edited({{34, "K_ALPHA,1.5"}}),
-         "anim.txt:34: K_ALPHA: warning: alpha 1.5 of slot 0 of key 1 of \"idle\" is outside 0 to "
+         "anim.txt:14: PART_INDEX: warning: part 2 \"hat\" is shown by no animation"},
+        {"alpha", edited({{35, "K_ALPHA,1.5"}}),
+         "anim.txt:35: K_ALPHA: warning: alpha 1.5 of slot 0 of key 1 of \"idle\" is outside 0 to "
          "1"},
-        {"negative alpha", edited({{39, "K_ALPHA,-0.25"}}),
-         "anim.txt:39: K_ALPHA: warning: alpha -0.25 of slot 1 of key 1 of \"idle\" is outside 0 "
+        {"negative alpha", edited({{40, "K_ALPHA,-0.25"}}),
+         "anim.txt:40: K_ALPHA: warning: alpha -0.25 of slot 1 of key 1 of \"idle\" is outside 0 "
          "to 1"},
-        {"zero scale", edited({{33, "K_SCALE,0,1"}}),
-         "anim.txt:33: K_SCALE: warning: scale 0, 1 of slot 0 of key 1 of \"idle\" flattens the "
+        {"zero scale", edited({{34, "K_SCALE,0,1"}}),
+         "anim.txt:34: K_SCALE: warning: scale 0, 1 of slot 0 of key 1 of \"idle\" flattens the "
          "part to nothing"},
-        {"swap to an undefined part", edited({{2, "parts,3"}, {36, "PART,2"}}),
-         "anim.txt:36: PART: warning: slot 1 of key 1 of \"idle\" shows part 2, which has no "
+        {"swap to an undefined part", edited({{2, "parts,3"}, {37, "PART,2"}}),
+         "anim.txt:37: PART: warning: slot 1 of key 1 of \"idle\" shows part 2, which has no "
          "PART_INDEX line"},
-        {"outside the sheet", edited({{11, "PART_RECTANGLE,56,0,16,16"}}),
-         "anim.txt:11: PART_RECTANGLE: warning: rectangle 56, 0, 16, 16 of part 1 reaches outside "
+        {"outside the sheet", edited({{12, "PART_RECTANGLE,56,0,16,16"}}),
+         "anim.txt:12: PART_RECTANGLE: warning: rectangle 56, 0, 16, 16 of part 1 reaches outside "
          "the 64 x 32 sheet"},
-        {"overlap", edited({{11, "PART_RECTANGLE,8,8,16,16"}}),
-         "anim.txt:11: PART_RECTANGLE: warning: rectangle of part 1 overlaps that of part 0 on the "
+        {"overlap", edited({{12, "PART_RECTANGLE,8,8,16,16"}}),
+         "anim.txt:12: PART_RECTANGLE: warning: rectangle of part 1 overlaps that of part 0 on the "
          "sheet"},
-        {"no area", edited({{7, "PART_RECTANGLE,0,0,0,16"}}),
-         "anim.txt:7: PART_RECTANGLE: warning: rectangle 0, 0, 0, 16 of part 0 has no area"},
-        {"sheet missing", edited({{1, "SPRITESHEET_FILENAME,art/nosuch.png"}}),
-         "anim.txt:1: SPRITESHEET_FILENAME: warning: sheet \"nosuch.png\" is neither beside the "
-         "file nor in the folder above it"},
-        {"sheet broken", edited({{1, "SPRITESHEET_FILENAME,broken.png"}}),
-         "anim.txt:1: SPRITESHEET_FILENAME: warning: sheet \"broken.png\" does not load: "},
-        {"loop jump", edited({{47, "K_POS,0,9"}}),
-         "anim.txt:41: KEY: warning: looping animation \"idle\" jumps from its last key 2 back to "
+        {"no area", edited({{8, "PART_RECTANGLE,0,0,0,16"}}),
+         "anim.txt:8: PART_RECTANGLE: warning: rectangle 0, 0, 0, 16 of part 0 has no area"},
+        {"loop jump", edited({{48, "K_POS,0,9"}}),
+         "anim.txt:42: KEY: warning: looping animation \"idle\" jumps from its last key 2 back to "
          "key 0: slot 0 K_POS goes from 0, 9 to 0, 0"},
         {"name used twice",
-         edited({{4, "anims,2"}, {52, "K_POS,0,-16\nANIMATION_NUMBER,1\nANIMATION_KEY_COUNT,1"}}),
-         "anim.txt:53: ANIMATION_NUMBER: warning: animation \"idle\" repeats the name of animation "
-         "0 (line 14); the game finds only that one"},
-        {"no comma", edited({{13, "just words\nANIMATION_NAME,idle"}}),
-         "anim.txt:13: : warning: line has no comma and is ignored"},
-        {"unknown keyword", edited({{13, "K_SHEAR,1\nANIMATION_NAME,idle"}}),
-         "anim.txt:13: K_SHEAR: warning: unknown keyword; the line is ignored"},
+         edited({{4, "anims,2"}, {53, "K_POS,0,-16\nANIMATION_NUMBER,1\nANIMATION_KEY_COUNT,1"}}),
+         "anim.txt:54: ANIMATION_NUMBER: warning: animation \"idle\" repeats the name of animation "
+         "0 (line 15); the game finds only that one"},
+        {"no comma", edited({{14, "just words\nANIMATION_NAME,idle"}}),
+         "anim.txt:14: just words: warning: line has no comma and is ignored"},
+        {"unknown keyword", edited({{14, "K_SHEAR,1\nANIMATION_NAME,idle"}}),
+         "anim.txt:14: K_SHEAR: warning: unknown keyword; the line is ignored"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = check(c.text);
@@ -270,8 +279,8 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
 TEST_F(QuibCheck, ExitStatusSaysCleanErrorsOrWrongUsage)
 {
     writeFile(dir.file("good.txt"), edited({}));
-    writeFile(dir.file("warned.txt"), edited({{30, "TIME,0"}}));
-    writeFile(dir.file("bad.txt"), edited({{9, "PART_INDEX,2"}}));
+    writeFile(dir.file("warned.txt"), edited({{31, "TIME,0"}}));
+    writeFile(dir.file("bad.txt"), edited({{10, "PART_INDEX,2"}}));
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -306,7 +315,7 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), 2u + 18u + 3u) << run.out;
-    EXPECT_EQ(lines[0], COMMITTED + ": 18 parts, 3 animations, 1 figures");
+    EXPECT_EQ(lines[0], COMMITTED + ": 18 parts, 3 animations, 1 figure");
     EXPECT_EQ(lines[1], "  figure \"CiderSheet\": parts 0 to 17");
     EXPECT_EQ(lines[2], "    part 0 \"shadow\": 84 x 18 at 45, 104");
     // Frames of one loop: the frame whose step passes the last key's time.
@@ -316,7 +325,7 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 
     // A non-looping animation plays until its step passes the last key: the
     // player's float clock is past 200 ms after 12 steps of 16.666666.
-    const ProgramRun once = check(edited({{15, ""}}), {"--summary"});
+    const ProgramRun once = check(edited({{16, ""}}), {"--summary"});
     EXPECT_NE(
         once.out.find("    animation \"idle\": 3 keys, 200 ms, 12 frames at 60 Hz, not looping"),
         std::string::npos)
@@ -325,10 +334,10 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 
 TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
 {
-    writeFile(dir.file("bad.txt"), edited({{23, "K_POS,0,zero"}, {30, "TIME,0"}}));
+    writeFile(dir.file("bad.txt"), edited({{24, "K_POS,0,zero"}, {31, "TIME,0"}}));
     // Playing an animation that starts late makes the player print on every
     // frame it is behind; none of that may reach the document.
-    writeFile(dir.file("late.txt"), edited({{18, "TIME,50"}}));
+    writeFile(dir.file("late.txt"), edited({{19, "TIME,50"}}));
     const ProgramRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
     EXPECT_EQ(run.status, 1);
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
@@ -363,12 +372,12 @@ TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
     EXPECT_EQ(bad["loaded"], false);
     ASSERT_EQ(bad["problems"].size(), 1u);
     const nlohmann::json& problem = bad["problems"][0];
-    EXPECT_EQ(problem["line"], 23);
+    EXPECT_EQ(problem["line"], 24);
     EXPECT_EQ(problem["keyword"], "K_POS");
     EXPECT_EQ(problem["severity"], "error");
     EXPECT_EQ(problem["message"], "value 'zero' is not a number");
     EXPECT_EQ(problem["record"],
-              "Quib file error: bad.txt line 23: K_POS value 'zero' is not a number");
+              "Quib file error: bad.txt line 24: K_POS value 'zero' is not a number");
 }
 
 TEST_F(QuibCheck, NoFuzzSeedUpsetsTheChecker)
@@ -403,7 +412,7 @@ TEST_F(QuibCheck, ManyWarningsOfOneKindAreCutToTheFirstTwentyAndACount)
     std::string misspelt = "K_POS,0,-16";
     for (int i = 0; i < 25; i++)
         misspelt += "\nK_SHEAR" + std::to_string(i) + ",1";
-    const std::string text = edited({{2, "parts,26"}, {12, parts}, {52, misspelt}});
+    const std::string text = edited({{2, "parts,26"}, {13, parts}, {53, misspelt}});
     const ProgramRun run = check(text);
     EXPECT_EQ(run.status, 0) << run.out;
     const std::vector<std::string> lines = linesOf(run.out);
@@ -419,16 +428,16 @@ TEST_F(QuibCheck, ManyWarningsOfOneKindAreCutToTheFirstTwentyAndACount)
     EXPECT_EQ(lines.size(), 4u * 21u) << run.out;
     // Each count stands right after the last line listed of its kind.
     const std::vector<std::pair<std::string, std::string>> more = {
-        {"anim.txt:22: PART_RECTANGLE: warning: rectangle of part 6 overlaps that of part 5 on "
+        {"anim.txt:23: PART_RECTANGLE: warning: rectangle of part 6 overlaps that of part 5 on "
          "the sheet",
-         "anim.txt:22: PART_RECTANGLE: warning: and 257 more like it"},
-        {"anim.txt:51: PART_INDEX: warning: part 21 is shown by no animation",
-         "anim.txt:51: PART_INDEX: warning: and 4 more like it"},
-        {"anim.txt:62: ANIMATION_NUMBER: warning: slot 21 of \"idle\" is never shown: no key "
+         "anim.txt:23: PART_RECTANGLE: warning: and 257 more like it"},
+        {"anim.txt:52: PART_INDEX: warning: part 21 is shown by no animation",
+         "anim.txt:52: PART_INDEX: warning: and 4 more like it"},
+        {"anim.txt:63: ANIMATION_NUMBER: warning: slot 21 of \"idle\" is never shown: no key "
          "lists it",
-         "anim.txt:62: ANIMATION_NUMBER: warning: and 4 more like it"},
-        {"anim.txt:120: K_SHEAR19: warning: unknown keyword; the line is ignored",
-         "anim.txt:120: K_SHEAR19: warning: and 5 more like it"},
+         "anim.txt:63: ANIMATION_NUMBER: warning: and 4 more like it"},
+        {"anim.txt:121: K_SHEAR19: warning: unknown keyword; the line is ignored",
+         "anim.txt:121: K_SHEAR19: warning: and 5 more like it"},
     };
     for (const auto& pair : more) {
         const auto last = std::find(lines.begin(), lines.end(), pair.first);
@@ -450,4 +459,248 @@ TEST_F(QuibCheck, ManyWarningsOfOneKindAreCutToTheFirstTwentyAndACount)
             counted += p["more"].get<int>();
         }
     EXPECT_EQ(counted, 257 + 4 + 4 + 5);
+}
+
+// Edits that change what the game draws, each named at the line at fault
+// (or where a missing line would stand), as a warning or an error.
+TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
+{
+    std::string cutShort;
+    for (int i = 0; i < 39; i++)
+        cutShort += baseLines()[i] + "\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected; // the start of one of the lines printed
+    };
+    const Case cases[] = {
+        {"decimal comma", edited({{35, "K_ALPHA,0,5"}}),
+         "anim.txt:35: K_ALPHA: warning: K_ALPHA reads 1 value, so ',5' after it is ignored (a "
+         "decimal comma? the decimal point is '.')"},
+        {"fraction in an integer", edited({{31, "TIME,100.7"}}),
+         "anim.txt:31: TIME: warning: value '100.7' is read as 100: an integer ends at its "
+         "digits, and '.7' is dropped"},
+        {"two points", edited({{36, "K_POS,1.5.3,2"}}),
+         "anim.txt:36: K_POS: warning: value '1.5.3' is read as 1.5: the number ends before '.3'"},
+        {"hexadecimal", edited({{36, "K_POS,0x10,2"}}),
+         "anim.txt:36: K_POS: warning: value '0x10' is hexadecimal and is read as 16"},
+        {"scale left out", edited({{34, ""}}),
+         "anim.txt:34: K_SCALE: warning: slot 0 of key 1 of \"idle\" has no K_SCALE line: it "
+         "keeps the scale 0, 0 (the part shrinks to nothing)"},
+        {"position left out of one key", edited({{36, ""}}),
+         "anim.txt:35: K_POS: warning: slot 0 of key 1 of \"idle\" has no K_POS line: it keeps "
+         "the position 0, 0"},
+        {"rotation left out of one key",
+         edited({{24, "K_POS,0,0\nK_ROT,0.5"}, {48, "K_POS,0,0\nK_ROT,0.5"}}),
+         "anim.txt:36: K_ROT: warning: slot 0 of key 1 of \"idle\" has no K_ROT line: it keeps the "
+         "rotation 0"},
+        {"part count beyond the parts", edited({{2, "parts,3"}}),
+         "anim.txt:2: parts: warning: 3 parts are declared but 1 have no PART_INDEX line (the "
+         "first is part 2)"},
+        {"animation count beyond the animations", edited({{4, "anims,2"}}),
+         "anim.txt:4: anims: warning: 2 animations are declared but 1 start"},
+        {"key count one too high", edited({{17, "ANIMATION_KEY_COUNT,4"}}),
+         "anim.txt:17: ANIMATION_KEY_COUNT: warning: animation \"idle\" has 4 keys but 3 are "
+         "written: key 3 has no lines, so it stays at 0 ms and shows nothing"},
+        {"no figure name", edited({{5, ""}}),
+         "anim.txt:5: BODY: warning: no SPRITESHEET_FILENAME line starts the body, so animation "
+         "\"idle\" and the others are registered under the empty figure name"},
+        {"cut short", cutShort,
+         "anim.txt:39: END: warning: the file ends inside animation \"idle\" after key 1 of its 3 "
+         "keys: is it cut short?"},
+        {"cut before the animations", edited({}).substr(0, edited({}).find("ANIMATION_NAME")),
+         "anim.txt:13: END: warning: the file ends before the animation its header declares: is it "
+         "cut short?"},
+        {"LOOPING,0", edited({{16, "LOOPING,0"}}),
+         "anim.txt:16: LOOPING: warning: LOOPING,0 still loops: the value is not read"},
+        {"NOT_ACTIVE,0", edited({{33, "ORDER,0\nNOT_ACTIVE,0"}}),
+         "anim.txt:34: NOT_ACTIVE: warning: NOT_ACTIVE,0 still hides the slot"},
+        {"letters swapped", edited({{36, "K_PSO,0,2"}}),
+         "anim.txt:36: K_PSO: warning: unknown keyword; the line is ignored (did you mean K_POS?)"},
+        {"lower case", edited({{36, "k_pos,0,2"}}),
+         "anim.txt:36: k_pos: warning: unknown keyword; the line is ignored (did you mean K_POS?)"},
+        {"trailing space", edited({{36, "K_POS ,0,2"}}),
+         "anim.txt:36: K_POS : warning: unknown keyword; the line is ignored (did you mean "
+         "K_POS?)"},
+        {"value without its comma", edited({{16, "LOOPING"}}),
+         "anim.txt:16: LOOPING: warning: line has no comma and is ignored: LOOPING is read only "
+         "with a comma after it"},
+        {"header line out of place", edited({{3, "NUM_ANIMATIONS,0"}}),
+         "anim.txt:3: NUM_ANIMATIONS: warning: line 3 is read as the root index whatever its "
+         "keyword"},
+        {"KEY line lost", edited({{30, ""}}),
+         "anim.txt:30: TIME: warning: key 0 of \"idle\" gets a second TIME (the first is on line "
+         "19): is the KEY line of the next key missing?"},
+        {"PART line lost", edited({{37, ""}}),
+         "anim.txt:37: ORDER: warning: slot 0 of key 1 of \"idle\" gets a second ORDER (the first "
+         "is on line 33): is the PART line of the next slot missing?"},
+        {"PART_INDEX line lost", edited({{10, ""}}),
+         "anim.txt:10: PART_NAME: warning: part 0 gets a second PART_NAME (the first is on line "
+         "7): is the PART_INDEX line of the next part missing?"},
+        {"first PART_INDEX lost", edited({{6, ""}}),
+         "anim.txt:6: PART_NAME: warning: PART_NAME comes before the figure's first PART_INDEX"},
+        {"rectangle lost", edited({{8, ""}}),
+         "anim.txt:8: PART_RECTANGLE: warning: part 0 has no PART_RECTANGLE: its rectangle stays "
+         "0, 0, 0, 0 and it draws nothing"},
+        {"ANIMATION_NAME lost", edited({{14, ""}}),
+         "anim.txt:14: ANIMATION_NUMBER: warning: animation 0 has no ANIMATION_NAME line of its "
+         "own, so it is named \"\""},
+        {"PART repeated", edited({{20, "PART,0\nPART,0"}}),
+         "anim.txt:20: PART: warning: slot 0 of key 0 of \"idle\" has no lines after its PART: is "
+         "the line repeated?"},
+        {"LOOPING lost", edited({{16, ""}}),
+         "anim.txt:15: ANIMATION_NUMBER: warning: animation \"idle\" has no LOOPING line, yet its "
+         "last key leads back to its first as a cycle's does"},
+        {"no keys", edited({{17, "ANIMATION_KEY_COUNT,0"}}),
+         "anim.txt:18: KEY: 0 is no key of this animation: its ANIMATION_KEY_COUNT is 0"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = check(c.text, {"--werror"});
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out;
+        bool found = false;
+        for (const std::string& line : linesOf(run.out))
+            found = found || line.compare(0, c.expected.size(), c.expected) == 0;
+        EXPECT_TRUE(found) << c.what << ": no line\n" << c.expected << "\nin\n" << run.out;
+    }
+
+    // What the loader ignores and the format reference allows is silent:
+    // blank lines, comments, a one-shot that ends on a hold.
+    const ProgramRun quiet = check(edited({{24, "K_POS,0,0\n\n   \nNOTE,the body bobs\nNOTE"},
+                                           {16, ""},
+                                           {48, "K_POS,0,2"},
+                                           {53, "K_POS,0,-14"}}),
+                                   {"--werror"});
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+}
+
+// Messages show what is there: control bytes escaped, long values cut, and
+// a plain word for what keeps a path from being read.
+TEST_F(QuibCheck, MessagesShowWhatIsThere)
+{
+    const std::string longValue(200, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"NUL byte", edited({{36, std::string("K_POS,0,1\0x", 11)}}),
+         "anim.txt:36: K_POS: warning: value '1\\x00x' is read as 1: the number ends before "
+         "'\\x00x'"},
+        {"carriage return inside a line", edited({{36, "K_POS,0,1\rx"}}),
+         "anim.txt:36: K_POS: warning: value '1\\rx' is read as 1"},
+        {"long value", edited({{36, "K_POS,0," + longValue}}),
+         "anim.txt:36: K_POS: value '" + std::string(40, 'x') + "...' is not a number"},
+        {"byte-order mark", "\xEF\xBB\xBF" + edited({}),
+         "anim.txt:1: SPRITESHEET_FILENAME: the file starts with a UTF-8 byte-order mark (bytes "
+         "EF BB BF), which the game does not skip"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = check(c.text);
+        bool found = false;
+        for (const std::string& line : linesOf(run.out))
+            found = found || line.compare(0, c.expected.size(), c.expected) == 0;
+        EXPECT_TRUE(found) << c.what << ": no line\n" << c.expected << "\nin\n" << run.out;
+        EXPECT_EQ(run.out.find('\0'), std::string::npos) << c.what;
+        EXPECT_EQ(run.out.find('\r'), std::string::npos) << c.what;
+        EXPECT_EQ(run.out.find(longValue), std::string::npos) << c.what;
+    }
+
+    std::string oldMac = edited({});
+    std::replace(oldMac.begin(), oldMac.end(), '\n', '\r');
+    writeFile(dir.file("mac.txt"), oldMac);
+    ASSERT_EQ(mkdir(dir.file("folder.txt").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop.txt", dir.file("loop.txt").c_str()), 0);
+    const ProgramRun run = runCheck(dir.path(), {"mac.txt", "folder.txt", "loop.txt"});
+    EXPECT_EQ(run.status, 1);
+    for (const std::string& expected :
+         {std::string("mac.txt:1: FILE: the lines end in a carriage return alone (old Mac line "
+                      "ends), which the game does not take for a line end"),
+          std::string("folder.txt:0: FILE: could not open file (folder.txt is a directory, not a "
+                      "file)"),
+          std::string("loop.txt:0: FILE: File not found: loop.txt (loop.txt is a symlink loop: "
+                      "its links lead back to themselves)")})
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n" << run.out;
+    if (geteuid() != 0) { // root reads every file
+        writeFile(dir.file("locked.txt"), edited({}));
+        ASSERT_EQ(chmod(dir.file("locked.txt").c_str(), 0), 0);
+        const ProgramRun locked = runCheck(dir.path(), {"locked.txt"});
+        EXPECT_NE(locked.out.find("could not open file (locked.txt cannot be read: Permission "
+                                  "denied)"),
+                  std::string::npos)
+            << locked.out;
+    }
+}
+
+// --expect names what a program asks the file for; the game's own list is
+// clean on the game's file, and a missing animation is an error.
+TEST_F(QuibCheck, ExpectedAnimationsMustBeThere)
+{
+    const ProgramRun game =
+        runCheck(dir.path(), {"--werror", "--expect", "CiderSheet:idle,walk,blink", COMMITTED});
+    EXPECT_EQ(game.status, 0) << game.out;
+    EXPECT_EQ(game.out, "");
+
+    const ProgramRun renamed = runCheck(dir.path(), {"--expect=CiderSheet:idle,run", COMMITTED});
+    EXPECT_EQ(renamed.status, 1);
+    EXPECT_EQ(renamed.out, COMMITTED + ":0: FILE: figure \"CiderSheet\" has no animation \"run\" "
+                                       "(the game plays the first animation instead)\n");
+
+    const ProgramRun unnamed = check(edited({{5, ""}}), {"--expect", "sheet:idle"});
+    EXPECT_EQ(unnamed.status, 1);
+    EXPECT_NE(unnamed.out.find("anim.txt:14: ANIMATION_NUMBER: figure \"sheet\" has no animation "
+                               "\"idle\": this one is registered under the empty figure name"),
+              std::string::npos)
+        << unnamed.out;
+
+    for (const char* wrong : {"CiderSheet", "CiderSheet:", "CiderSheet:idle,,walk"})
+        EXPECT_EQ(runCheck(dir.path(), {"--expect", wrong, COMMITTED}).status, 2) << wrong;
+}
+
+// The mix table and curves: what they name must be there and fit, a pair is
+// given once, control points stay within the span; --summary and --json
+// list the table, the pairs that fall back to the default and the curves.
+TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
+{
+    const std::string text =
+        edited({{4, "anims,2"},
+                {53, "K_POS,0,-16\nANIMATION_NAME,wave\nANIMATION_NUMBER,1\n"
+                     "ANIMATION_KEY_COUNT,2\nKEY,0\nTIME,0\nCURVE,BEZIER,-0.5,0,1.5,1\nPART,0\n"
+                     "ORDER,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,0\nKEY,1\nTIME,50\nPART,0\n"
+                     "ORDER,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,1\nMIX_DEFAULT,30\n"
+                     "MIX,idle,wave,100\nMIX,idle,wave,40\nMIX,idle,run,10"}});
+    const ProgramRun run = check(text, {"--summary"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    for (const std::string& expected : {
+             std::string("anim.txt:59: CURVE: warning: control point x1 -0.5 is outside 0 to 1 in "
+                         "time: the loader moves it to 0"),
+             std::string("anim.txt:59: CURVE: warning: control point x2 1.5 is outside 0 to 1 in "
+                         "time: the loader moves it to 1"),
+             std::string("anim.txt:73: MIX: warning: MIX,idle,wave mixes for 100 ms, longer than "
+                         "\"wave\" (50 ms): it ends before the mix is over"),
+             std::string("anim.txt:74: MIX: warning: MIX,idle,wave is given again (the first is "
+                         "on line 73): the later one counts"),
+             std::string("anim.txt:75: MIX: warning: MIX,idle,run names animation \"run\", which "
+                         "figure \"sheet\" does not have"),
+             std::string("      key 0 to 1: BEZIER 0, 0, 1, 1"),
+             std::string("    mix default: 30 ms (line 72)"),
+             std::string("    mix \"idle\" to \"wave\": 40 ms (line 74), fading 1 (shown by one "
+                         "side only)"),
+             std::string("    mix \"wave\" to \"idle\": the default, 30 ms"),
+         })
+        EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n" << run.out;
+
+    const ProgramRun json = check(text, {"--json"});
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& figure = doc["files"][0]["figures"][0];
+    EXPECT_EQ(figure["mix"]["default_ms"], 30);
+    ASSERT_EQ(figure["mix"]["pairs"].size(), 3u);
+    EXPECT_EQ(figure["mix"]["pairs"][2]["to"], "run");
+    EXPECT_EQ(figure["mix"]["pairs"][1]["fading"], nlohmann::json::parse("[1]"));
+    EXPECT_EQ(figure["mix"]["defaulting"], nlohmann::json::parse("[[\"wave\", \"idle\"]]"));
+    EXPECT_EQ(
+        figure["animations"][1]["curves"],
+        nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
+    EXPECT_EQ(figure["animations"][0]["curves"], nlohmann::json::array());
 }

@@ -2,10 +2,11 @@
 // what is wrong with them, one "FILE:LINE: KEYWORD: message" line per
 // problem (warnings say "warning: " before their message).
 //
-//   quib-check [--summary] [--json] [--werror] FILE...
+//   quib-check [--summary] [--json] [--werror] [--expect FIGURE:ANIM[,ANIM...]] FILE...
 //
 // --summary lists each figure's parts and animations; --json prints one JSON
-// document instead of lines; --werror makes warnings fail the check. Of each
+// document instead of lines; --werror makes warnings fail the check;
+// --expect names animations a program asks for, each missing one an error. Of each
 // kind of warning the first 20 by line are listed, then how many more.
 // Exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage.
 #include <cstdio>
@@ -20,10 +21,12 @@
 namespace {
 
 const char* const USAGE =
-    "usage: quib-check [--summary] [--json] [--werror] FILE...\n"
+    "usage: quib-check [--summary] [--json] [--werror] [--expect FIGURE:ANIM[,ANIM...]] FILE...\n"
     "  --summary  each figure's parts and its animations: keys, duration, 60 Hz frames, looping\n"
     "  --json     one JSON document on standard output, for scripts\n"
     "  --werror   warnings fail the check too\n"
+    "  --expect   animations a program asks for by figure and name (the game:\n"
+    "             --expect CiderSheet:idle,walk,blink); each one missing is an error\n"
     "  --version  print the version and exit\n"
     "exit status: 0 clean, 1 errors (or warnings with --werror), 2 wrong usage\n";
 
@@ -115,6 +118,26 @@ std::string jsonNumber(float v)
     return text;
 }
 
+// "BEZIER 0.42, 0, 0.58, 1", "STEPPED", "LINEAR".
+std::string curveText(const KeyCurve& c)
+{
+    if (c.kind == KeyCurve::STEPPED)
+        return "STEPPED";
+    if (c.kind == KeyCurve::LINEAR)
+        return "LINEAR";
+    char text[128];
+    snprintf(text, sizeof text, "BEZIER %g, %g, %g, %g", static_cast<double>(c.x1),
+             static_cast<double>(c.y1), static_cast<double>(c.x2), static_cast<double>(c.y2));
+    return text;
+}
+
+// The index of the figure's animation of that name, -1 for none or "*".
+int animationIndex(const QuibMotion& set, const std::string& figure, const std::string& name)
+{
+    const auto found = set.dictionary.find(figure + name);
+    return name == "*" || found == set.dictionary.end() ? -1 : found->second;
+}
+
 void printProblems(const FileCheck& check)
 {
     for (const QuibDiagnostic& d : check.diagnostics.problems)
@@ -129,8 +152,12 @@ std::string figureLabel(const FigureSummary& figure)
 void printSummary(FileCheck& check)
 {
     QuibMotion& set = check.set;
-    printf("%s: %d parts, %d animations, %zu figures\n", check.path.c_str(), set.part_count,
-           set.total_animations, check.figures.size());
+    auto count = [](long long n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    printf("%s: %s, %s, %s\n", check.path.c_str(), count(set.part_count, "part", "parts").c_str(),
+           count(set.total_animations, "animation", "animations").c_str(),
+           count(static_cast<long long>(check.figures.size()), "figure", "figures").c_str());
     for (const FigureSummary& figure : check.figures) {
         printf("  figure %s: parts %d to %d\n", figureLabel(figure).c_str(), figure.first_part,
                figure.end_part - 1);
@@ -148,7 +175,34 @@ void printSummary(FileCheck& check)
                 frames < 0 ? "more than " + std::to_string(FRAME_LIMIT) : std::to_string(frames);
             printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n", A.name.c_str(),
                    A.key_count, ms, framesText.c_str(), A.looping ? "looping" : "not looping");
+            for (size_t k = 0; k + 1 < A.curves.size(); k++)
+                if (A.curves[k].kind != KeyCurve::LINEAR)
+                    printf("      key %zu to %zu: %s\n", k, k + 1, curveText(A.curves[k]).c_str());
         }
+        const auto table = set.mixes.find(figure.name);
+        if (table == set.mixes.end())
+            continue;
+        const QuibMixTable& mix = table->second;
+        if (mix.has_default)
+            printf("    mix default: %d ms (line %d)\n", mix.default_ms, mix.default_line);
+        else
+            printf("    mix default: none (a cut)\n");
+        for (const QuibMixPair& pair : mix.pairs) {
+            std::string fades;
+            for (int p : check.One_Side_Parts(animationIndex(set, figure.name, pair.from),
+                                              animationIndex(set, figure.name, pair.to)))
+                fades += (fades.empty() ? ", fading " : " ") + std::to_string(p);
+            printf("    mix \"%s\" to \"%s\": %d ms (line %d)%s\n", pair.from.c_str(),
+                   pair.to.c_str(), pair.ms, pair.line,
+                   fades.empty() ? "" : (fades + " (shown by one side only)").c_str());
+        }
+        const auto defaulting = check.Defaulting_Pairs(figure);
+        const std::string fallback = mix.has_default
+                                         ? "the default, " + std::to_string(mix.default_ms) + " ms"
+                                         : std::string("no line and no default: a cut");
+        for (const auto& pair : defaulting)
+            printf("    mix \"%s\" to \"%s\": %s\n", pair.first.c_str(), pair.second.c_str(),
+                   fallback.c_str());
     }
 }
 
@@ -170,7 +224,8 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long
             printf("%s\n        {\"line\": %d, \"keyword\": %s, \"severity\": \"%s\", "
                    "\"message\": %s",
                    i == 0 ? "" : ",", d.line, jsonString(d.keyword).c_str(),
-                   d.error ? "error" : "warning", jsonString(d.message).c_str());
+                   d.error ? "error" : "warning",
+                   jsonString(DiagnosticText::Message(check.path, d)).c_str());
             if (d.error)
                 printf(", \"record\": %s", jsonString(d.record).c_str());
             if (d.more > 0)
@@ -205,12 +260,53 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long
                 const int ms = A.key_count > 0 ? A.times[A.key_count - 1] : 0;
                 const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
                 printf("%s\n           {\"index\": %d, \"name\": %s, \"keys\": %d, "
-                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s}",
+                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s, \"curves\": [",
                        i == 0 ? "" : ",", a, jsonString(A.name).c_str(), A.key_count, ms,
                        frames < 0 ? "null" : std::to_string(frames).c_str(),
                        A.looping ? "true" : "false");
+                bool firstCurve = true;
+                for (size_t k = 0; k + 1 < A.curves.size(); k++) {
+                    const KeyCurve& c = A.curves[k];
+                    if (c.kind == KeyCurve::LINEAR)
+                        continue;
+                    printf("%s{\"key\": %zu, \"kind\": \"%s\"", firstCurve ? "" : ", ", k,
+                           c.kind == KeyCurve::STEPPED ? "STEPPED" : "BEZIER");
+                    if (c.kind == KeyCurve::BEZIER)
+                        printf(", \"points\": [%s, %s, %s, %s]", jsonNumber(c.x1).c_str(),
+                               jsonNumber(c.y1).c_str(), jsonNumber(c.x2).c_str(),
+                               jsonNumber(c.y2).c_str());
+                    printf("}");
+                    firstCurve = false;
+                }
+                printf("]}");
             }
-            printf("]}");
+            printf("],\n         \"mix\": ");
+            const auto table = set.mixes.find(figure.name);
+            if (table == set.mixes.end()) {
+                printf("null}");
+                continue;
+            }
+            const QuibMixTable& mix = table->second;
+            printf("{\"default_ms\": %s, \"pairs\": [",
+                   mix.has_default ? std::to_string(mix.default_ms).c_str() : "null");
+            for (size_t i = 0; i < mix.pairs.size(); i++) {
+                const QuibMixPair& pair = mix.pairs[i];
+                printf("%s{\"from\": %s, \"to\": %s, \"ms\": %d, \"line\": %d, \"fading\": [",
+                       i == 0 ? "" : ", ", jsonString(pair.from).c_str(),
+                       jsonString(pair.to).c_str(), pair.ms, pair.line);
+                const std::vector<int> fading =
+                    check.One_Side_Parts(animationIndex(set, figure.name, pair.from),
+                                         animationIndex(set, figure.name, pair.to));
+                for (size_t f = 0; f < fading.size(); f++)
+                    printf("%s%d", f == 0 ? "" : ", ", fading[f]);
+                printf("]}");
+            }
+            printf("], \"defaulting\": [");
+            const auto defaulting = check.Defaulting_Pairs(figure);
+            for (size_t i = 0; i < defaulting.size(); i++)
+                printf("%s[%s, %s]", i == 0 ? "" : ", ", jsonString(defaulting[i].first).c_str(),
+                       jsonString(defaulting[i].second).c_str());
+            printf("]}}");
         }
         printf("%s]\n    }", check.figures.empty() ? "" : "\n      ");
     }
@@ -225,6 +321,7 @@ int main(int argc, char** argv)
     bool json = false;
     bool werror = false;
     std::vector<std::string> files;
+    std::vector<Expectation> expected;
     bool options = true;
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -236,6 +333,19 @@ int main(int argc, char** argv)
             json = true;
         } else if (options && arg == "--werror") {
             werror = true;
+        } else if (options && (arg == "--expect" || arg.rfind("--expect=", 0) == 0)) {
+            std::string value;
+            if (arg != "--expect")
+                value = arg.substr(9);
+            else if (i + 1 < argc)
+                value = argv[++i];
+            Expectation e;
+            if (!FileCheck::Parse_Expectation(value, e)) {
+                fprintf(stderr, "quib-check: --expect wants FIGURE:ANIM[,ANIM...], not \"%s\"\n%s",
+                        value.c_str(), USAGE);
+                return 2;
+            }
+            expected.push_back(e);
         } else if (options && (arg == "--help" || arg == "-h")) {
             fputs(USAGE, stdout);
             return 0;
@@ -260,6 +370,7 @@ int main(int argc, char** argv)
     for (const std::string& file : files) {
         checks.push_back(std::make_unique<FileCheck>());
         FileCheck& check = *checks.back();
+        check.expected = expected;
         check.Run(file);
         errors += check.diagnostics.Error_Count();
         warnings += check.diagnostics.Warning_Count();
