@@ -312,10 +312,12 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
     ASSERT_FALSE(reference.empty());
 
     const std::vector<Mutation> mutations = mutationsOf(original, 9);
-    // Edits left uncaught on purpose, with the reason, as "kind:line".
-    const std::vector<std::string> allowed = {};
+    // Edits left uncaught on purpose, by kind and the edited line's keyword.
+    // A key without a CURVE line is linear, which a file may well mean, so
+    // nothing tells a deleted curve from one never written.
+    const std::vector<std::string> allowed = {"delete:CURVE"};
 
-    int changing = 0, caughtCount = 0, quietCount = 0;
+    int changing = 0, caughtCount = 0, quietCount = 0, allowedCount = 0;
     std::vector<std::string> missed, disagreements;
     for (size_t i = 0; i < mutations.size(); i += EVERY) {
         const Mutation& m = mutations[i];
@@ -341,15 +343,20 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
             continue;
         }
         const std::string id = m.kind + ":" + std::to_string(m.line);
+        const std::string& edited = original[m.line - 1];
+        const std::string kindAndKeyword = m.kind + ":" + edited.substr(0, edited.find(','));
         bool listed = false;
         for (const std::string& a : allowed)
-            listed |= a == id;
-        if (!listed)
+            listed |= a == kindAndKeyword;
+        if (listed)
+            allowedCount++;
+        else
             missed.push_back(id + " (" + original[m.line - 1] + ")");
     }
-    printf("%zu edits, %d change what the game draws, %d of them caught (%.1f %%), %d do not\n",
+    printf("%zu edits, %d change what the game draws, %d of them caught (%.2f %%), %d left "
+           "uncaught on purpose, %d do not\n",
            (mutations.size() + EVERY - 1) / EVERY, changing, caughtCount,
-           changing > 0 ? 100.0 * caughtCount / changing : 100.0, quietCount);
+           changing > 0 ? 100.0 * caughtCount / changing : 100.0, allowedCount, quietCount);
     std::string list;
     for (const std::string& id : missed)
         list += "  " + id + "\n";

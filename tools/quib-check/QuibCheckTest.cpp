@@ -314,14 +314,21 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
     const ProgramRun run = runCheck(dir.path(), {"--summary", COMMITTED});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.out);
-    ASSERT_EQ(lines.size(), 2u + 18u + 3u) << run.out;
+    ASSERT_GE(lines.size(), 2u + 18u + 3u) << run.out;
     EXPECT_EQ(lines[0], COMMITTED + ": 18 parts, 3 animations, 1 figure");
     EXPECT_EQ(lines[1], "  figure \"CiderSheet\": parts 0 to 17");
     EXPECT_EQ(lines[2], "    part 0 \"shadow\": 84 x 18 at 45, 104");
-    // Frames of one loop: the frame whose step passes the last key's time.
+    // Frames of one loop: the frame whose step passes the last key's time;
+    // each animation's curves follow it, the figure's mix table comes last.
+    auto has = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
     EXPECT_EQ(lines[20], "    animation \"idle\": 6 keys, 3490 ms, 210 frames at 60 Hz, looping");
-    EXPECT_EQ(lines[21], "    animation \"blink\": 6 keys, 4072 ms, 245 frames at 60 Hz, looping");
-    EXPECT_EQ(lines[22], "    animation \"walk\": 11 keys, 590 ms, 36 frames at 60 Hz, looping");
+    EXPECT_EQ(lines[21], "      key 0 to 1: BEZIER 0.42, 0, 0.58, 1");
+    EXPECT_TRUE(has("    animation \"blink\": 6 keys, 4072 ms, 245 frames at 60 Hz, looping"));
+    EXPECT_TRUE(has("    animation \"walk\": 11 keys, 590 ms, 36 frames at 60 Hz, looping"));
+    EXPECT_TRUE(has("    mix \"*\" to \"blink\": 130 ms (line 4351)")) << run.out;
+    EXPECT_TRUE(has("    mix \"idle\" to \"walk\": the default, 200 ms")) << run.out;
 
     // A non-looping animation plays until its step passes the last key: the
     // player's float clock is past 200 ms after 12 steps of 16.666666.

@@ -681,6 +681,12 @@ void Checker::walkLine(const Line& line)
     }
     KeyLines& K = A.keys[currentKey];
     if (keyword == "TIME") {
+        // The loader files key lines before the first KEY under key 0.
+        if (currentKey == 0 && K.key == 0 && K.time == 0)
+            warn(L, keyword,
+                 "comes before the first KEY of \"" + echo(A.name) +
+                     "\", so it is read as key 0's: is the KEY line missing?",
+                 "key line before KEY");
         if (K.time != 0)
             warn(L, keyword,
                  "key " + std::to_string(currentKey) + " of \"" + echo(A.name) +
