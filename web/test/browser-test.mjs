@@ -705,6 +705,42 @@ test('drawing only what changed leaves the picture a full repaint draws', async 
   });
 });
 
+test('the shaders reading level 0 draw what texture() draws', async () => {
+  // The browser's shaders read with textureLod(..., 0.0), which equals
+  // texture() only while the textures have no mipmaps: the page with every
+  // such read put back as texture() must draw the same pixels.
+  function readWithTexture() {
+    window.__reverted = [];
+    const shaderSource = WebGL2RenderingContext.prototype.shaderSource;
+    WebGL2RenderingContext.prototype.shaderSource = function (shader, source) {
+      const reads = source.match(/textureLod\(sampler, [^,()]+, 0\.0\)/g) || [];
+      if (reads.length > 0) window.__reverted.push(reads.length);
+      return shaderSource.call(this, shader,
+        source.replace(/textureLod\(sampler, ([^,()]+), 0\.0\)/g, 'texture(sampler, $1)'));
+    };
+  }
+  const pictures = [];
+  for (const revert of [false, true]) {
+    const { page, problems } = await openClocked({
+      prepare: revert ? (p) => p.evaluateOnNewDocument(readWithTexture) : null,
+    });
+    if (revert) assert.deepEqual(await page.evaluate(() => window.__reverted), [1, 2]);
+    const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
+    const canvas = () => page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+    const shots = [];
+    await frames(10);
+    shots.push(await canvas());
+    await page.keyboard.down('ArrowRight');
+    await frames(40);
+    await page.keyboard.up('ArrowRight');
+    shots.push(await canvas());
+    pictures.push(shots);
+    assert.deepEqual(problems, []);
+    await page.close();
+  }
+  pictures[0].forEach((url, i) => assert.ok(url === pictures[1][i], `picture ${i + 1} differs`));
+});
+
 test('the full-screen button shows the game alone, fitted to the screen', async () => {
   const { page } = await openGame();
   await page.click('#fullscreen');
