@@ -20,6 +20,8 @@ void main()
 }
 )";
 
+// v runs from 0 at the top of the screen to 1 at the bottom in the water pass.
+// texHeight is one 128-pixel tile of a 600-pixel screen, in texture units.
 #ifdef __EMSCRIPTEN__
 // The browser's versions compute the same colours. The textures have no
 // mipmaps and filter linearly both ways, so level 0 is what texture() reads;
