@@ -18,6 +18,7 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
+#include "tests/support/RandomFigureFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -60,79 +61,12 @@ void hashPlayer(Hash& h, const QuibPlayer& p)
     }
 }
 
-// A file of one or two figures (a combined file for two) with random
-// parts, animations and keys: times rising, repeating, falling or starting
-// late; hidden slots; alphas outside 0..1; rotations of 0 and not. With
-// `neutral`, the file also holds new lines that change nothing (mix times
-// of 0, linear curves), placed without drawing on rng.
-std::string randomFile(std::mt19937& rng, int& figures, int& animationCount, bool neutral)
-{
-    auto uniform = [&rng](float lo, float hi) {
-        return std::uniform_real_distribution<float>(lo, hi)(rng);
-    };
-    auto chance = [&rng](double p) { return std::bernoulli_distribution(p)(rng); };
-    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-
-    figures = pick(1, 2);
-    const int parts = pick(1, 4);
-    animationCount = pick(1, 3);
-    std::ostringstream f;
-    if (figures == 1)
-        f << "SPRITESHEET_FILENAME,missing.png\nNUM_PARTS," << parts << "\nROOT_INDEX,0\n"
-          << "NUM_ANIMATIONS," << animationCount << "\n";
-    else
-        f << "COMBO_FILENAME,missing.png,x,x," << parts * 2 << "," << animationCount * 2 << "\n";
-    for (int fig = 0; fig < figures; fig++) {
-        if (figures > 1)
-            f << "SPRITESHEET_FILENAME,fig" << fig << ".png\nTOTAL_NUM_PARTS," << parts
-              << "\nROOT_INDEX,0\n";
-        if (neutral)
-            f << "MIX_DEFAULT,0\nMIX,*,*,0\nMIX,a0,a1,0\n";
-        for (int p = 0; p < parts; p++) {
-            f << "PART_INDEX," << fig * parts + p << "\nPART_NAME,p" << p
-              << "\nPART_RECTANGLE,0,0,8,8\nLOCAL_POINTS_M1M2M3M4";
-            for (int c = 0; c < 8; c++)
-                f << "," << uniform(-20.0f, 20.0f);
-            f << "\nPART_PARENT,0\n";
-        }
-        for (int a = 0; a < animationCount; a++) {
-            const int keys = pick(1, 5);
-            f << "ANIMATION_NAME,a" << a << "\nANIMATION_NUMBER," << a << "\n";
-            if (chance(0.6))
-                f << "LOOPING,1\n";
-            f << "ANIMATION_KEY_COUNT," << keys << "\n";
-            int t = chance(0.2) ? pick(1, 60) : 0;
-            for (int k = 0; k < keys; k++) {
-                f << "KEY," << k << "\nTIME," << t << "\n";
-                if (neutral && k % 2 == 0)
-                    f << "CURVE,LINEAR\n";
-                t += chance(0.15) ? -pick(0, 30) : pick(0, 400);
-                for (int s = 0; s < parts; s++) {
-                    f << "PART," << pick(0, parts - 1) << "\nORDER," << pick(0, parts - 1) << "\n";
-                    if (chance(0.25))
-                        f << "NOT_ACTIVE,1\n";
-                    f << "K_SCALE," << uniform(0.2f, 2.0f) << "," << uniform(0.2f, 2.0f) << "\n"
-                      << "K_ROT," << (chance(0.4) ? 0.0f : uniform(-4.0f, 4.0f)) << "\n"
-                      << "K_POS," << uniform(-50.0f, 50.0f) << "," << uniform(-50.0f, 50.0f)
-                      << "\n"
-                      << "K_ALPHA,"
-                      << (chance(0.2) ? uniform(-0.3f, 0.02f) : uniform(0.0f, 1.4f)) << "\n";
-                    for (int v = 1; v <= 4; v++)
-                        f << "K_VERT_OFF" << v << "," << uniform(-3.0f, 3.0f) << ","
-                          << uniform(-3.0f, 3.0f) << "\n";
-                }
-            }
-        }
-    }
-    return f.str();
-}
-
 // One file's play: a hash of the player after every Animate.
 uint64_t playHash(std::mt19937& rng, const std::string& path, bool neutral)
 {
     auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int figures = 0, animationCount = 0;
-    writeFile(path, randomFile(rng, figures, animationCount, neutral));
+    writeFile(path, randomFigureFile(rng, 2, neutral, figures, animationCount));
     QuibMotion set;
     if (!set.Load_TXT(path, glm::vec2(1.1f, 0.9f)))
         return 0;

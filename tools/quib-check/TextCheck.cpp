@@ -19,12 +19,12 @@ namespace {
 
 // What a keyword's values are: s text, i integer, d decimal, f a flag whose
 // value is not read, * anything (not looked at).
-struct Spec {
+struct KeywordValues {
     const char* name;
     const char* values;
 };
 
-constexpr Spec BODY[] = {
+constexpr KeywordValues BODY[] = {
     {"SPRITESHEET_FILENAME", "s"},
     {"TOTAL_NUM_PARTS", "i"},
     {"ROOT_INDEX", "i"},
@@ -92,9 +92,9 @@ constexpr int RECTANGLE = 2, POINTS = 3;
 // Longest value echoed in a message.
 constexpr size_t ECHO = 40;
 
-const Spec* bodySpec(std::string_view keyword)
+const KeywordValues* bodyKeyword(std::string_view keyword)
 {
-    for (const Spec& s : BODY)
+    for (const KeywordValues& s : BODY)
         if (keyword == s.name)
             return &s;
     return nullptr;
@@ -331,7 +331,7 @@ void Checker::eachLine()
             if (f.empty())
                 continue;
             const std::string keyword(f[0]);
-            const bool known = bodySpec(keyword) != nullptr || indexIn(HEADER, 3, keyword) >= 0;
+            const bool known = bodyKeyword(keyword) != nullptr || indexIn(HEADER, 3, keyword) >= 0;
             if (known && keyword != HEADER[h])
                 warn(line.number, keyword,
                      "line " + std::to_string(line.number) + " is read as the " +
@@ -355,7 +355,7 @@ void Checker::eachLine()
         if (f.empty()) {
             if (blank(lineText) || lineText == COMMENT)
                 continue;
-            const std::string keyword = bodySpec(lineText) != nullptr
+            const std::string keyword = bodyKeyword(lineText) != nullptr
                                             ? std::string(lineText)
                                             : TextCheck::Nearest_Keyword(lineText);
             const char* const ignored = "line has no comma and is ignored";
@@ -367,8 +367,8 @@ void Checker::eachLine()
                      "no comma");
             continue;
         }
-        const Spec* spec = bodySpec(f[0]);
-        if (spec == nullptr) {
+        const KeywordValues* known = bodyKeyword(f[0]);
+        if (known == nullptr) {
             if (f[0] == COMMENT)
                 continue;
             const char* const unknown = "unknown keyword; the line is ignored";
@@ -383,7 +383,7 @@ void Checker::eachLine()
         if (f[0] == "CURVE")
             checkCurve(line);
         else
-            checkValues(line, spec->name, spec->values);
+            checkValues(line, known->name, known->values);
         walkLine(line);
     }
 }
@@ -680,6 +680,15 @@ void Checker::walkLine(const Line& line)
         return;
     }
     KeyLines& K = A.keys[currentKey];
+    // A key line the key already has: `first` is that line, `tail` says
+    // what follows from it.
+    auto again = [&](int first, const char* tail) {
+        warn(L, keyword,
+             "key " + std::to_string(currentKey) + " of \"" + echo(A.name) + "\" gets a second " +
+                 std::string(keyword) + " (the first is on line " + std::to_string(first) + ")" +
+                 tail,
+             "key line again");
+    };
     if (keyword == "TIME") {
         // The loader files key lines before the first KEY under key 0.
         if (currentKey == 0 && K.key == 0 && K.time == 0)
@@ -688,21 +697,13 @@ void Checker::walkLine(const Line& line)
                      "\", so it is read as key 0's: is the KEY line missing?",
                  "key line before KEY");
         if (K.time != 0)
-            warn(L, keyword,
-                 "key " + std::to_string(currentKey) + " of \"" + echo(A.name) +
-                     "\" gets a second TIME (the first is on line " + std::to_string(K.time) +
-                     "): is the KEY line of the next key missing?",
-                 "key line again");
+            again(K.time, ": is the KEY line of the next key missing?");
         K.time = L;
         return;
     }
     if (keyword == "CURVE") {
         if (K.curve != 0)
-            warn(L, keyword,
-                 "key " + std::to_string(currentKey) + " of \"" + echo(A.name) +
-                     "\" gets a second CURVE (the first is on line " + std::to_string(K.curve) +
-                     "); the later one counts",
-                 "key line again");
+            again(K.curve, "; the later one counts");
         K.curve = L;
         return;
     }
@@ -1080,7 +1081,7 @@ std::vector<int> TextCheck::Own_Lines(std::string_view text)
     while (reader.next(line)) {
         fields.clear();
         quibfields::splitFields(line, ',', 2, fields);
-        if (fields.empty() || bodySpec(fields[0]) == nullptr)
+        if (fields.empty() || bodyKeyword(fields[0]) == nullptr)
             lines.push_back(reader.number);
     }
     return lines;
@@ -1113,7 +1114,7 @@ std::string TextCheck::Nearest_Keyword(std::string_view word)
             best = name;
         }
     };
-    for (const Spec& s : BODY)
+    for (const KeywordValues& s : BODY)
         consider(s.name);
     for (const char* name : OTHER_KEYWORDS)
         consider(name);
