@@ -14,8 +14,7 @@
 // exist, draws nothing; a player that plays nothing draws nothing. While
 // the player mixes, the positions go on past its slots with the parts that
 // fade out.
-template <typename Visit>
-void forEachDrawn(const QuibPlayer& player, Visit visit)
+template <typename Visit> void forEachDrawn(const QuibPlayer& player, Visit visit)
 {
     if (!player.playing || player.quib == nullptr)
         return;

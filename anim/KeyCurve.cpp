@@ -40,7 +40,7 @@ float KeyCurve::Ease(float f) const
         break;
     }
     if (!(f > 0.0f))
-        return 0.0f;  // NaN too
+        return 0.0f; // NaN too
     if (f >= 1.0f)
         return 1.0f;
     const float a = std::clamp(x1, 0.0f, 1.0f);

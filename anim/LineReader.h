@@ -10,7 +10,7 @@
 struct LineReader {
     std::string_view text;
     size_t pos = 0;
-    int number = 0;  // 1-based number of the line last read
+    int number = 0; // 1-based number of the line last read
 
     // Called once per line of the file: kept inline for the loader's loop.
     bool next(std::string_view& line)

@@ -13,8 +13,8 @@ struct QuibAnimation {
     std::string name;
     int key_count = 0;
     bool looping = false;
-    std::vector<int> times;               // milliseconds, one per key
-    std::vector<std::vector<Key>> keys;   // keys[slot][key]
+    std::vector<int> times;             // milliseconds, one per key
+    std::vector<std::vector<Key>> keys; // keys[slot][key]
     // curves[k] eases the span from key k to key k + 1. Empty while the
     // animation has no "CURVE" line (every span linear); sized to the key
     // count by its first one.

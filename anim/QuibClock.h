@@ -50,8 +50,8 @@ public:
     float Step();
     // The same step on a reading kept elsewhere (the player's own fields).
     // Inline: Animate takes it every frame.
-    static float Step(const QuibAnimation* animation, float speed, int& current_key,
-                      int& next_key, float& timer, bool& finished);
+    static float Step(const QuibAnimation* animation, float speed, int& current_key, int& next_key,
+                      float& timer, bool& finished);
     // Where `timer` stands between the times of keys k1 and k2 of A: 0 at
     // k1, 1 at k2. Keys at the same time (or out of order) count as a tiny
     // span.

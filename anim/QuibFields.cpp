@@ -123,7 +123,7 @@ NumberRead readDecimal(std::string_view field, locale_t cLocale, float& value)
         }
     }
     if (!done) {
-        const std::string text(field);  // strtod needs the terminating zero
+        const std::string text(field); // strtod needs the terminating zero
         char* stop = nullptr;
         errno = 0;
         v = strtod_l(text.c_str(), &stop, cLocale);

@@ -73,7 +73,8 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     // always got; no more than MAX_FILE_BYTES is read: a file beyond it is a
     // read failure.
     std::string text;
-    const RegularFile::Result read = RegularFile::readAll(FileName, QuibMotion::MAX_FILE_BYTES, text);
+    const RegularFile::Result read =
+        RegularFile::readAll(FileName, QuibMotion::MAX_FILE_BYTES, text);
     if (read == RegularFile::Result::Missing) {
         const std::string record = "File not found: " + FileName;
         if (diagnostics != nullptr)

@@ -33,14 +33,12 @@ public:
     // nothing is recorded or printed, every problem goes into diagnostics,
     // reading goes on past a bad line where the file's structure allows, and
     // the result is false when any error was found.
-    bool Load_TXT(std::string FileName, glm::vec2 rescale,
-                  QuibDiagnostics* diagnostics = nullptr);
+    bool Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnostics* diagnostics = nullptr);
     void Scale_To_Screen(glm::vec2& v, int width, int height);
     int Get_Animation_Index(std::string figure_name, std::string animation_name);
     // How long a switch of `figure` from animation `from` to `to` mixes, ms:
     // the figure's mix table's answer, 0 (a cut) for a figure without one.
-    int Mix_Time(const std::string& figure, const std::string& from,
-                 const std::string& to) const;
+    int Mix_Time(const std::string& figure, const std::string& from, const std::string& to) const;
 
     // Loader helpers.
     static void Split(const std::string& line, char separator, std::vector<std::string>& fields);

@@ -121,8 +121,7 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     // goes on from the pose at the switch, so the figure eases into the
     // first key within one mix time instead of creeping towards it.
     if (Mixing() && playing && anim_index >= 0 &&
-        anim_index < static_cast<int>(quib->animations.size()) &&
-        target == anim_index) {
+        anim_index < static_cast<int>(quib->animations.size()) && target == anim_index) {
         this->mirrored = mirrored;
         current_key = 0;
         next_key = 1;
@@ -420,7 +419,7 @@ void QuibPlayer::mix(int slots)
         for (; s < mix_from_count && mix_used[s] == 0; s++) {
             mix_used[s] = 2;
             if (mix_extra >= room)
-                continue;  // no room left: this part is cut
+                continue; // no room left: this part is cut
             const MixPart& O = mix_from[s];
             const int at = slots + mix_extra++;
             Final& E = finals[at];

@@ -53,8 +53,8 @@ constexpr long long KEY_RECORDS_PER_LINE = 32;
 // figures uses about 9 bytes per byte, the game's under 1.
 constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
 constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
-constexpr long long PART_BYTES = 128;       // a part of the header's count
-constexpr long long ANIMATION_BYTES = 320;  // an animation of the header's count
+constexpr long long PART_BYTES = 128;      // a part of the header's count
+constexpr long long ANIMATION_BYTES = 320; // an animation of the header's count
 // An "ANIMATION_NUMBER": the dictionary entry (its node, its share of the
 // buckets, the first bucket array); twice the figure and animation names'
 // lengths are added (dictionary key, animation name, checked figure).
@@ -189,26 +189,26 @@ struct Loader {
     const std::string& fileName;
     glm::vec2 rescale;
     locale_t cLocale;
-    int totalLines = 0;  // data lines, see KEY_RECORDS_PER_LINE
+    int totalLines = 0; // data lines, see KEY_RECORDS_PER_LINE
     int lineNumber = 0;
     std::vector<std::string_view> fields;
     long long keyRecords = 0;
-    long long heldBytes = 0;   // see HELD_BYTES_PER_FILE_BYTE
+    long long heldBytes = 0; // see HELD_BYTES_PER_FILE_BYTE
     long long allowedBytes = 0;
 
     // Reading state of the body.
     int currentPart = 0;
-    int blockBase = 0;        // global index of the figure block's first part
-    bool newBlock = false;    // the next PART_INDEX fixes blockBase
+    int blockBase = 0;     // global index of the figure block's first part
+    bool newBlock = false; // the next PART_INDEX fixes blockBase
     std::string figureName;
-    int figurePartCount = 0;  // slots of the current figure
-    int rootIndex = 0;        // counted from blockBase
+    int figurePartCount = 0; // slots of the current figure
+    int rootIndex = 0;       // counted from blockBase
     std::string animationName;
     int currentAnimation = -1;
     int currentKey = 0;
     int currentSlot = -1;
-    bool keysSized = false;   // the current animation has had its ANIMATION_KEY_COUNT
-    bool keySeen = false;     // ... and a KEY line since
+    bool keysSized = false; // the current animation has had its ANIMATION_KEY_COUNT
+    bool keySeen = false;   // ... and a KEY line since
 
     // Checking a file (diagnostics given): a failed line is collected and
     // reading goes on. The lines that depend on a failed one are passed over
@@ -222,8 +222,7 @@ struct Loader {
 
     Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
            QuibDiagnostics* diagnostics)
-        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale),
-          diagnostics(diagnostics)
+        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale), diagnostics(diagnostics)
     {
         fields.reserve(MAX_FIELDS);
     }
@@ -439,7 +438,7 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
         lineNumber = headerNumbers[i];
         cutFields(headerLines[i], fields);
         if (fields.empty())
-            fields.emplace_back();  // names the line in the message
+            fields.emplace_back(); // names the line in the message
         if (!needValues(1))
             return false;
         if (i == 0) {
@@ -523,7 +522,7 @@ bool Loader::bodyLine()
     const bool ofCurrentPart =
         entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
     if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
-        return true;  // depends on a line that failed
+        return true; // depends on a line that failed
 
     bool ok = true;
     switch (entry->group) {
@@ -600,7 +599,7 @@ bool Loader::partLine(Keyword keyword)
         return true;
     }
     if (keyword == Keyword::PartPivot)
-        return true;  // the pivot comes from the local points
+        return true; // the pivot comes from the local points
 
     switch (keyword) {
     case Keyword::PartName:
@@ -610,12 +609,11 @@ bool Loader::partLine(Keyword keyword)
         return true;
     case Keyword::PartRectangle: {
         int x = 0, y = 0, w = 0, h = 0;
-        if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) ||
-            !readInt(3, w) || !readInt(4, h))
+        if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) || !readInt(3, w) ||
+            !readInt(4, h))
             return false;
-        set.parts[currentPart].rectangle =
-            glm::vec4(static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
-                      static_cast<float>(h));
+        set.parts[currentPart].rectangle = glm::vec4(static_cast<float>(x), static_cast<float>(y),
+                                                     static_cast<float>(w), static_cast<float>(h));
         if (diagnostics != nullptr)
             diagnostics->parts[currentPart].rectangle = lineNumber;
         return true;
@@ -920,7 +918,7 @@ bool Loader::slotLine(Keyword keyword)
     case Keyword::KVertOff4:
         read = needValues(2) && readPoint(1, point);
         break;
-    default:  // NOT_ACTIVE reads no value
+    default: // NOT_ACTIVE reads no value
         break;
     }
     if (!read)
@@ -958,7 +956,7 @@ bool Loader::slotLine(Keyword keyword)
         if (QuibDiagnostics::SlotLines* lines = slotLines())
             lines->alpha = lineNumber;
         break;
-    default:  // K_VERT_OFF1 to K_VERT_OFF4
+    default: // K_VERT_OFF1 to K_VERT_OFF4
         K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
         break;
     }

@@ -8,8 +8,8 @@
 
 struct SpritePart {
     std::string name;
-    glm::vec4 rectangle{0.0f};  // x, y, width, height in sheet pixels
-    glm::vec2 pivot{0.0f};      // minus the first local point
+    glm::vec4 rectangle{0.0f}; // x, y, width, height in sheet pixels
+    glm::vec2 pivot{0.0f};     // minus the first local point
     int parent = 0;
-    glm::vec2 local_points[4]{};  // M1..M4, screen units
+    glm::vec2 local_points[4]{}; // M1..M4, screen units
 };

@@ -34,7 +34,7 @@ void WaitForEnterOrEscape()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        break;  // end of file or a read error
+        break; // end of file or a read error
     }
 
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);

@@ -231,10 +231,8 @@ void DrawFrame(float& waterTimer)
 
     const glm::vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
     const glm::vec4 textColour(0.0f, 1.0f, 0.1f, 1.0f);
-    const glm::vec4 screenRect(0.0f, 0.0f, static_cast<float>(swidth),
-                               static_cast<float>(sheight));
-    const glm::vec2 screenCentre(static_cast<float>(swidth / 2),
-                                 static_cast<float>(sheight / 2));
+    const glm::vec4 screenRect(0.0f, 0.0f, static_cast<float>(swidth), static_cast<float>(sheight));
+    const glm::vec2 screenCentre(static_cast<float>(swidth / 2), static_cast<float>(sheight / 2));
 
     // Pass 1: the background into the off-screen target (y-up projection).
     // Only where the figure was last frame does the target differ from the
@@ -274,13 +272,14 @@ void DrawFrame(float& waterTimer)
     // half-unit shift.
     const glm::vec4 targetRect(0.0f, 0.0f, static_cast<float>(renderTarget.targetWidth),
                                static_cast<float>(renderTarget.targetHeight));
-    const int dryRows = std::max(
-        0, static_cast<int>((WATER_TOP - WAVE_HEIGHT) * static_cast<float>(sheight)) - 4);
+    const int dryRows =
+        std::max(0, static_cast<int>((WATER_TOP - WAVE_HEIGHT) * static_cast<float>(sheight)) - 4);
     spriteBatch.SetShader(nullptr);
     spriteBatch.FlipProjection();
     glEnable(GL_SCISSOR_TEST);
 #ifdef __EMSCRIPTEN__
-    const glm::ivec4 dryBox = canvasRepaint.DryBox(glm::ivec4(0, sheight - dryRows, swidth, dryRows));
+    const glm::ivec4 dryBox =
+        canvasRepaint.DryBox(glm::ivec4(0, sheight - dryRows, swidth, dryRows));
     glScissor(dryBox.x, dryBox.y, dryBox.z, dryBox.w);
 #else
     glScissor(0, sheight - dryRows, swidth, dryRows);

@@ -61,8 +61,7 @@ void setLogSink(LogSinkFunction sink, void* context)
     currentContext = context;
 }
 
-LogCapture::LogCapture()
-    : previousSink(currentSink), previousContext(currentContext), active(true)
+LogCapture::LogCapture() : previousSink(currentSink), previousContext(currentContext), active(true)
 {
     setLogSink(collect, this);
 }

@@ -65,7 +65,7 @@ int RegularFile::openBounded(const std::string& path, size_t maxBytes, Result& r
 }
 
 RegularFile::Result RegularFile::readAll(const std::string& path, size_t maxBytes,
-                                      std::string& bytes)
+                                         std::string& bytes)
 {
     bytes.clear();
     Result result = Result::Read;
@@ -90,7 +90,7 @@ RegularFile::Result RegularFile::readAll(const std::string& path, size_t maxByte
     if (!readUpTo(fd, &bytes[0], expected, got)) {
         result = Result::ReadError;
     } else if (got < expected) {
-        bytes.resize(got);  // it shrank while being read
+        bytes.resize(got); // it shrank while being read
     } else {
         char piece[65536];
         for (;;) {

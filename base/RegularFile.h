@@ -12,12 +12,12 @@
 class RegularFile {
 public:
     enum class Result {
-        Read,        // bytes holds the whole file
-        Missing,     // stat() fails: no such file, or no way to it
-        NotRegular,  // a directory, FIFO, device or socket
-        CannotOpen,  // a regular file that open() refuses
-        TooLarge,    // more than maxBytes, by its size or by what was read
-        ReadError,   // read() failed part way
+        Read,       // bytes holds the whole file
+        Missing,    // stat() fails: no such file, or no way to it
+        NotRegular, // a directory, FIFO, device or socket
+        CannotOpen, // a regular file that open() refuses
+        TooLarge,   // more than maxBytes, by its size or by what was read
+        ReadError,  // read() failed part way
     };
 
     // Replaces bytes with the file's contents; on any other result than Read

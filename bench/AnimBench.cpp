@@ -5,16 +5,16 @@
 // Run (needs a display, e.g. Xvfb):
 //   cmake --build build --target AnimBench && DISPLAY=:0 build/bench/AnimBench
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <benchmark/benchmark.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,8 +50,8 @@ void perSlot(benchmark::State& state, int slots)
 {
     state.SetItemsProcessed(state.iterations() * slots);
     state.counters["time_per_slot"] = benchmark::Counter(
-        static_cast<double>(slots), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+        static_cast<double>(slots),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_AnimatePerSlot(benchmark::State& state)
@@ -162,8 +162,8 @@ BENCHMARK(BM_AnimateFloor)->Arg(8)->Arg(32)->Arg(128);
 // its lines.
 std::string generateFile(int figures, int parts, int keys)
 {
-    std::string text = "COMBO_FILENAME,art/sheet.png,0,0," + std::to_string(figures * parts) +
-                       "," + std::to_string(figures * 3) + "\n";
+    std::string text = "COMBO_FILENAME,art/sheet.png,0,0," + std::to_string(figures * parts) + "," +
+                       std::to_string(figures * 3) + "\n";
     char line[256];
     for (int f = 0; f < figures; f++) {
         const int base = f * parts;
@@ -184,11 +184,12 @@ std::string generateFile(int figures, int parts, int keys)
             for (int k = 0; k < keys; k++) {
                 text += "KEY," + std::to_string(k) + "\nTIME," + std::to_string(k * 120) + "\n";
                 for (int p = 0; p < parts; p++) {
-                    snprintf(line, sizeof line,
-                             "PART,%d\nORDER,%d\nK_SCALE,1.05,0.975\nK_ROT,%.4f\nK_POS,%.3f,%.3f\n"
-                             "K_ALPHA,1\nK_VERT_OFF1,0.5,0\nK_VERT_OFF2,0,0.25\nK_VERT_OFF3,-0.5,0\n"
-                             "K_VERT_OFF4,0,-0.25\n",
-                             p, parts - 1 - p, 0.01 * k - 0.02 * p, 1.5 * p + k, -2.25 * p);
+                    snprintf(
+                        line, sizeof line,
+                        "PART,%d\nORDER,%d\nK_SCALE,1.05,0.975\nK_ROT,%.4f\nK_POS,%.3f,%.3f\n"
+                        "K_ALPHA,1\nK_VERT_OFF1,0.5,0\nK_VERT_OFF2,0,0.25\nK_VERT_OFF3,-0.5,0\n"
+                        "K_VERT_OFF4,0,-0.25\n",
+                        p, parts - 1 - p, 0.01 * k - 0.02 * p, 1.5 * p + k, -2.25 * p);
                     text += line;
                 }
             }

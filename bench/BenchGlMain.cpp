@@ -2,11 +2,11 @@
 // (as start-up does) so benchmarks run on the real driver, then runs them.
 #include <cstdio>
 
-#include <benchmark/benchmark.h>
 #include <GL/glew.h>
+#include <benchmark/benchmark.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 
 int main(int argc, char** argv)
 {
@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
         fprintf(stderr, "benchmarks need an OpenGL context: %s%s\n", errorRecord.c_str(),
                 gfx_window.failureDetail.c_str());
-        gfx_window.destroy();  // whatever part of it did open
+        gfx_window.destroy(); // whatever part of it did open
         return 1;
     }
     // The driver goes into the results, next to the machine.

@@ -34,9 +34,8 @@ struct Hold {
 // Standing, walking both ways (through the direction change), blinking,
 // speeding up and slowing down, and standing again.
 const Hold SCRIPT[] = {
-    {30, 110, SDLK_RIGHT}, {100, 150, SDLK_LEFT}, {150, 160, SDLK_b},
-    {160, 200, SDLK_RIGHT}, {165, 180, SDLK_w},  {200, 240, SDLK_LEFT},
-    {205, 220, SDLK_q},    {260, 262, SDLK_b},
+    {30, 110, SDLK_RIGHT}, {100, 150, SDLK_LEFT}, {150, 160, SDLK_b}, {160, 200, SDLK_RIGHT},
+    {165, 180, SDLK_w},    {200, 240, SDLK_LEFT}, {205, 220, SDLK_q}, {260, 262, SDLK_b},
 };
 
 std::string framePath(const std::string& dir, int frame)

@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 
 namespace {
 

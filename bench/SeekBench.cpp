@@ -82,8 +82,7 @@ void BM_BoundsOfRange(benchmark::State& state)
         FrameSteps steps(player, 1, frames);
         CornerBox corners;
         int left = 0, top = 0, width = 0, height = 0;
-        benchmark::DoNotOptimize(
-            FrameRenderer::Bounds(steps, corners, left, top, width, height));
+        benchmark::DoNotOptimize(FrameRenderer::Bounds(steps, corners, left, top, width, height));
     }
     state.SetItemsProcessed(state.iterations() * frames);
 }

@@ -40,8 +40,8 @@ constexpr int ATLAS = 256;
 constexpr int TILE = 16;
 
 struct Sprite {
-    int x, y;    // top-left corner in window pixels
-    int tx, ty;  // top-left corner of its cell in the atlas
+    int x, y;   // top-left corner in window pixels
+    int tx, ty; // top-left corner of its cell in the atlas
 };
 
 // Positions and atlas cells from a fixed linear congruential sequence.
@@ -151,8 +151,8 @@ bool runSpriteBatch(const std::vector<Sprite>& scene, int size, int frames, doub
             // The batch shifts by half a unit; +0.5 puts the corners on pixel edges.
             for (const Sprite& sp : scene)
                 batch->Draw(glm::vec4(sp.tx, sp.ty, s, s),
-                            glm::vec4(sp.x + 0.5f, sp.y + 0.5f, s, s), glm::vec2(0.0f), 0.0f,
-                            white, 0);
+                            glm::vec4(sp.x + 0.5f, sp.y + 0.5f, s, s), glm::vec2(0.0f), 0.0f, white,
+                            0);
             batch->End();
         },
         [] { gfx_window.swap(); });
@@ -186,8 +186,8 @@ bool runRawGl(const std::vector<Sprite>& scene, int size, int frames, double& ms
     std::vector<GLushort> indices(QUADS * 6);
     for (int q = 0; q < QUADS; q++) {
         const GLushort b = static_cast<GLushort>(q * 4);
-        const GLushort quad[6] = {static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1), b,
-                                  b, static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2)};
+        const GLushort quad[6] = {static_cast<GLushort>(b + 2), static_cast<GLushort>(b + 1), b, b,
+                                  static_cast<GLushort>(b + 3), static_cast<GLushort>(b + 2)};
         std::copy(quad, quad + 6, &indices[static_cast<size_t>(q) * 6]);
     }
     GLuint vao = 0, vbo = 0;
@@ -264,8 +264,8 @@ bool runSdl(const std::vector<Sprite>& scene, int size, int frames, double& ms,
         return false;
     SDL_Window* window = SDL_CreateWindow("QuibOpenGL Game", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, W, H, SDL_WINDOW_OPENGL);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)
-                                    : nullptr;
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     if (renderer == nullptr)
         return false;
     std::vector<uint8_t> pixels = makeAtlas();

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include <GL/glew.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <GL/glew.h>
 
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
@@ -40,12 +40,12 @@ void GLAPIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const vo
 namespace {
 
 // One counting wrapper per GLEW entry point: NAME is the GL name without "gl".
-#define COUNTED(NAME, PARAMS, ARGS)                                             \
-    decltype(__glew##NAME) real##NAME = nullptr;                                \
-    void GLAPIENTRY counted##NAME PARAMS                                        \
-    {                                                                           \
-        glCalls++;                                                              \
-        real##NAME ARGS;                                                        \
+#define COUNTED(NAME, PARAMS, ARGS)                                                                \
+    decltype(__glew##NAME) real##NAME = nullptr;                                                   \
+    void GLAPIENTRY counted##NAME PARAMS                                                           \
+    {                                                                                              \
+        glCalls++;                                                                                 \
+        real##NAME ARGS;                                                                           \
     }
 COUNTED(BindBuffer, (GLenum t, GLuint b), (t, b))
 COUNTED(BufferData, (GLenum t, GLsizeiptr n, const void* d, GLenum u), (t, n, d, u))
@@ -62,12 +62,12 @@ COUNTED(BindVertexArray, (GLuint a), (a))
 // Swaps the counting wrappers in (true) or the driver's functions back.
 void countGlCalls(bool on)
 {
-#define SWAP(NAME)                                   \
-    if (on) {                                        \
-        real##NAME = __glew##NAME;                   \
-        __glew##NAME = counted##NAME;                \
-    } else {                                         \
-        __glew##NAME = real##NAME;                   \
+#define SWAP(NAME)                                                                                 \
+    if (on) {                                                                                      \
+        real##NAME = __glew##NAME;                                                                 \
+        __glew##NAME = counted##NAME;                                                              \
+    } else {                                                                                       \
+        __glew##NAME = real##NAME;                                                                 \
     }
     SWAP(BindBuffer)
     SWAP(BufferData)
@@ -97,8 +97,7 @@ struct Scene {
         std::vector<unsigned char> rgba(16 * 16 * 4, 255);
         glGenTextures(1, &texture.id);
         glBindTexture(GL_TEXTURE_2D, texture.id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     rgba.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glBindTexture(GL_TEXTURE_2D, 0);
@@ -118,9 +117,9 @@ void perQuad(benchmark::State& state, int quadsPerIteration)
 {
     state.SetItemsProcessed(state.iterations() * quadsPerIteration);
     // Seconds per quad; printed with an SI prefix, e.g. "19.2ns".
-    state.counters["per_quad"] = benchmark::Counter(
-        static_cast<double>(quadsPerIteration),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_quad"] = benchmark::Counter(static_cast<double>(quadsPerIteration),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
 // One Draw per iteration. The array is emptied just before it would fill, so

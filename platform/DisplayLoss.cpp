@@ -48,8 +48,6 @@ void DisplayLoss::endProcessOnLoss(int exitStatus)
 
 #else
 
-void DisplayLoss::endProcessOnLoss(int)
-{
-}
+void DisplayLoss::endProcessOnLoss(int) {}
 
 #endif

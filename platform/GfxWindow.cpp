@@ -59,8 +59,8 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     if (context == nullptr) {
         const char* driver = SDL_GetCurrentVideoDriver();
         return failInit(failureDetail, "SDL_GL_CreateContext FAIL",
-                        std::string(" SDL_Error: ") + SDL_GetError() + "; video driver: " +
-                            (driver != nullptr ? driver : "(none)"));
+                        std::string(" SDL_Error: ") + SDL_GetError() +
+                            "; video driver: " + (driver != nullptr ? driver : "(none)"));
     }
 
     glewExperimental = GL_TRUE;

@@ -14,7 +14,8 @@ bool empty(const glm::ivec4& box)
 void CanvasRepaint::BeginFrame(const RepaintBox& target, int width, int height)
 {
     // A target painted in full this frame may differ anywhere from the last.
-    full = everyFrameInFull || !painted || !target.holdsBackground || width != this->width || height != this->height;
+    full = everyFrameInFull || !painted || !target.holdsBackground || width != this->width ||
+           height != this->height;
     this->width = width;
     this->height = height;
     lastFigure = target.coveredBox;

@@ -69,7 +69,8 @@ struct GridImage {
     bool isKey(int x, int y) const
     {
         const unsigned char* px =
-            pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+            pixels +
+            (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
         for (int i = 0; i < 4; ++i) {
             if (px[i] < low[i] || px[i] > high[i])
                 return false;

@@ -70,10 +70,22 @@ int SDLCALL streamClose(SDL_RWops* rw)
     return 0;
 }
 
-uint32_t be16(const unsigned char* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t le16(const unsigned char* p) { return (uint32_t(p[1]) << 8) | p[0]; }
-uint32_t be32(const unsigned char* p) { return (be16(p) << 16) | be16(p + 2); }
-uint32_t le32(const unsigned char* p) { return (le16(p + 2) << 16) | le16(p); }
+uint32_t be16(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 8) | p[1];
+}
+uint32_t le16(const unsigned char* p)
+{
+    return (uint32_t(p[1]) << 8) | p[0];
+}
+uint32_t be32(const unsigned char* p)
+{
+    return (be16(p) << 16) | be16(p + 2);
+}
+uint32_t le32(const unsigned char* p)
+{
+    return (le16(p + 2) << 16) | le16(p);
+}
 
 bool equalsIgnoringCase(const std::string& a, const char* b)
 {
@@ -115,15 +127,15 @@ bool jpegSize(SDL_RWops* rw, long long& w, long long& h)
         if (b[0] != 0xFF)
             return false;
         const unsigned char marker = b[1];
-        if (marker == 0xFF) {  // fill byte
+        if (marker == 0xFF) { // fill byte
             pos++;
             continue;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { // no length
             pos += 2;
             continue;
         }
-        if (marker == 0xD9 || marker == 0xDA)  // end, or a scan before any frame
+        if (marker == 0xD9 || marker == 0xDA) // end, or a scan before any frame
             return false;
         if (!readAt(rw, pos, b, 4))
             return false;
@@ -150,14 +162,14 @@ bool gifSize(SDL_RWops* rw, long long& w, long long& h)
         return false;
     Sint64 pos = 13;
     if (b[10] & 0x80)
-        pos += Sint64(3) << ((b[10] & 7) + 1);  // global colour table
+        pos += Sint64(3) << ((b[10] & 7) + 1); // global colour table
     if (SDL_RWseek(rw, pos, RW_SEEK_SET) != pos)
         return false;
     unsigned char c = 0;
     while (SDL_RWread(rw, &c, 1, 1) == 1) {
         if (c == ';')
             return false;
-        if (c == '!') {  // label, then sub-blocks up to an empty one
+        if (c == '!') { // label, then sub-blocks up to an empty one
             if (SDL_RWread(rw, &c, 1, 1) != 1)
                 return false;
             while (SDL_RWread(rw, &c, 1, 1) == 1 && c != 0)
@@ -213,7 +225,7 @@ bool headerSize(SDL_RWops* rw, const std::string& extension, long long& width, l
     if (b[0] == 'B' && b[1] == 'M') {
         if (!readAt(rw, 0, b, 26))
             return false;
-        if (le32(b + 14) == 12) {  // OS/2 header: 16-bit sides
+        if (le32(b + 14) == 12) { // OS/2 header: 16-bit sides
             width = le16(b + 18);
             height = le16(b + 20);
         } else {
@@ -272,7 +284,7 @@ SDL_RWops* PictureFile::Open(const std::string& path, std::string& why)
     if (stream != nullptr)
         return stream;
     switch (result) {
-    case RegularFile::Result::Read:  // SDL_RWFromFP failed and said why
+    case RegularFile::Result::Read: // SDL_RWFromFP failed and said why
         fclose(file);
         why = SDL_GetError();
         return nullptr;
@@ -280,11 +292,10 @@ SDL_RWops* PictureFile::Open(const std::string& path, std::string& why)
         why = "Couldn't open " + path + ": not a regular file";
         break;
     case RegularFile::Result::TooLarge:
-        why = "Couldn't open " + path + ": larger than " + std::to_string(MAX_BYTES >> 20) +
-              " MiB";
+        why = "Couldn't open " + path + ": larger than " + std::to_string(MAX_BYTES >> 20) + " MiB";
         break;
     default:
-        why = "Couldn't open " + path;  // SDL_RWFromFile's words, which IMG_Load prints
+        why = "Couldn't open " + path; // SDL_RWFromFile's words, which IMG_Load prints
         break;
     }
     SDL_SetError("%s", why.c_str());

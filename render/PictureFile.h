@@ -40,6 +40,6 @@ public:
     static bool HeaderSize(SDL_RWops* stream, const std::string& extension, long long& width,
                            long long& height);
     // The same for bytes in memory.
-    static bool HeaderSize(const std::string& bytes, const std::string& extension,
-                           long long& width, long long& height);
+    static bool HeaderSize(const std::string& bytes, const std::string& extension, long long& width,
+                           long long& height);
 };

@@ -52,7 +52,8 @@ bool SpriteBatch::Init(int swidth, int sheight)
     screenHeight = static_cast<float>(sheight);
 
     if (!glsl.compileShadersFromSource(DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER)) {
-        recordError("glsl.compileShadersFromSource(DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER) \n");
+        recordError(
+            "glsl.compileShadersFromSource(DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER) \n");
         return false;
     }
     glsl.addAttribute("position");
@@ -129,7 +130,8 @@ void SpriteBatch::Begin(Texture* newTexture)
         return;
     }
     texture = newTexture;
-    textureSize = glm::vec2(static_cast<float>(texture->width), static_cast<float>(texture->height));
+    textureSize =
+        glm::vec2(static_cast<float>(texture->width), static_cast<float>(texture->height));
     vertexCount = 0;
     begun = true;
 }
@@ -161,8 +163,7 @@ void SpriteBatch::Flush()
 
 // The rectangle form's rarer cases, kept out of its common path.
 void SpriteBatch::DrawTurnedOrTextureSized(glm::vec4 sourceRect, glm::vec4 destRect,
-                                           glm::vec2 origin, float angle, glm::vec4 color,
-                                           int flip)
+                                           glm::vec2 origin, float angle, glm::vec4 color, int flip)
 {
     const float x = destRect.x;
     const float y = destRect.y;
@@ -199,8 +200,8 @@ void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origi
         pivotOffset = glm::vec2(origin.x * scale.x, origin.y * scale.y);
     }
     SetCorners(position.x, position.y, w, h, angle, position + pivotOffset);
-    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color0, color1,
-               color2, color3, flip);
+    AppendQuad(sourceRect, corners[0], corners[1], corners[2], corners[3], color0, color1, color2,
+               color3, flip);
 }
 
 void SpriteBatch::Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,

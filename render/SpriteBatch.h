@@ -34,8 +34,8 @@ public:
               glm::vec4 color, int flip);
     // Scaled form with a colour per corner.
     void Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
-              float angle, glm::vec4 color0, glm::vec4 color1, glm::vec4 color2,
-              glm::vec4 color3, int flip);
+              float angle, glm::vec4 color0, glm::vec4 color1, glm::vec4 color2, glm::vec4 color3,
+              int flip);
     // Scaled form with one colour.
     void Draw(glm::vec4 sourceRect, glm::vec2 position, glm::vec2 origin, glm::vec2 scale,
               float angle, glm::vec4 color, int flip);
@@ -115,10 +115,9 @@ private:
 // The two forms the game draws with most are defined here, so that a caller's
 // loop of Draw calls compiles into plain vertex writes.
 
-inline void SpriteBatch::AppendQuad(const glm::vec4& rect, glm::vec2 c0, glm::vec2 c1,
-                                    glm::vec2 c2, glm::vec2 c3, const glm::vec4& color0,
-                                    const glm::vec4& color1, const glm::vec4& color2,
-                                    const glm::vec4& color3, int flip)
+inline void SpriteBatch::AppendQuad(const glm::vec4& rect, glm::vec2 c0, glm::vec2 c1, glm::vec2 c2,
+                                    glm::vec2 c3, const glm::vec4& color0, const glm::vec4& color1,
+                                    const glm::vec4& color2, const glm::vec4& color3, int flip)
 {
     // (x, y, x + w, y + h) over (W, H, W, H): the four divisions as one vector
     // division (a GCC and Clang vector type), with the results of four single ones.

@@ -48,8 +48,7 @@ bool Texture::Load(std::string path)
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, loaded->w, loaded->h, 0, glcompat::UPLOAD_PIXEL_FORMAT,
-                 GL_UNSIGNED_BYTE,
-                 converted->pixels);
+                 GL_UNSIGNED_BYTE, converted->pixels);
     const GLenum uploadError = glGetError();
     if (uploadError != GL_NO_ERROR) {
         glBindTexture(GL_TEXTURE_2D, 0);

@@ -19,9 +19,9 @@
 
 #include <emscripten.h>
 
-#include "base/ErrorRecord.h"
-#include "app/Game.h"
 #include "GameClock.h"
+#include "app/Game.h"
+#include "base/ErrorRecord.h"
 
 namespace {
 
@@ -80,17 +80,38 @@ void browserFrame()
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int quib_frames_run() { return framesRun; }
-EMSCRIPTEN_KEEPALIVE int quib_frames_drawn() { return framesDrawn; }
-EMSCRIPTEN_KEEPALIVE int quib_callbacks() { return callbacks; }
-EMSCRIPTEN_KEEPALIVE void quib_hold_at(int frame) { holdAt = frame; }
-EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds() { return frameMilliseconds; }
+EMSCRIPTEN_KEEPALIVE int quib_frames_run()
+{
+    return framesRun;
+}
+EMSCRIPTEN_KEEPALIVE int quib_frames_drawn()
+{
+    return framesDrawn;
+}
+EMSCRIPTEN_KEEPALIVE int quib_callbacks()
+{
+    return callbacks;
+}
+EMSCRIPTEN_KEEPALIVE void quib_hold_at(int frame)
+{
+    holdAt = frame;
+}
+EMSCRIPTEN_KEEPALIVE double quib_frame_milliseconds()
+{
+    return frameMilliseconds;
+}
 // The page stops the loop when the canvas has lost its context: the game's
 // textures are gone, and frames drawn into nothing would only spend time.
-EMSCRIPTEN_KEEPALIVE void quib_stop() { stopLoop(); }
+EMSCRIPTEN_KEEPALIVE void quib_stop()
+{
+    stopLoop();
+}
 // 1: every frame draws the whole window, as before the canvas kept its
 // picture; 0: only what changed (the default).
-EMSCRIPTEN_KEEPALIVE void quib_repaint_in_full(int on) { canvasRepaint.everyFrameInFull = on != 0; }
+EMSCRIPTEN_KEEPALIVE void quib_repaint_in_full(int on)
+{
+    canvasRepaint.everyFrameInFull = on != 0;
+}
 // Runs `frames` frames back to back, then waits for the GPU with a one-pixel
 // read; returns the milliseconds per frame (for the build's frame-time figure).
 EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
@@ -104,16 +125,25 @@ EMSCRIPTEN_KEEPALIVE double quib_measure_frames(int frames)
     framesDrawn += frames;
     return (emscripten_get_now() - start) / frames;
 }
-EMSCRIPTEN_KEEPALIVE float quib_player_x() { return playerPos.x; }
-EMSCRIPTEN_KEEPALIVE int quib_player_mirrored() { return playerMirrored ? 1 : 0; }
-EMSCRIPTEN_KEEPALIVE float quib_player_speed() { return players.empty() ? 0.0f : players[0].speed; }
+EMSCRIPTEN_KEEPALIVE float quib_player_x()
+{
+    return playerPos.x;
+}
+EMSCRIPTEN_KEEPALIVE int quib_player_mirrored()
+{
+    return playerMirrored ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE float quib_player_speed()
+{
+    return players.empty() ? 0.0f : players[0].speed;
+}
 
 } // extern "C"
 
 int main()
 {
     FrameLimiter::delay = noDelay;
-    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+    holdAt = EM_ASM_INT(return Module.quibHoldAt == = undefined ? -1 : Module.quibHoldAt;);
 
     if (InitGame() && LoadContent()) {
         EM_ASM(if (Module.quibStarted) Module.quibStarted(););
@@ -123,7 +153,12 @@ int main()
 
     // The page shows what start-up printed and the record, as the console
     // would before its prompt; then everything is released as usual.
-    EM_ASM({ if (Module.quibFailed) Module.quibFailed(UTF8ToString($0)); }, errorRecord.c_str());
+    EM_ASM(
+        {
+            if (Module.quibFailed)
+                Module.quibFailed(UTF8ToString($0));
+        },
+        errorRecord.c_str());
     ShutDown();
     return 0;
 }

@@ -22,9 +22,9 @@ constexpr int RUNS = 10;
 
 struct Program {
     const char* name;
-    std::vector<std::string> command;  // empty: the game
+    std::vector<std::string> command; // empty: the game
     std::string title;
-    int exitStatus;  // after the loss
+    int exitStatus; // after the loss
 };
 
 // Starts the program on a private server, lets it show a few frames, takes
@@ -42,7 +42,8 @@ void loseTheDisplayUnder(const Program& program, int signal, int run)
     GameProcess process(QUIB_ASSETS_DIR, env, program.command);
     ASSERT_TRUE(process.started()) << what;
     ASSERT_NE(server.waitForWindow(program.title, GUARD_MS), 0u)
-        << what << ": no window; it printed:\n" << process.output();
+        << what << ": no window; it printed:\n"
+        << process.output();
     ASSERT_TRUE(swaps.waitFrames(3, GUARD_MS)) << what << ": it draws no frames";
 
     ASSERT_TRUE(server.stopServer(signal)) << what;
@@ -54,8 +55,8 @@ void loseTheDisplayUnder(const Program& program, int signal, int run)
     const std::string& out = process.output();
     ASSERT_GE(out.size(), line.size()) << what << ": it printed:\n" << out;
     EXPECT_EQ(out.substr(out.size() - line.size()), line) << what << ": it printed:\n" << out;
-    EXPECT_EQ(out.find(DisplayLoss::MESSAGE), out.size() - line.size())
-        << what << ": it printed:\n" << out;
+    EXPECT_EQ(out.find(DisplayLoss::MESSAGE), out.size() - line.size()) << what << ": it printed:\n"
+                                                                        << out;
 }
 
 void loseTheDisplayRepeatedly(const Program& program)

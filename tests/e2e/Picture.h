@@ -27,7 +27,7 @@ public:
     // filtering leaves along the scene's edges and keeps the solid shapes that
     // were drawn over it.
     PixelMask solidDifference(const Picture& scene, int top, int bottom, int threshold,
-                         int radius) const;
+                              int radius) const;
     // Pixels inside `box` whose three colour channels all reach `minimum`.
     int countNearWhite(const Box& box, int minimum) const;
     // Fraction of the pixels of rows [top, bottom) that lie within `tolerance`

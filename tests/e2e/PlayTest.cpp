@@ -196,9 +196,9 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && game != nullptr && game->running())
-            server.capture(window).save(std::string("play-failure-") +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-                                        ".png");
+            server.capture(window).save(
+                std::string("play-failure-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
     }
 
     Picture shot() { return server.capture(window); }
@@ -297,7 +297,7 @@ TEST_F(Play, ShowsTheSceneInItsWindowAndEscapeEndsIt)
     const Box fig = figureMask(start, background).bounds();
     ASSERT_FALSE(fig.empty()) << "no figure over the background";
     EXPECT_NEAR(fig.centreX(), START_POSITION.x, 15.0f);
-    EXPECT_GT(fig.height(), 200);  // a standing figure, not a stray part
+    EXPECT_GT(fig.height(), 200); // a standing figure, not a stray part
     // The help text: green letters along the top.
     int green = 0;
     for (int y = 0; y < SCENE_TOP; y++)
@@ -364,8 +364,8 @@ TEST_F(Play, RightWalksTheFigureRightMirroredAndLeftBringsItBack)
     walker.walk(leftFrames, -1);
     const Picture back = shot();
     const PixelMask afterLeft = figureShape(back, background);
-    EXPECT_NEAR(figureMask(back, background).bounds().centreX(),
-                x0 + (walker.x - START_POSITION.x), STANDING_TOLERANCE)
+    EXPECT_NEAR(figureMask(back, background).bounds().centreX(), x0 + (walker.x - START_POSITION.x),
+                STANDING_TOLERANCE)
         << rightFrames << " frames to the right, " << leftFrames << " back";
     EXPECT_GT(PixelMask::overlap(afterLeft, facingLeft),
               PixelMask::overlap(afterLeft, facingLeft.mirrored()) + 0.1);
@@ -428,8 +428,8 @@ TEST_F(Play, HoldingBClosesTheEyes)
         if (part.name.compare(0, 3, "eye") != 0)
             continue;
         const glm::vec4 r = part.rectangle;
-        const Box onSheet{static_cast<int>(r.x), static_cast<int>(r.y),
-                          static_cast<int>(r.x + r.z), static_cast<int>(r.y + r.w)};
+        const Box onSheet{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.x + r.z),
+                          static_cast<int>(r.y + r.w)};
         const bool open = part.name.find("open") != std::string::npos;
         (open ? openWhite : shutWhite) += sheet.countNearWhite(onSheet, 220);
     }

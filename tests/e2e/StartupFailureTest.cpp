@@ -146,14 +146,14 @@ std::string offscreenContextLine()
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_EVENTS |
                  SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) == 0) {
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_Window* window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED,
-                                              SDL_WINDOWPOS_CENTERED, 1024, 768,
-                                              SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        SDL_Window* window = SDL_CreateWindow(TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                              1024, 768, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
         SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
         if (context != nullptr) {
             error = SDL_GetError();
             using GetString = const unsigned char* (*)(unsigned);
-            const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+            const auto getString =
+                reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
             const unsigned GL_VERSION_ENUM = 0x1F02;
             const unsigned char* text = getString != nullptr ? getString(GL_VERSION_ENUM) : nullptr;
             version = text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
@@ -167,8 +167,11 @@ std::string offscreenContextLine()
     for (const auto& entry : saved)
         setenv(entry.first.c_str(), entry.second.c_str(), 1);
     return "\"glewInit FAIL\" glewInit: 4 (no GLX display: the context is not a GLX one); "
-           "GL_VERSION: " + version + "; video driver: offscreen; current context: the new one; "
-           "SDL_Error: " + (error.empty() ? "(none)" : error) + "\n";
+           "GL_VERSION: " +
+           version +
+           "; video driver: offscreen; current context: the new one; "
+           "SDL_Error: " +
+           (error.empty() ? "(none)" : error) + "\n";
 }
 
 // A failure whose printed line is its message in quotes and whose message
@@ -187,9 +190,9 @@ std::string loaderLineError(int line, const std::string& what)
 // The loader prints two lines and leaves the record to the start-up step.
 std::string firstLineFailure(const std::string& keyword)
 {
-    return "\nData= " + keyword + " \nUnexpected first line while loading .TXT QuibMotion file: " +
-           ANIMATION + " \n" + "quib->Load_TXT(animation_folder + \"QuibBreath1.txt\", rescale) \n" +
-           PROMPT;
+    return "\nData= " + keyword +
+           " \nUnexpected first line while loading .TXT QuibMotion file: " + ANIMATION + " \n" +
+           "quib->Load_TXT(animation_folder + \"QuibBreath1.txt\", rescale) \n" + PROMPT;
 }
 
 // The largest texture side of the GL driver the game runs on, asked of the
@@ -199,7 +202,8 @@ int glMaxTextureSize()
     static int size = 0;
     if (size > 0 || SDL_Init(SDL_INIT_VIDEO) < 0)
         return size;
-    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window =
+        SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
     if (context != nullptr) {
         using GetIntegerv = void (*)(unsigned, int*);
@@ -222,8 +226,8 @@ std::string makeTooWide(const std::string& dir, const std::string& name)
 {
     const int width = glMaxTextureSize() + 1;
     writePlainPng(dir + "/" + name, width, 64, 90, 140, 200);
-    return "Error: \"Image is " + std::to_string(width) + " x 64 pixels, larger than the GL limit of " +
-           std::to_string(width - 1) + "\"\n";
+    return "Error: \"Image is " + std::to_string(width) +
+           " x 64 pixels, larger than the GL limit of " + std::to_string(width - 1) + "\"\n";
 }
 
 std::string backgroundFailure(const std::string& firstLine)
@@ -269,7 +273,7 @@ struct FailureCase {
     // Breaks the copy in `dir`; returns what the console must show, worked
     // out with `dir` as the working folder.
     std::function<std::string(const std::string& dir)> breakIt;
-    std::vector<std::string> env;  // after DISPLAY of the private server
+    std::vector<std::string> env; // after DISPLAY of the private server
 };
 
 const std::vector<FailureCase>& failureCases()
@@ -277,11 +281,20 @@ const std::vector<FailureCase>& failureCases()
     static const std::vector<FailureCase> cases = {
         // The background.
         {"BackgroundMissing",
-         [](const std::string& d) { removeFile(d, BACKGROUND); return backgroundFailure(); }},
+         [](const std::string& d) {
+             removeFile(d, BACKGROUND);
+             return backgroundFailure();
+         }},
         {"BackgroundEmpty",
-         [](const std::string& d) { writeFile(d + "/" + BACKGROUND, ""); return backgroundFailure(); }},
+         [](const std::string& d) {
+             writeFile(d + "/" + BACKGROUND, "");
+             return backgroundFailure();
+         }},
         {"BackgroundTruncated",
-         [](const std::string& d) { truncateToHalf(d, BACKGROUND); return backgroundFailure(); }},
+         [](const std::string& d) {
+             truncateToHalf(d, BACKGROUND);
+             return backgroundFailure();
+         }},
         {"BackgroundNotAPicture",
          [](const std::string& d) {
              writeFile(d + "/" + BACKGROUND, "This is no picture.\n");
@@ -291,11 +304,20 @@ const std::vector<FailureCase>& failureCases()
          [](const std::string& d) { return backgroundFailure(makeTooWide(d, BACKGROUND)); }},
         // The font image.
         {"FontImageMissing",
-         [](const std::string& d) { removeFile(d, FONT_IMAGE); return fontImageFailure(); }},
+         [](const std::string& d) {
+             removeFile(d, FONT_IMAGE);
+             return fontImageFailure();
+         }},
         {"FontImageEmpty",
-         [](const std::string& d) { writeFile(d + "/" + FONT_IMAGE, ""); return fontImageFailure(); }},
+         [](const std::string& d) {
+             writeFile(d + "/" + FONT_IMAGE, "");
+             return fontImageFailure();
+         }},
         {"FontImageTruncated",
-         [](const std::string& d) { truncateToHalf(d, FONT_IMAGE); return fontImageFailure(); }},
+         [](const std::string& d) {
+             truncateToHalf(d, FONT_IMAGE);
+             return fontImageFailure();
+         }},
         {"FontImageNotAPicture",
          [](const std::string& d) {
              writeFile(d + "/" + FONT_IMAGE, "GIF89a, or so it says\n");
@@ -329,7 +351,8 @@ const std::vector<FailureCase>& failureCases()
              // Line 3 gone: the animation count is then read from the body's
              // first line, which holds a file name.
              const int line = editAnimation(d, "ROOT_INDEX,0\n", "");
-             return loaderLineError(line + 1, "SPRITESHEET_FILENAME value 'CiderSheet.png' is not a number");
+             return loaderLineError(line + 1,
+                                    "SPRITESHEET_FILENAME value 'CiderSheet.png' is not a number");
          }},
         {"AnimationFileTruncatedInALine",
          [](const std::string& d) {
@@ -339,7 +362,7 @@ const std::vector<FailureCase>& failureCases()
         {"AnimationFileIsAPicture",
          [](const std::string& d) {
              writeFile(d + "/" + ANIMATION, readFile(d + "/" + BACKGROUND));
-             return firstLineFailure("");  // "\x89PNG" holds no comma: no keyword
+             return firstLineFailure(""); // "\x89PNG" holds no comma: no keyword
          }},
         {"AnimationFileHasAnUnknownFirstLine",
          [](const std::string& d) {
@@ -364,13 +387,25 @@ const std::vector<FailureCase>& failureCases()
          }},
         // The sprite sheet the animation file names.
         {"SpriteSheetMissing",
-         [](const std::string& d) { removeFile(d, SHEET); return sheetFailure(); }},
+         [](const std::string& d) {
+             removeFile(d, SHEET);
+             return sheetFailure();
+         }},
         {"SpriteSheetEmpty",
-         [](const std::string& d) { writeFile(d + "/" + SHEET, ""); return sheetFailure(); }},
+         [](const std::string& d) {
+             writeFile(d + "/" + SHEET, "");
+             return sheetFailure();
+         }},
         {"SpriteSheetTruncated",
-         [](const std::string& d) { truncateToHalf(d, SHEET); return sheetFailure(); }},
+         [](const std::string& d) {
+             truncateToHalf(d, SHEET);
+             return sheetFailure();
+         }},
         {"SpriteSheetNotAPicture",
-         [](const std::string& d) { writeFile(d + "/" + SHEET, "sheet\n"); return sheetFailure(); }},
+         [](const std::string& d) {
+             writeFile(d + "/" + SHEET, "sheet\n");
+             return sheetFailure();
+         }},
         {"SpriteSheetTooLargeForTheDriver",
          [](const std::string& d) { return sheetFailure(makeTooWide(d, SHEET)); }},
         // The platform.
@@ -441,9 +476,9 @@ TEST_P(StartupFailure, PrintsTheRecordAndWaitsOnlyForEnterOrEscape)
             timeAtFirstKey = std::chrono::steady_clock::now();
         } else {
             cpuAtLastKey = processCpuSeconds(pid);
-            waitedSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                          timeAtFirstKey)
-                                .count();
+            waitedSeconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - timeAtFirstKey)
+                    .count();
         }
     };
     const GameRun tty = runGame(terminal);
@@ -457,8 +492,7 @@ TEST_P(StartupFailure, PrintsTheRecordAndWaitsOnlyForEnterOrEscape)
         << "CPU used in " << waitedSeconds << " s of waiting for a key";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartupFailure,
-                         ::testing::Range<size_t>(0, failureCases().size()),
+INSTANTIATE_TEST_SUITE_P(Cases, StartupFailure, ::testing::Range<size_t>(0, failureCases().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(failureCases()[info.param].name);
                          });
@@ -470,13 +504,12 @@ TEST(UsableOddAssets, TheGameRunsAndQuitsWithoutAPrompt)
     const struct {
         const char* name;
         std::function<void(const std::string& dir)> change;
-        std::string output;  // what the whole run prints
+        std::string output; // what the whole run prints
         // A check on the window's picture once the game runs (none: null).
         std::function<bool(const Picture& shot)> looksRight;
     } cases[] = {
         {"a 1 x 1 background stretched over the window",
-         [](const std::string& d) { writePlainPng(d + "/" + BACKGROUND, 1, 1, 200, 40, 160); },
-         "",
+         [](const std::string& d) { writePlainPng(d + "/" + BACKGROUND, 1, 1, 200, 40, 160); }, "",
          [](const Picture& shot) {
              // The sky's corner, away from the figure and the help text.
              const uint8_t* p = shot.pixel(900, 200);
@@ -495,11 +528,9 @@ TEST(UsableOddAssets, TheGameRunsAndQuitsWithoutAPrompt)
              }
              writeRgbaPng(d + "/" + FONT_IMAGE, 64, 64, rgba);
          },
-         "Error finding font hieght\n",
-         nullptr},
+         "Error finding font hieght\n", nullptr},
         {"a 1 x 1 sprite sheet",
-         [](const std::string& d) { writePlainPng(d + "/" + SHEET, 1, 1, 255, 0, 0); },
-         "",
+         [](const std::string& d) { writePlainPng(d + "/" + SHEET, 1, 1, 255, 0, 0); }, "",
          [](const Picture& shot) {
              // The figure's parts are drawn all in the sheet's one colour.
              int red = 0;

@@ -37,8 +37,7 @@ using AddWatchFunction = void (*)(SDL_EventFilter, void*);
 using WmInfoFunction = SDL_bool (*)(SDL_Window*, SDL_SysWMinfo*);
 using XSyncFunction = int (*)(Display*, Bool);
 
-template <typename Function>
-Function next(const char* name)
+template <typename Function> Function next(const char* name)
 {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
@@ -124,8 +123,7 @@ void waitAtGate(SharedFrameState* state, SDL_Window* window, uint64_t frame)
     if (pump != nullptr)
         pump();
     state->waitingAfter.store(frame);
-    while (state->gateOn.load() != 0 && state->grantedUpTo.load() <= frame &&
-           getppid() == test) {
+    while (state->gateOn.load() != 0 && state->grantedUpTo.load() <= frame && getppid() == test) {
         usleep(500);
         // An event counted during this pump is in the queue before the
         // condition above is read again.

@@ -90,8 +90,7 @@ private:
     {
         return state != nullptr ? (state->*field).load() : 0;
     }
-    bool waitFor(std::atomic<uint64_t> SharedFrameState::*field, uint64_t count,
-                 int guardMs) const;
+    bool waitFor(std::atomic<uint64_t> SharedFrameState::*field, uint64_t count, int guardMs) const;
 
     std::string path;
     SharedFrameState* state = nullptr;

@@ -122,10 +122,22 @@ double numberOf(const std::string& status, const char* pattern)
         return -1.0;
     return std::stod(m[1]);
 }
-double exactFrameOf(const std::string& s) { return numberOf(s, "frame ([0-9.]+)/"); }
-long long playFramesOf(const std::string& s) { return std::llround(numberOf(s, "frame [0-9.]+/([0-9]+)")); }
-double msOf(const std::string& s) { return numberOf(s, "  ([0-9.]+) ms"); }
-double zoomOf(const std::string& s) { return numberOf(s, "zoom ([0-9.]+)"); }
+double exactFrameOf(const std::string& s)
+{
+    return numberOf(s, "frame ([0-9.]+)/");
+}
+long long playFramesOf(const std::string& s)
+{
+    return std::llround(numberOf(s, "frame [0-9.]+/([0-9]+)"));
+}
+double msOf(const std::string& s)
+{
+    return numberOf(s, "  ([0-9.]+) ms");
+}
+double zoomOf(const std::string& s)
+{
+    return numberOf(s, "zoom ([0-9.]+)");
+}
 
 bool samePixels(const Picture& a, const Picture& b)
 {
@@ -391,7 +403,8 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
         EXPECT_NEAR(exactFrameOf(s), k * 10.0 / tenths, 0.006) << s;
     }
     const int h = atK.height;
-    EXPECT_TRUE(sameRows(atK, viewer.shot(), 0, h - 60)) << "'+' while paused does not move the pose";
+    EXPECT_TRUE(sameRows(atK, viewer.shot(), 0, h - 60))
+        << "'+' while paused does not move the pose";
     for (int tenths = 13; tenths >= 6; tenths--)
         viewer.press("minus", tenths >= 10 ? "speed 1." + std::to_string(tenths - 10)
                                            : "speed 0." + std::to_string(tenths));
@@ -438,9 +451,11 @@ TEST(Viewer, PreviewsTheGameStageAsTheGameShowsIt)
     {
         SwapCounter swaps;
         ASSERT_TRUE(swaps.ready());
-        ViewerSession viewer(x, swaps, space,
-                             {"--background", std::string(QUIB_ASSETS_DIR) + "/Images/background.png"});
-        ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+        ViewerSession viewer(
+            x, swaps, space,
+            {"--background", std::string(QUIB_ASSETS_DIR) + "/Images/background.png"});
+        ASSERT_TRUE(viewer.ready())
+            << "window " << viewer.window << "; " << viewer.process->output();
         viewer.press("space", "paused");
         const std::string untuned = viewer.press("Home", "frame 1/");
         EXPECT_NE(untuned.find("game stage"), std::string::npos) << untuned;
@@ -746,7 +761,8 @@ TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
     const std::string cut = viewer.waitFor(at + "walk: cut", mark);
     const std::string cutSeries = viewer.waitFor("moves per frame:", mark);
     ASSERT_FALSE(cut.empty()) << viewer.process->output().substr(mark);
-    std::istringstream cutNumbers(cutSeries.substr(cutSeries.find(':', cutSeries.find("moves")) + 1));
+    std::istringstream cutNumbers(
+        cutSeries.substr(cutSeries.find(':', cutSeries.find("moves")) + 1));
     double firstCutMove = 0.0;
     cutNumbers >> firstCutMove;
     EXPECT_GT(firstCutMove, 1.5 * mixedLargest) << cutSeries << "\n" << series;

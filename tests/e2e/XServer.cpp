@@ -61,9 +61,8 @@ XServer::XServer()
         const std::string fd = std::to_string(fds[1]);
         // -noreset: by default the server resets when its last client leaves
         // and drops the connections that come in meanwhile.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0",
-               "1280x1024x24", "-nolisten", "tcp", "+extension", "GLX",
-               static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-noreset", "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", "+extension", "GLX", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -302,4 +301,3 @@ bool XServer::keyUp(unsigned long window, const std::string& key)
 {
     return xdotool({"keyup", "--window", std::to_string(window), key});
 }
-

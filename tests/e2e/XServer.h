@@ -49,7 +49,7 @@ public:
     bool keyUp(unsigned long window, const std::string& key);
 
 private:
-    void* display = nullptr;  // Display*
+    void* display = nullptr; // Display*
     int serverPid = -1;
     std::string displayName;
 };

@@ -27,19 +27,36 @@ constexpr char FRACTION = '\x01';
 struct LineKind {
     const char* keyword;
     int values;
-    bool name;  // the first value is a name
+    bool name; // the first value is a name
 };
 
 const LineKind KEYWORD_LINES[] = {
-    {"SPRITESHEET_FILENAME", 1, true}, {"TOTAL_NUM_PARTS", 1, false}, {"ROOT_INDEX", 1, false},
-    {"PART_INDEX", 1, false},          {"PART_NAME", 1, true},        {"PART_RECTANGLE", 4, false},
-    {"LOCAL_POINTS_M1M2M3M4", 8, false}, {"PART_PIVOT", 2, false},    {"PART_PARENT", 1, false},
-    {"ANIMATION_NAME", 1, true},       {"ANIMATION_NUMBER", 1, false}, {"ANIMATION_KEY_COUNT", 1, false},
-    {"LOOPING", 1, false},             {"KEY", 1, false},             {"TIME", 1, false},
-    {"PART", 1, false},                {"ORDER", 1, false},           {"NOT_ACTIVE", 1, false},
-    {"K_SCALE", 2, false},             {"K_ROT", 1, false},           {"K_POS", 2, false},
-    {"K_ALPHA", 1, false},             {"K_VERT_OFF1", 2, false},     {"K_VERT_OFF2", 2, false},
-    {"K_VERT_OFF3", 2, false},         {"K_VERT_OFF4", 2, false},
+    {"SPRITESHEET_FILENAME", 1, true},
+    {"TOTAL_NUM_PARTS", 1, false},
+    {"ROOT_INDEX", 1, false},
+    {"PART_INDEX", 1, false},
+    {"PART_NAME", 1, true},
+    {"PART_RECTANGLE", 4, false},
+    {"LOCAL_POINTS_M1M2M3M4", 8, false},
+    {"PART_PIVOT", 2, false},
+    {"PART_PARENT", 1, false},
+    {"ANIMATION_NAME", 1, true},
+    {"ANIMATION_NUMBER", 1, false},
+    {"ANIMATION_KEY_COUNT", 1, false},
+    {"LOOPING", 1, false},
+    {"KEY", 1, false},
+    {"TIME", 1, false},
+    {"PART", 1, false},
+    {"ORDER", 1, false},
+    {"NOT_ACTIVE", 1, false},
+    {"K_SCALE", 2, false},
+    {"K_ROT", 1, false},
+    {"K_POS", 2, false},
+    {"K_ALPHA", 1, false},
+    {"K_VERT_OFF1", 2, false},
+    {"K_VERT_OFF2", 2, false},
+    {"K_VERT_OFF3", 2, false},
+    {"K_VERT_OFF4", 2, false},
 };
 constexpr int KEYWORD_KINDS = sizeof KEYWORD_LINES / sizeof KEYWORD_LINES[0];
 // After the keywords: blank, no comma, unknown keyword, empty fields, many
@@ -50,10 +67,9 @@ constexpr int LINE_KINDS = KEYWORD_KINDS + 8;
 // or a decimal.
 std::string value(uint8_t v)
 {
-    static const char* const AWKWARD[16] = {"-1",    "",       "2147483647", "2147483648",
-                                            "-2147483648", "abc", "1e39", "nan",
-                                            "0x10",  " 7",     "12abc",      "999999999999",
-                                            "-0",    "1e-400", "inf",        "3.5"};
+    static const char* const AWKWARD[16] = {
+        "-1",   "",   "2147483647", "2147483648",   "-2147483648", "abc",    "1e39", "nan",
+        "0x10", " 7", "12abc",      "999999999999", "-0",          "1e-400", "inf",  "3.5"};
     switch (v >> 6) {
     case 0:
         return std::to_string(v & 63);
@@ -72,7 +88,7 @@ std::string value(uint8_t v)
 std::string name(uint8_t v)
 {
     if (v & 0x80)
-        return std::string(size_t(1) << (v & 15), 'n');  // up to 32 KiB
+        return std::string(size_t(1) << (v & 15), 'n'); // up to 32 KiB
     return "n" + std::to_string(v & 7);
 }
 
@@ -107,8 +123,8 @@ struct Generator {
             return "COMBO_FILENAME,s.png,,," + value(a) + "," + value(b) + end;
         case 6: {
             // KEY, TIME, then a PART and its slot lines for each of 1 to 16 slots.
-            std::string text = "KEY," + std::to_string(key) + end + "TIME," +
-                               std::to_string(key * 40) + end;
+            std::string text =
+                "KEY," + std::to_string(key) + end + "TIME," + std::to_string(key * 40) + end;
             key = (key + 1) % (1 + (b & 31));
             for (int s = 0; s <= (a & 15); s++)
                 text += "PART," + std::to_string(s) + end + "ORDER," + std::to_string(s) + end +
@@ -117,10 +133,10 @@ struct Generator {
             return text;
         }
         default: {
-            std::string text = "PART_INDEX," + std::to_string(part) + end + "PART_NAME," +
-                               name(a) + end + "PART_RECTANGLE,0,0,8,8" + end +
-                               "LOCAL_POINTS_M1M2M3M4,-4,-4,4,-4,4,4,-4,4" + end +
-                               "PART_PARENT,0" + end;
+            std::string text = "PART_INDEX," + std::to_string(part) + end + "PART_NAME," + name(a) +
+                               end + "PART_RECTANGLE,0,0,8,8" + end +
+                               "LOCAL_POINTS_M1M2M3M4,-4,-4,4,-4,4,4,-4,4" + end + "PART_PARENT,0" +
+                               end;
             part = (part + 1) % (1 + b);
             return text;
         }

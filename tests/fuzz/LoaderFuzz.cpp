@@ -22,7 +22,7 @@ namespace {
 
 const char* const FILE_NAME = "fuzz.txt";
 std::string workDir;
-int startDir = -1;  // libFuzzer keeps using relative corpus paths
+int startDir = -1; // libFuzzer keeps using relative corpus paths
 
 void removeWorkDir()
 {
@@ -111,7 +111,7 @@ long long heldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics, l
     // A node holds the key, the value, the next node and the hash.
     for (const auto& entry : set.dictionary)
         bytes += 56 + stringBytes(entry.first);
-    if (!set.dictionary.empty())  // an empty map's one bucket is inside it
+    if (!set.dictionary.empty()) // an empty map's one bucket is inside it
         bytes += static_cast<long long>(set.dictionary.bucket_count() * sizeof(void*));
     // Mix tables: the node (next pointer and hash besides the pair), the
     // figure name, the pairs and their names.
@@ -171,8 +171,7 @@ void checkDiagnosticsMode(bool gameOk, const QuibMotion& game, const std::string
         return;
     checkLoadedSet(set);
     check(set.part_count == game.part_count && set.max_parts == game.max_parts &&
-              set.total_animations == game.total_animations &&
-              set.dictionary == game.dictionary,
+              set.total_animations == game.total_animations && set.dictionary == game.dictionary,
           "checking loads the same set as the game");
     check(diagnostics.parts.size() == set.parts.size(), "a line record per part");
     check(diagnostics.animations.size() == set.animations.size(), "a line record per animation");

@@ -6,15 +6,21 @@
 #include <gtest/gtest.h>
 
 #include "anim/GameFigureTuning.h"
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-void press(SDL_Keycode key) { pushKeyEvent(SDL_KEYDOWN, key); }
-void release(SDL_Keycode key) { pushKeyEvent(SDL_KEYUP, key); }
+void press(SDL_Keycode key)
+{
+    pushKeyEvent(SDL_KEYDOWN, key);
+}
+void release(SDL_Keycode key)
+{
+    pushKeyEvent(SDL_KEYUP, key);
+}
 
 void pushWindowEvent(Uint8 what)
 {
@@ -28,8 +34,14 @@ void pushWindowEvent(Uint8 what)
 // A stand-in for the limiter's clock that stands still and records the
 // sleeps asked for.
 std::vector<uint32_t> sleepsAskedFor;
-uint32_t stillClock() { return 5000; }
-void recordSleep(uint32_t ms) { sleepsAskedFor.push_back(ms); }
+uint32_t stillClock()
+{
+    return 5000;
+}
+void recordSleep(uint32_t ms)
+{
+    sleepsAskedFor.push_back(ms);
+}
 
 class FrameLoop : public ::testing::Test {
 protected:
@@ -71,7 +83,7 @@ TEST_F(FrameLoop, StartsAtTheCentreAndRestartsIdleOnTheFirstFrame)
     EXPECT_EQ(GameFigureTuning::Position(), playerPos);
     EXPECT_EQ(player().name, "CiderSheet");
 
-    player().timer = 500.0f;  // a call of Set_Animation("idle") puts it back to 0
+    player().timer = 500.0f; // a call of Set_Animation("idle") puts it back to 0
     frame();
     EXPECT_EQ(moveState, 4);
     EXPECT_EQ(prevMoveState, 4);
@@ -111,7 +123,7 @@ TEST_F(FrameLoop, ArrowsWalkTheFigureAndRightWins)
     EXPECT_EQ(player().position, playerPos);
     EXPECT_EQ(player().anim_index, animation("walk"));
 
-    press(SDLK_LEFT);  // both down: still walking right
+    press(SDLK_LEFT); // both down: still walking right
     frame();
     EXPECT_TRUE(playerMirrored);
     EXPECT_FLOAT_EQ(playerPos.x, 492.0f + 2 * 3.63264f);
@@ -154,7 +166,7 @@ TEST_F(FrameLoop, HoldingBKeepsBlinkAtItsStart)
     release(KEY_B);
     frame();
     frame();
-    EXPECT_EQ(player().anim_index, animation("blink"));  // plays on after release
+    EXPECT_EQ(player().anim_index, animation("blink")); // plays on after release
     EXPECT_NEAR(player().timer, 3 * 0.7f * 16.666666f, 1e-2f);
 }
 
@@ -233,7 +245,7 @@ TEST_F(FrameLoop, EscapeAndWindowCloseEndTheLoopAfterTheFrame)
     press(SDLK_ESCAPE);
     frame();
     EXPECT_TRUE(quit);
-    EXPECT_EQ(moveState, 4);  // the rest of the frame still ran
+    EXPECT_EQ(moveState, 4); // the rest of the frame still ran
 
     quit = false;
     release(SDLK_ESCAPE);
@@ -332,7 +344,7 @@ TEST_F(FrameLoop, TheWaterPassDrawsWhatOneFullScreenWaterQuadDraws)
                          static_cast<float>(renderTarget.targetHeight));
     spriteBatch.SetShader(&waterEffect);
     spriteBatch.FlipProjection();
-    spriteBatch.FlipProjection();  // y-down, as after the frame's second flip
+    spriteBatch.FlipProjection(); // y-down, as after the frame's second flip
     spriteBatch.Begin(&renderTarget.texture);
     spriteBatch.Draw(rect, rect, glm::vec2(0.0f), 0.0f, white, 0);
     waterEffect.use();
@@ -351,8 +363,8 @@ TEST_F(FrameLoop, TheWaterPassDrawsWhatOneFullScreenWaterQuadDraws)
     ASSERT_EQ(split.size(), whole.size());
     size_t differing = 0;
     for (size_t i = 0; i < split.size(); i += 4)
-        differing += split[i] != whole[i] || split[i + 1] != whole[i + 1] ||
-                     split[i + 2] != whole[i + 2];
+        differing +=
+            split[i] != whole[i] || split[i + 1] != whole[i + 1] || split[i + 2] != whole[i + 2];
     EXPECT_EQ(differing, 0u) << "pixels of the window differ";
 }
 
@@ -362,7 +374,9 @@ TEST_F(FrameLoop, TheWaterPassDrawsWhatOneFullScreenWaterQuadDraws)
 // still asks the limiter to sleep out the whole frame.
 TEST_F(FrameLoop, AHiddenWindowGetsNoDrawingButTheLoopRunsOn)
 {
-    const struct { Uint8 hide, show; } cases[] = {
+    const struct {
+        Uint8 hide, show;
+    } cases[] = {
         {SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
         {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
     };

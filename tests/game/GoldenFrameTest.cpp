@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -40,14 +40,14 @@ constexpr int MAX_DIFFERING = 16;
 struct Frame {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;  // rows top first
+    std::vector<uint8_t> rgba; // rows top first
 };
 
 // The back buffer at half size, rows top first.
 Frame readHalfFrame()
 {
     const int w = swidth, h = sheight;
-    const std::vector<uint8_t> full = readPixels(0, 0, w, h);  // rows bottom first
+    const std::vector<uint8_t> full = readPixels(0, 0, w, h); // rows bottom first
     Frame half;
     half.width = w / 2;
     half.height = h / 2;
@@ -67,7 +67,7 @@ Frame readHalfFrame()
         }
     }
     for (size_t i = 3; i < half.rgba.size(); i += 4)
-        half.rgba[i] = 255;  // the window has no use for alpha
+        half.rgba[i] = 255; // the window has no use for alpha
     return half;
 }
 

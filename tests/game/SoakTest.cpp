@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -123,10 +123,7 @@ private:
 
 class Soak : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(startGameInAssets()) << errorRecord;
-    }
+    void SetUp() override { ASSERT_TRUE(startGameInAssets()) << errorRecord; }
     void TearDown() override { ShutDown(); }
 };
 

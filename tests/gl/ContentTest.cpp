@@ -27,16 +27,19 @@
 
 namespace {
 
-const glm::vec2 ORIGIN(492.0f, 354.0f);  // where start-up places the figure
-const float FRAME_STEP = 3.3f;           // design px the figure walks per frame
-const float WATERLINE = 0.72f * 768.0f;  // highest point of the waving waterline
+const glm::vec2 ORIGIN(492.0f, 354.0f); // where start-up places the figure
+const float FRAME_STEP = 3.3f;          // design px the figure walks per frame
+const float WATERLINE = 0.72f * 768.0f; // highest point of the waving waterline
 
 // RGBA pixels of a PNG, rows top first.
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
-    const uint8_t* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    const uint8_t* at(int x, int y) const
+    {
+        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    }
 };
 
 bool loadPicture(const std::string& path, Picture& picture)
@@ -52,7 +55,8 @@ bool loadPicture(const std::string& path, Picture& picture)
     picture.height = s->h;
     picture.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
     for (int y = 0; y < s->h; y++) {
-        const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        const uint8_t* row =
+            static_cast<const uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
         std::copy(row, row + s->w * 4, picture.rgba.begin() + static_cast<size_t>(y) * s->w * 4);
     }
     SDL_FreeSurface(s);
@@ -144,8 +148,7 @@ struct Content : ::testing::Test {
 
     // Left and right edge (window x relative to the figure's position) of
     // the parts `figure` draws whose names `take` accepts.
-    template <class Take>
-    glm::vec2 spanOf(const QuibPlayer& figure, Take take) const
+    template <class Take> glm::vec2 spanOf(const QuibPlayer& figure, Take take) const
     {
         glm::vec2 span(1e9f, -1e9f);
         forEachDrawn(figure, [&](int, const Final& F) {
@@ -244,8 +247,8 @@ TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
             const uint8_t* p = sheet.at(x, y);
             if (p[3] != 0)
                 continue;
-            for (const auto& d : {std::make_pair(1, 0), std::make_pair(-1, 0),
-                                  std::make_pair(0, 1), std::make_pair(0, -1)}) {
+            for (const auto& d : {std::make_pair(1, 0), std::make_pair(-1, 0), std::make_pair(0, 1),
+                                  std::make_pair(0, -1)}) {
                 const uint8_t* n = sheet.at(x + d.first, y + d.second);
                 if (n[3] < 128)
                     continue;
@@ -260,7 +263,8 @@ TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
 TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
 {
     // The file itself: every key lists every slot once with all its channels.
-    std::istringstream file(readFile(std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt"));
+    std::istringstream file(
+        readFile(std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt"));
     std::string line;
     std::vector<std::string> lines;
     while (std::getline(file, line))
@@ -270,9 +274,9 @@ TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
     const int slots = std::atoi(lines[1].substr(lines[1].find(',') + 1).c_str());
     EXPECT_EQ(slots, set.part_count);
 
-    const std::vector<std::string> channels = {"ORDER", "K_SCALE", "K_ROT", "K_POS", "K_ALPHA",
-                                               "K_VERT_OFF1", "K_VERT_OFF2", "K_VERT_OFF3",
-                                               "K_VERT_OFF4"};
+    const std::vector<std::string> channels = {"ORDER",       "K_SCALE",     "K_ROT",
+                                               "K_POS",       "K_ALPHA",     "K_VERT_OFF1",
+                                               "K_VERT_OFF2", "K_VERT_OFF3", "K_VERT_OFF4"};
     std::string anim;
     int keyCount = 0, key = -1, lastTime = -1;
     std::vector<int> slotsSeen;
@@ -280,7 +284,8 @@ TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
     std::set<int> orders;
     auto closeSlot = [&]() {
         for (const std::string& c : channels)
-            EXPECT_EQ(channelsSeen[c], 1) << anim << " key " << key << " slot " << slotsSeen.size() - 1 << " " << c;
+            EXPECT_EQ(channelsSeen[c], 1)
+                << anim << " key " << key << " slot " << slotsSeen.size() - 1 << " " << c;
         channelsSeen.clear();
     };
     auto closeKey = [&]() {
@@ -290,7 +295,8 @@ TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
         ASSERT_EQ(static_cast<int>(slotsSeen.size()), slots) << anim << " key " << key;
         for (int s = 0; s < slots; s++)
             EXPECT_EQ(slotsSeen[s], s) << anim << " key " << key;
-        EXPECT_EQ(static_cast<int>(orders.size()), slots) << anim << " key " << key << ": every slot drawn once";
+        EXPECT_EQ(static_cast<int>(orders.size()), slots)
+            << anim << " key " << key << ": every slot drawn once";
         slotsSeen.clear();
         orders.clear();
     };
@@ -340,8 +346,8 @@ TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
             std::map<std::string, int> position;
             for (int s = 0; s < set.part_count; s++)
                 position[set.parts[a.keys[s][k].order].name] = s;
-            for (const char* limb : {"arm_far_upper", "arm_far_lower", "leg_far_upper",
-                                     "leg_far_lower", "foot_far"})
+            for (const char* limb :
+                 {"arm_far_upper", "arm_far_lower", "leg_far_upper", "leg_far_lower", "foot_far"})
                 EXPECT_LT(position[limb], position["torso"]) << name << " key " << k << " " << limb;
             for (const char* limb : {"arm_near_upper", "arm_near_lower", "leg_near_upper",
                                      "leg_near_lower", "foot_near"})
@@ -401,12 +407,14 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
                 ground = std::max(ground, bottom.y);
             }
         }
-        const std::string label = "speed " + std::to_string(c.speed) + (c.mirrored ? " walking right" : " walking left");
+        const std::string label =
+            "speed " + std::to_string(c.speed) + (c.mirrored ? " walking right" : " walking left");
         for (int f = 1; f < frames; f++) {
             bool planted = false;
             for (int i = 0; i < 2; i++) {
                 // Flat on the ground in both frames (a lifting foot leaves it at once).
-                const bool down = world[i][f].y > ground - 0.05f && world[i][f - 1].y > ground - 0.05f;
+                const bool down =
+                    world[i][f].y > ground - 0.05f && world[i][f - 1].y > ground - 0.05f;
                 if (!down)
                     continue;
                 planted = true;
@@ -433,7 +441,8 @@ TEST_F(Content, HeldBlinkKeepsTheEyesShutThenOpensAndBlinksOnceALoop)
     for (int frame = 0; frame < 2 * cycleFrames("blink"); frame++) {
         player.Animate();
         const float shut = eyesShut();
-        EXPECT_TRUE(shut < 0.01f || shut > 0.99f) << "released, frame " << frame << ": no fade outside a mix";
+        EXPECT_TRUE(shut < 0.01f || shut > 0.99f)
+            << "released, frame " << frame << ": no fade outside a mix";
         shutFrames.push_back(shut > 0.5f);
     }
     const auto firstOpen = std::find(shutFrames.begin(), shutFrames.end(), false);
@@ -482,7 +491,8 @@ TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
     for (int y = 0; y < 44; y++)
         for (int x = 0; x < 820; x++) {
             const double lum = luminance(bg.at(x, y));
-            worst = std::min(worst, (std::max(lum, textLum) + 0.05) / (std::min(lum, textLum) + 0.05));
+            worst =
+                std::min(worst, (std::max(lum, textLum) + 0.05) / (std::min(lum, textLum) + 0.05));
         }
     EXPECT_GE(worst, 4.5) << "contrast between the help text and the sky behind it";
 
@@ -525,13 +535,16 @@ TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
                                                       centreOf(spanOf(player, isBody))));
             float feet[2], turnedFeet[2];
             for (int i = 0; i < 2; i++) {
-                auto isFoot = [i](const std::string& n) { return n == (i == 0 ? "foot_near" : "foot_far"); };
+                auto isFoot = [i](const std::string& n) {
+                    return n == (i == 0 ? "foot_near" : "foot_far");
+                };
                 feet[i] = centreOf(spanOf(player, isFoot));
                 turnedFeet[i] = centreOf(spanOf(mirror, isFoot));
             }
             // Each foot of the turned figure stands where one foot stood.
             for (float turned : turnedFeet)
-                worstFoot = std::max(worstFoot, std::min(std::fabs(turned - feet[0]), std::fabs(turned - feet[1])));
+                worstFoot = std::max(
+                    worstFoot, std::min(std::fabs(turned - feet[0]), std::fabs(turned - feet[1])));
         }
         EXPECT_LE(worstBody, 2.0f) << name << ": the body moves this far on a turn";
         if (std::string(name) != "walk") {
@@ -563,4 +576,3 @@ TEST_F(Content, StandingBlinksNowAndThenOnItsOwn)
     EXPECT_LE(longest, 15) << "a blink, not a nap";
     EXPECT_GE(cycleFrames("idle"), 4 * 60) << "now and then: seconds apart";
 }
-

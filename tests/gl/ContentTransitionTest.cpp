@@ -3,10 +3,10 @@
 // pair of idle, walk and blink, and blink again, which a held or repeated
 // "b" selects while it plays), at 8 phases of the first animation, straight
 // through, held, and interrupted halfway through the mix by a switch to
-// another animation, at the player's speeds 1, 2 and 0.4. No drawn corner may move further between two frames than the
-// animations move on their own (by 1.25x, and at least 2 px for the ones
-// that barely move), and a part keyed the same in both stays where it is.
-// The figures, and today's cuts beside them, are printed as a table per speed.
+// another animation, at the player's speeds 1, 2 and 0.4. No drawn corner may move further between
+// two frames than the animations move on their own (by 1.25x, and at least 2 px for the ones that
+// barely move), and a part keyed the same in both stays where it is. The figures, and today's cuts
+// beside them, are printed as a table per speed.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -27,7 +27,7 @@
 
 namespace {
 
-const glm::vec2 ORIGIN(492.0f, 354.0f);  // where start-up places the figure
+const glm::vec2 ORIGIN(492.0f, 354.0f); // where start-up places the figure
 const char* const ANIMATIONS[] = {"idle", "walk", "blink"};
 const int PHASES = 8;
 // Corners that stay within this of one place through an animation hold still.
@@ -76,7 +76,7 @@ protected:
     QuibPlayer player;
     std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
     std::map<std::string, Alone> alone;
-    float speed = 1.0f;  // the player's speed ("w" and "q" set it from 0.4 to 2)
+    float speed = 1.0f; // the player's speed ("w" and "q" set it from 0.4 to 2)
 
     void SetUp() override
     {
@@ -186,7 +186,7 @@ protected:
     // for HOLD frames, as holding "b" does. Runs until the last mix has ended and a few frames
     // more.
     Transition transition(const std::string& from, int frames, const std::string& to,
-                   const std::string& then, int interrupt, bool held)
+                          const std::string& then, int interrupt, bool held)
     {
         restart(from);
         for (int f = 0; f < frames; f++)
@@ -222,11 +222,12 @@ protected:
                 if (!still[p] || !now.drawn[p])
                     continue;
                 for (int c = 0; c < 4; c++)
-                    run.drift = std::max(run.drift, glm::length(now.corners[p][c] - alone[from].at[p][c]));
+                    run.drift =
+                        std::max(run.drift, glm::length(now.corners[p][c] - alone[from].at[p][c]));
             }
             last = now;
-            const bool settled = !player.Mixing() && (then.empty() || f > interrupt) &&
-                                 (!held || f > HOLD);
+            const bool settled =
+                !player.Mixing() && (then.empty() || f > interrupt) && (!held || f > HOLD);
             after = settled ? after + 1 : 0;
         }
         return run;
@@ -248,8 +249,8 @@ struct PairFigures {
     float before = 0.0f, beforeInterrupted = 0.0f;
     float after = 0.0f, afterInterrupted = 0.0f;
     float limit = 0.0f;
-    float share = 0.0f;  // the largest move with mixes over its limit, of every run
-    float drift = 0.0f;  // the furthest a part keyed still in all strayed, with mixes
+    float share = 0.0f; // the largest move with mixes over its limit, of every run
+    float drift = 0.0f; // the furthest a part keyed still in all strayed, with mixes
 };
 
 } // namespace
@@ -282,7 +283,7 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                     const std::string A = a, B = b;
                     const bool reselect = A == B;
                     if (reselect && B != "blink")
-                        continue;  // only "b" selects the animation that plays
+                        continue; // only "b" selects the animation that plays
                     const std::string label = A + " -> " + B;
                     if (!mixed)
                         order.push_back(label);
@@ -291,8 +292,8 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                     const int loop = loopFrames(A);
                     for (int phase = 0; phase < PHASES; phase++) {
                         const int frames = 1 + phase * loop / PHASES;
-                        const std::string at = label + " at frame " + std::to_string(frames) + ", speed " +
-                                               std::to_string(speed);
+                        const std::string at = label + " at frame " + std::to_string(frames) +
+                                               ", speed " + std::to_string(speed);
                         // Straight through; for blink also held down from the switch on.
                         for (bool held : {false, true}) {
                             if (held && B != "blink")
@@ -301,11 +302,14 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                             float& largest = mixed ? figures.after : figures.before;
                             largest = std::max(largest, run.largest);
                             if (mixed) {
-                                figures.share = std::max(figures.share, run.largest / figures.limit);
+                                figures.share =
+                                    std::max(figures.share, run.largest / figures.limit);
                                 figures.drift = std::max(figures.drift, run.drift);
-                                EXPECT_LE(run.largest, figures.limit) << at << (held ? ", held" : "");
-                                EXPECT_LE(run.drift, 0.5f) << at << (held ? ", held" : "")
-                                                           << ": a part keyed the same in both strays";
+                                EXPECT_LE(run.largest, figures.limit)
+                                    << at << (held ? ", held" : "");
+                                EXPECT_LE(run.drift, 0.5f)
+                                    << at << (held ? ", held" : "")
+                                    << ": a part keyed the same in both strays";
                             }
                         }
                         // Interrupted halfway through the mix (a quick second
@@ -316,32 +320,40 @@ TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselve
                             if (C == B && C != "blink")
                                 continue;
                             const Transition run = transition(A, frames, B, C, half, false);
-                            float& largest = mixed ? figures.afterInterrupted : figures.beforeInterrupted;
+                            float& largest =
+                                mixed ? figures.afterInterrupted : figures.beforeInterrupted;
                             largest = std::max(largest, run.largest);
                             if (mixed) {
                                 const float limit = limitFor({A, B, C});
                                 figures.share = std::max(figures.share, run.largest / limit);
                                 figures.drift = std::max(figures.drift, run.drift);
-                                EXPECT_LE(run.largest, limit) << at << ", then " << C << " after " << half;
-                                EXPECT_LE(run.drift, 0.5f) << at << ", then " << C
-                                                           << ": a part keyed the same in all strays";
+                                EXPECT_LE(run.largest, limit)
+                                    << at << ", then " << C << " after " << half;
+                                EXPECT_LE(run.drift, 0.5f)
+                                    << at << ", then " << C
+                                    << ": a part keyed the same in all strays";
                             }
                         }
                     }
                 }
         }
 
-        printf("speed %.1f: largest corner move between two frames, px (alone: idle %.2f, walk %.2f, "
-               "blink %.2f)\n", speed, alone["idle"].largest, alone["walk"].largest, alone["blink"].largest);
+        printf(
+            "speed %.1f: largest corner move between two frames, px (alone: idle %.2f, walk %.2f, "
+            "blink %.2f)\n",
+            speed, alone["idle"].largest, alone["walk"].largest, alone["blink"].largest);
         if (speed == 1.0f)
-            printf("(int: then switched again halfway through; limit: of the pair alone, an interruption\n"
-                   "by walk has walk's; worst: the largest share of its limit any mixed run used)\n");
+            printf(
+                "(int: then switched again halfway through; limit: of the pair alone, an "
+                "interruption\n"
+                "by walk has walk's; worst: the largest share of its limit any mixed run used)\n");
         printf("%-16s %8s %8s %8s %8s %8s %8s %8s\n", "switch", "cut", "cut+int", "mix", "mix+int",
                "limit", "worst", "drift");
         for (const std::string& label : order) {
             const PairFigures& f = table[label];
             printf("%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %7.0f%% %8.3f\n", label.c_str(), f.before,
-                   f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share, f.drift);
+                   f.beforeInterrupted, f.after, f.afterInterrupted, f.limit, 100.0f * f.share,
+                   f.drift);
         }
     }
 }

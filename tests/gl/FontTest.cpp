@@ -1,16 +1,16 @@
 // The font on the real GL context: building from the game's font image,
 // the quads Draw_String submits to a real sprite batch, and the help text as
 // it appears in the window.
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "render/Font.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
@@ -63,13 +63,10 @@ protected:
     Texture spare;
 };
 
-void expectQuad(const Vertex* v, float left, float top, float width, float height,
-                glm::vec4 uv)
+void expectQuad(const Vertex* v, float left, float top, float width, float height, glm::vec4 uv)
 {
-    const glm::vec2 corners[4] = {{left, top},
-                                  {left + width, top},
-                                  {left + width, top + height},
-                                  {left, top + height}};
+    const glm::vec2 corners[4] = {
+        {left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}};
     const glm::vec2 uvs[4] = {{uv.x, uv.y}, {uv.z, uv.y}, {uv.z, uv.w}, {uv.x, uv.w}};
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("corner " + std::to_string(i));
@@ -118,8 +115,12 @@ TEST_F(FontDraw, InvisibleBytesAdvanceWithoutDrawing)
         {"   ", 0, 0, 0},
         {" A", 1, PEN0 + ADVANCE, 50},
         {"\tA", 1, PEN0 + ADVANCE, 50},
-        {"\x01" "A", 1, PEN0 + ADVANCE, 50},
-        {"\x80\xff" "A", 1, PEN0 + 2 * ADVANCE, 50},
+        {"\x01"
+         "A",
+         1, PEN0 + ADVANCE, 50},
+        {"\x80\xff"
+         "A",
+         1, PEN0 + 2 * ADVANCE, 50},
         {"\x7f", 1, PEN0, 50},
         {"A\rB", 2, 100, 50 + LINE_STEP},
         {"\r\nA", 1, 100, 50 + 2 * LINE_STEP},
@@ -140,7 +141,7 @@ TEST_F(FontDraw, NothingAfterDispose)
     font.Dispose();
     EXPECT_EQ(font.texture, nullptr);
     EXPECT_EQ(draw("AB", font), 0);
-    font.Dispose();  // twice is harmless
+    font.Dispose(); // twice is harmless
     EXPECT_EQ(font.texture, nullptr);
 }
 
@@ -241,8 +242,8 @@ TEST_F(GameFont, GlyphRectanglesHoldOnlyWhiteCoverage)
                 if (p[3] > 0)
                     ++inked;
                 // The ring itself stays transparent.
-                const bool ring = x < int(g.x0) || y < int(g.y0) || x == int(g.x1) ||
-                                  y == int(g.y1);
+                const bool ring =
+                    x < int(g.x0) || y < int(g.y0) || x == int(g.x1) || y == int(g.y1);
                 if (ring && p[3] != 0)
                     ++bad;
             }
@@ -270,7 +271,7 @@ TEST_F(GameFont, HelpTextLandsInTheTopLeftCornerInItsColour)
     const int bottom = static_cast<int>(10.0f + size.y) + 1;
     int inside = 0, outside = 0, offColour = 0;
     for (int row = 0; row < 768; ++row) {
-        const int y = 767 - row;  // GL rows go bottom up
+        const int y = 767 - row; // GL rows go bottom up
         for (int x = 0; x < 1024; ++x) {
             const uint8_t* p = &px[(static_cast<size_t>(row) * 1024 + x) * 4];
             if (p[0] == 0 && p[1] == 0 && p[2] == 0)
@@ -295,7 +296,7 @@ TEST_F(GameFont, BuildingAgainAfterDisposeMakesANewTexture)
     f.Dispose();
     EXPECT_EQ(f.texture, nullptr);
     EXPECT_TRUE(f.loaded);
-    EXPECT_GT(glyph_table[65].w, 0.0f);  // the table outlives the font's texture
+    EXPECT_GT(glyph_table[65].w, 0.0f); // the table outlives the font's texture
 
     ASSERT_TRUE(f.Build_Font_From_Image("Images/FontTexture.png"));
     ASSERT_NE(f.texture, nullptr);

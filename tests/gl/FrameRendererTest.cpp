@@ -13,9 +13,9 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "render/CornerBox.h"
 #include "tests/support/FigureSetBuilder.h"
 #include "tests/support/TestSupport.h"
-#include "render/CornerBox.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
 
@@ -184,8 +184,8 @@ TEST(FrameRenderer, BoundsRefuseWhatNoPictureHolds)
     } cases[] = {
         {"a million pixels out", glm::vec2(1.0f), glm::vec2(1.0e6f, 0.0f), glm::vec2(1.0e6f, 0.0f),
          true, 0, 0, 5},
-        {"2e9 out", glm::vec2(1.0f), glm::vec2(2.0e9f, 0.0f), glm::vec2(2.0e9f, 0.0f), false, 4,
-         0, 0},
+        {"2e9 out", glm::vec2(1.0f), glm::vec2(2.0e9f, 0.0f), glm::vec2(2.0e9f, 0.0f), false, 4, 0,
+         0},
         {"-3.4e38 out", glm::vec2(1.0f), glm::vec2(0.0f, -3.4e38f), glm::vec2(0.0f, -3.4e38f),
          false, 4, 0, 0},
         {"scaled to 1e30", glm::vec2(1.0e30f), glm::vec2(0.0f), glm::vec2(0.0f), false, 4, 0, 0},

@@ -57,13 +57,14 @@ TEST(GfxWindow, ReportsWhatSdlAndGlSayOfARefusedContext)
     ASSERT_NE(ours, nullptr);
     const std::string version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     SDL_SetError("the last SDL error");
-    EXPECT_EQ(GfxWindow::contextReport(ours, GLEW_ERROR_NO_GL_VERSION),
-              " glewInit: 1 (Missing GL version); GL_VERSION: " + version +
-                  "; video driver: x11; current context: the new one; SDL_Error: the last SDL error");
+    EXPECT_EQ(
+        GfxWindow::contextReport(ours, GLEW_ERROR_NO_GL_VERSION),
+        " glewInit: 1 (Missing GL version); GL_VERSION: " + version +
+            "; video driver: x11; current context: the new one; SDL_Error: the last SDL error");
     SDL_ClearError();
     EXPECT_EQ(GfxWindow::contextReport(nullptr, GLEW_ERROR_NO_GLX_DISPLAY),
-              " glewInit: 4 (no GLX display: the context is not a GLX one); GL_VERSION: " + version +
-                  "; video driver: x11; current context: another one; SDL_Error: (none)");
+              " glewInit: 4 (no GLX display: the context is not a GLX one); GL_VERSION: " +
+                  version + "; video driver: x11; current context: another one; SDL_Error: (none)");
     ScopedNoGlContext none;
     SDL_ClearError();
     EXPECT_EQ(GfxWindow::contextReport(ours, GLEW_ERROR_GLX_VERSION_11_ONLY),

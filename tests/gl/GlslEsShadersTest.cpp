@@ -38,8 +38,8 @@ TEST(GlslEsShaders, BuiltInProgramsCompileAndLinkAsGlslEs300)
     // The untouched water text is not valid GLSL ES, so the rewrite is what
     // makes it build.
     const std::string raw = std::string(WATER_FRAGMENT_SHADER);
-    const std::string esVersionOnly = "#version 300 es\nprecision highp float;" +
-                                      raw.substr(raw.find('\n'));
+    const std::string esVersionOnly =
+        "#version 300 es\nprecision highp float;" + raw.substr(raw.find('\n'));
     const std::string vertex = glcompat::ToGlslEs300(DEFAULT_VERTEX_SHADER);
     GlslProgram program;
     EXPECT_FALSE(program.compileShadersFromSource(vertex.c_str(), esVersionOnly.c_str()));

@@ -158,9 +158,9 @@ TEST(GlslProgram, LinkFailurePrintsTheLogAndOnlyAFirstFailureIsRecordedAndQuoted
 
         EXPECT_EQ(errorRecord, prior.afterFirstFailure("Shaders failed to link."));
         const std::string quoted = "\"Shaders failed to link.\"\n";
-        const bool endsQuoted = printed.size() > quoted.size() &&
-                                printed.compare(printed.size() - quoted.size(), quoted.size(),
-                                                quoted) == 0;
+        const bool endsQuoted =
+            printed.size() > quoted.size() &&
+            printed.compare(printed.size() - quoted.size(), quoted.size(), quoted) == 0;
         EXPECT_EQ(endsQuoted, !prior.earlierFailure) << printed;
         EXPECT_NE(printed.find("missing"), std::string::npos) << printed;
 
@@ -209,7 +209,7 @@ TEST(GlslProgram, DisposeDeletesOnceAndNeverCallsGlWithoutAContext)
     program.dispose();
     EXPECT_FALSE(glIsProgram(name));
     EXPECT_EQ(program.programID, 0u);
-    program.dispose();  // the destructor repeats this too
+    program.dispose(); // the destructor repeats this too
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
     GlslProgram orphan;
@@ -220,7 +220,7 @@ TEST(GlslProgram, DisposeDeletesOnceAndNeverCallsGlWithoutAContext)
         orphan.dispose();
     }
     EXPECT_EQ(orphan.programID, 0u);
-    EXPECT_TRUE(glIsProgram(orphanName));  // still alive: nothing was deleted
+    EXPECT_TRUE(glIsProgram(orphanName)); // still alive: nothing was deleted
     glDeleteProgram(orphanName);
 }
 

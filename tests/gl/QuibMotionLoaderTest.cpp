@@ -30,7 +30,8 @@ namespace {
 // Single-figure header: sheet, 2 parts, root 0, 2 animations (lines 1 to 4).
 const std::string H2 = "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\nanims,2\n";
 // An animation of two keys whose first key has one slot so far (lines 5 to 9).
-const std::string A2 = "ANIMATION_NAME,idle\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,2\nKEY,0\nPART,0\n";
+const std::string A2 =
+    "ANIMATION_NAME,idle\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,2\nKEY,0\nPART,0\n";
 
 struct QuibLoader : ::testing::Test {
     TempDir dir;
@@ -41,8 +42,8 @@ struct QuibLoader : ::testing::Test {
     void SetUp() override
     {
         mkdir(dir.file("images").c_str(), 0755);
-        ASSERT_TRUE(writeRgbaPng(dir.file("images/sheet.png"), 4, 2,
-                                 std::vector<uint8_t>(4 * 2 * 4, 255)));
+        ASSERT_TRUE(
+            writeRgbaPng(dir.file("images/sheet.png"), 4, 2, std::vector<uint8_t>(4 * 2 * 4, 255)));
         cd = std::make_unique<ScopedChdir>(dir.path());
         resetErrorRecord();
     }
@@ -71,11 +72,12 @@ TEST_F(QuibLoader, FileLevelFailuresRecordAndPrintTheirOwnLines)
 {
     const std::string good = H2 + "ANIMATION_NAME,idle\nANIMATION_NUMBER,0\n";
     const std::string extRecord = "Load_TXT filename extension must be .txt  file: ";
-    const std::string extPrinted = "\"Load_TXT filename extension must be .txt  file: \"+ FileName\n";
+    const std::string extPrinted =
+        "\"Load_TXT filename extension must be .txt  file: \"+ FileName\n";
     const std::string readPrinted = "\"file read error\"\n";
     struct Case {
         const char* name;
-        bool written;  // the file exists
+        bool written; // the file exists
         std::string text;
         bool ok;
         std::string record;
@@ -96,8 +98,9 @@ TEST_F(QuibLoader, FileLevelFailuresRecordAndPrintTheirOwnLines)
         {"space.txt", true, " COMBO_FILENAME,sheet.png,,,1,1\n", false, "0 errors",
          "\nData=  COMBO_FILENAME \nUnexpected first line while loading .TXT QuibMotion file: "
          "space.txt \n"},
-        {"parts.txt", true, "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\nanims,1\nPART_INDEX,2\n",
-         false, "Quib file integrity problem: part index p>=part_count",
+        {"parts.txt", true,
+         "SPRITESHEET_FILENAME,sheet.png\nparts,2\nroot,0\nanims,1\nPART_INDEX,2\n", false,
+         "Quib file integrity problem: part index p>=part_count",
          "\"Quib file integrity problem: part index p>=part_count\"\n"},
         {"anims.txt", true, H2 + "ANIMATION_NUMBER,0\nANIMATION_NUMBER,1\nANIMATION_NUMBER,2\n",
          false, "Error: animation index a>=total_animations",
@@ -194,41 +197,40 @@ TEST_F(QuibLoader, FileLongerThan32MiBIsAReadFailure)
 TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
 {
     // Windows line ends throughout; labels of lines 2 to 4 are never looked at.
-    std::string text =
-        "SPRITESHEET_FILENAME,C:\\art\\sheet.png\n"
-        "ROOT,2\n"
-        "PARTS,1\n"
-        "junk,3\n"
-        "PART_INDEX,1\n"
-        "PART_NAME,arm\n"
-        "PART_RECTANGLE,10.5,20,30,40\n"
-        "LOCAL_POINTS_M1M2M3M4,1,1,2,1,2,2,1,2\n"
-        "PART_PARENT,0\n"
-        "PART_PIVOT,99,99\n"
-        "\n"
-        "a line without any comma\n"
-        " PART_NAME,ignored\n"
-        "ANIMATION_NAME,idle\n"
-        "ANIMATION_NUMBER,7\n"
-        "LOOPING,0\n"
-        "ANIMATION_KEY_COUNT,2\n"
-        "KEY,1\n"
-        "TIME, 100\n"
-        "KEY,0\n"
-        "TIME,0\n"
-        "PART,1\n"
-        "ORDER,1\n"
-        "NOT_ACTIVE,0\n"
-        "K_SCALE,2,3\n"
-        "K_ROT,0.25\n"
-        "K_POS,10,10\n"
-        "K_ALPHA,0.5\n"
-        "K_VERT_OFF1,1,2\n"
-        "K_VERT_OFF4,-1,-2\n"
-        "PART,0\n"
-        "ORDER,0\n"
-        "ANIMATION_NUMBER,0\n"
-        "ANIMATION_KEY_COUNT,1\n";
+    std::string text = "SPRITESHEET_FILENAME,C:\\art\\sheet.png\n"
+                       "ROOT,2\n"
+                       "PARTS,1\n"
+                       "junk,3\n"
+                       "PART_INDEX,1\n"
+                       "PART_NAME,arm\n"
+                       "PART_RECTANGLE,10.5,20,30,40\n"
+                       "LOCAL_POINTS_M1M2M3M4,1,1,2,1,2,2,1,2\n"
+                       "PART_PARENT,0\n"
+                       "PART_PIVOT,99,99\n"
+                       "\n"
+                       "a line without any comma\n"
+                       " PART_NAME,ignored\n"
+                       "ANIMATION_NAME,idle\n"
+                       "ANIMATION_NUMBER,7\n"
+                       "LOOPING,0\n"
+                       "ANIMATION_KEY_COUNT,2\n"
+                       "KEY,1\n"
+                       "TIME, 100\n"
+                       "KEY,0\n"
+                       "TIME,0\n"
+                       "PART,1\n"
+                       "ORDER,1\n"
+                       "NOT_ACTIVE,0\n"
+                       "K_SCALE,2,3\n"
+                       "K_ROT,0.25\n"
+                       "K_POS,10,10\n"
+                       "K_ALPHA,0.5\n"
+                       "K_VERT_OFF1,1,2\n"
+                       "K_VERT_OFF4,-1,-2\n"
+                       "PART,0\n"
+                       "ORDER,0\n"
+                       "ANIMATION_NUMBER,0\n"
+                       "ANIMATION_KEY_COUNT,1\n";
     std::string crlf;
     for (char c : text)
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -243,7 +245,8 @@ TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
     ASSERT_EQ(set.parts.size(), 2u);
     const SpritePart& P = set.parts[1];
     EXPECT_EQ(P.name, "arm");
-    EXPECT_EQ(P.rectangle, glm::vec4(10.0f, 20.0f, 30.0f, 40.0f)) << "not rescaled, 10.5 read as 10";
+    EXPECT_EQ(P.rectangle, glm::vec4(10.0f, 20.0f, 30.0f, 40.0f))
+        << "not rescaled, 10.5 read as 10";
     EXPECT_EQ(P.local_points[0], glm::vec2(2.0f, 3.0f));
     EXPECT_EQ(P.local_points[1], glm::vec2(4.0f, 3.0f));
     EXPECT_EQ(P.local_points[2], glm::vec2(4.0f, 6.0f));
@@ -301,7 +304,8 @@ TEST_F(QuibLoader, SingleFigureFileReadsEveryKeyword)
 TEST_F(QuibLoader, ValuesAreReadTheSameWhateverFieldsFollowThem)
 {
     ASSERT_TRUE(load(H2 + "PART_INDEX,0\nLOCAL_POINTS_M1M2M3M4,1,2,3,4,5,6,7,8" +
-                     std::string(40, ',') + "9\n" + A2 + "K_POS,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n"))
+                     std::string(40, ',') + "9\n" + A2 +
+                     "K_POS,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17\n"))
         << printed;
     EXPECT_EQ(set.parts[0].local_points[0], glm::vec2(1.0f, 2.0f));
     EXPECT_EQ(set.parts[0].local_points[3], glm::vec2(7.0f, 8.0f));
@@ -310,30 +314,29 @@ TEST_F(QuibLoader, ValuesAreReadTheSameWhateverFieldsFollowThem)
 
 TEST_F(QuibLoader, CombinedFileCountsEachBlockFromItsFirstPart)
 {
-    const std::string text =
-        "COMBO_FILENAME,sheet.png,not read,not read,12,5\n"
-        "SPRITESHEET_FILENAME,art/Hero.png\n"
-        "TOTAL_NUM_PARTS,7\n"
-        "ROOT_INDEX,0\n"
-        "PART_INDEX,0\n"
-        "PART_INDEX,6\n"
-        "ANIMATION_NAME,idle\n"
-        "ANIMATION_NUMBER,0\n"
-        "ANIMATION_KEY_COUNT,1\n"
-        "SPRITESHEET_FILENAME,C:\\figures\\CiderSheet.png\n"
-        "PART_INDEX,7\n"
-        "PART_PARENT,2\n"
-        "PART_INDEX,8\n"
-        "PART_PARENT,0\n"
-        "TOTAL_NUM_PARTS,5\n"
-        "ROOT_INDEX,1\n"
-        "ANIMATION_NAME,idle\n"
-        "ANIMATION_NUMBER,0\n"
-        "ANIMATION_KEY_COUNT,2\n"
-        "KEY,1\n"
-        "PART,0\n"
-        "ORDER,4\n"
-        "PART,4\n";
+    const std::string text = "COMBO_FILENAME,sheet.png,not read,not read,12,5\n"
+                             "SPRITESHEET_FILENAME,art/Hero.png\n"
+                             "TOTAL_NUM_PARTS,7\n"
+                             "ROOT_INDEX,0\n"
+                             "PART_INDEX,0\n"
+                             "PART_INDEX,6\n"
+                             "ANIMATION_NAME,idle\n"
+                             "ANIMATION_NUMBER,0\n"
+                             "ANIMATION_KEY_COUNT,1\n"
+                             "SPRITESHEET_FILENAME,C:\\figures\\CiderSheet.png\n"
+                             "PART_INDEX,7\n"
+                             "PART_PARENT,2\n"
+                             "PART_INDEX,8\n"
+                             "PART_PARENT,0\n"
+                             "TOTAL_NUM_PARTS,5\n"
+                             "ROOT_INDEX,1\n"
+                             "ANIMATION_NAME,idle\n"
+                             "ANIMATION_NUMBER,0\n"
+                             "ANIMATION_KEY_COUNT,2\n"
+                             "KEY,1\n"
+                             "PART,0\n"
+                             "ORDER,4\n"
+                             "PART,4\n";
     ASSERT_TRUE(load(text)) << printed;
     EXPECT_EQ(set.part_count, 12);
     EXPECT_EQ(set.parts.size(), 12u);
@@ -467,13 +470,17 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         // Lines before what they belong to.
         {"SPRITESHEET_FILENAME,sheet.png\nparts,0\nroot,0\nanims,1\nPART_NAME,x\n", 5,
          "PART_NAME comes before any part exists"},
-        {H2 + "ANIMATION_KEY_COUNT,2\n", 5, "ANIMATION_KEY_COUNT comes before the first ANIMATION_NUMBER"},
+        {H2 + "ANIMATION_KEY_COUNT,2\n", 5,
+         "ANIMATION_KEY_COUNT comes before the first ANIMATION_NUMBER"},
         {H2 + "LOOPING,1\n", 5, "LOOPING comes before the first ANIMATION_NUMBER"},
         {H2 + "K_POS,1,1\n", 5, "K_POS comes before the first ANIMATION_NUMBER"},
-        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nKEY,0\n", 7, "KEY comes before ANIMATION_KEY_COUNT"},
-        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nTIME,0\n", 7, "TIME comes before ANIMATION_KEY_COUNT"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nKEY,0\n", 7,
+         "KEY comes before ANIMATION_KEY_COUNT"},
+        {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nTIME,0\n", 7,
+         "TIME comes before ANIMATION_KEY_COUNT"},
         {oneKey + "KEY,0\nORDER,0\n", 9, "ORDER comes before the key's first PART"},
-        {oneKey + "KEY,0\nPART,0\nKEY,0\nK_ALPHA,1\n", 11, "K_ALPHA comes before the key's first PART"},
+        {oneKey + "KEY,0\nPART,0\nKEY,0\nK_ALPHA,1\n", 11,
+         "K_ALPHA comes before the key's first PART"},
         // Indices outside what exists.
         {H2 + A2 + "KEY,2\n", 10, "KEY 2 is outside 0 to 1"},
         {H2 + A2 + "KEY,-1\n", 10, "KEY -1 is outside 0 to 1"},
@@ -486,7 +493,8 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         {H2 + A2 + "ORDER,-1\n", 10, "ORDER -1 is outside the figure's 2 slots"},
         {combo3 + "TOTAL_NUM_PARTS,2\nPART_INDEX,2\nANIMATION_NAME,a\nANIMATION_NUMBER,0\n", 6,
          "ANIMATION_NUMBER figure parts 2 to 3 run past the 3 parts of the file"},
-        {combo3 + "TOTAL_NUM_PARTS,4\n", 3, "TOTAL_NUM_PARTS 4 parts are more than the 3 parts of the file"},
+        {combo3 + "TOTAL_NUM_PARTS,4\n", 3,
+         "TOTAL_NUM_PARTS 4 parts are more than the 3 parts of the file"},
         {combo3 + "PART_INDEX,2\nPART_PARENT,2147483647\n", 4,
          "PART_PARENT value 2147483647 is out of range"},
         // Counts the file has no room for, refused before anything is allocated.
@@ -545,15 +553,71 @@ TEST_F(QuibLoader, NumbersReadTheSameUnderACommaDecimalLocale)
 TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
 {
     std::vector<std::string> samples = {
-        "0", "-0", "+0", "0.0", "-0.0", "00012", "1.5", "+2.75", " 3", "\t-4.5", "\v5", ".5", "5.",
-        ".", "-", "+", "+-1", "e5", "1e5", "1E+5", "1e-5", "1e", "1e+", "1.5e3x", "12abc", "0x10",
-        "0X1p3", "0x", "0x.8p1", "-0x1.8p1", "inf", "-inf", "INF", "infinity", "nan", "NaN(123)",
-        "1e39", "-3.5e38", "3.4028235e38", "3.4028236e38", "1e-38", "1e-45", "1e-46", "1e-300",
-        "1e-310", "1e-400", "1e308", "1e309", "0e999999", "0.000000000000000000000000000001e30",
-        "123456789012345678901234567890", "2147483647", "2147483648", "-2147483648",
-        "-2147483649", "99999999999999999999999", "0.1000000000000000055511151231257827",
-        "1.00000005960464477539062500000001", "1.000000059604644775390625", "7.038531e-26",
-        std::string("1\0" "5", 3), "  ", "",
+        "0",
+        "-0",
+        "+0",
+        "0.0",
+        "-0.0",
+        "00012",
+        "1.5",
+        "+2.75",
+        " 3",
+        "\t-4.5",
+        "\v5",
+        ".5",
+        "5.",
+        ".",
+        "-",
+        "+",
+        "+-1",
+        "e5",
+        "1e5",
+        "1E+5",
+        "1e-5",
+        "1e",
+        "1e+",
+        "1.5e3x",
+        "12abc",
+        "0x10",
+        "0X1p3",
+        "0x",
+        "0x.8p1",
+        "-0x1.8p1",
+        "inf",
+        "-inf",
+        "INF",
+        "infinity",
+        "nan",
+        "NaN(123)",
+        "1e39",
+        "-3.5e38",
+        "3.4028235e38",
+        "3.4028236e38",
+        "1e-38",
+        "1e-45",
+        "1e-46",
+        "1e-300",
+        "1e-310",
+        "1e-400",
+        "1e308",
+        "1e309",
+        "0e999999",
+        "0.000000000000000000000000000001e30",
+        "123456789012345678901234567890",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "99999999999999999999999",
+        "0.1000000000000000055511151231257827",
+        "1.00000005960464477539062500000001",
+        "1.000000059604644775390625",
+        "7.038531e-26",
+        std::string("1\0"
+                    "5",
+                    3),
+        "  ",
+        "",
     };
     unsigned seed = 12345;
     const char alphabet[] = "0123456789+-.eExXpP infatyINFAN\t";
@@ -578,7 +642,7 @@ TEST_F(QuibLoader, NumbersReadExactlyAsTheCLibraryReadsThem)
         int integer;
     };
     std::vector<Expected> accepted;
-    std::vector<std::pair<std::string, std::string>> refused;  // line, failure text
+    std::vector<std::pair<std::string, std::string>> refused; // line, failure text
     for (const std::string& field : samples) {
         const char* start = field.c_str();
         char* stop = nullptr;
@@ -640,10 +704,11 @@ TEST_F(QuibLoader, MoreLinesAllocateNothingMore)
                     "PART_RECTANGLE,10,20,30,40\nPART_PIVOT,0,0\nTIME, 120\nORDER,1\n"
                     "K_SCALE,1.05000000000000000,0.975\nK_ROT,-0.0125\nK_POS,1.5,-2.25\n"
                     "K_ALPHA,1\nK_VERT_OFF3,-0.5,0\nAN_UNKNOWN_AND_RATHER_LONG_KEYWORD,1\n\n"
-                    "K_VERT_OFF2,0.5,1" + std::string(1000, ',') + "\n";
+                    "K_VERT_OFF2,0.5,1" +
+                    std::string(1000, ',') + "\n";
     writeFile("short.txt", shortFile);
     writeFile("long.txt", longFile);
-    ASSERT_TRUE(loadExisting("short.txt")) << printed;  // warms up what is made once
+    ASSERT_TRUE(loadExisting("short.txt")) << printed; // warms up what is made once
 
     long counts[2] = {};
     const char* names[2] = {"short.txt", "long.txt"};

@@ -15,7 +15,7 @@ namespace {
 
 struct QuibPlayerDraw : ::testing::Test {
     std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
-    Texture sheet;  // only its size matters for the texture coordinates
+    Texture sheet; // only its size matters for the texture coordinates
     QuibMotion set;
     QuibPlayer player;
 
@@ -57,7 +57,7 @@ struct QuibPlayerDraw : ::testing::Test {
 
 TEST_F(QuibPlayerDraw, SubmitsRecordsInDrawOrderAndSkipsHiddenOnes)
 {
-    set.animations[0].keys[0][0].active = false;  // record 0 is hidden
+    set.animations[0].keys[0][0].active = false; // record 0 is hidden
     player.Set_Animation("a", false);
     player.Animate();
 
@@ -70,7 +70,8 @@ TEST_F(QuibPlayerDraw, SubmitsRecordsInDrawOrderAndSkipsHiddenOnes)
         const glm::vec2 uv[4] = {{u, 0.0f}, {u + 0.25f, 0.0f}, {u + 0.25f, 1.0f}, {u, 1.0f}};
         for (int c = 0; c < 4; c++) {
             const Vertex& vertex = v[q * 4 + c];
-            EXPECT_EQ(vertex.position, player.position + F.corners[c]) << "quad " << q << " corner " << c;
+            EXPECT_EQ(vertex.position, player.position + F.corners[c])
+                << "quad " << q << " corner " << c;
             EXPECT_EQ(vertex.uv, uv[c]) << "quad " << q << " corner " << c;
             EXPECT_EQ(vertex.color, glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
         }
@@ -106,9 +107,9 @@ TEST_F(QuibPlayerDraw, RecordsNamingNothingDrawNothing)
 {
     player.Set_Animation("a", false);
     player.Animate();
-    player.finals[0].order = 3;   // past the three slots (finals has four records)
+    player.finals[0].order = 3; // past the three slots (finals has four records)
     player.finals[1].order = -1;
-    player.finals[1].part = 9;    // record 1 names a part that does not exist
+    player.finals[1].part = 9; // record 1 names a part that does not exist
     player.finals[2].order = 1;
 
     LogCapture out;
@@ -116,7 +117,7 @@ TEST_F(QuibPlayerDraw, RecordsNamingNothingDrawNothing)
     EXPECT_EQ(out.stop(), "");
     EXPECT_TRUE(v.empty());
 
-    player.finals[2].order = 2;  // drawn twice when two positions name it
+    player.finals[2].order = 2; // drawn twice when two positions name it
     player.finals[1].order = 2;
     EXPECT_EQ(drawn().size(), 8u);
 }
@@ -130,7 +131,7 @@ TEST_F(QuibPlayerDraw, AMixDrawsAFadingPartInItsPlaceInTheOrder)
     player.Init("Fig", glm::vec2(5.0f, 7.0f), &set, batch.get());
     player.Set_Animation("a", false);
     player.Animate();
-    const std::vector<Vertex> before = drawn();  // parts 2, 0, 1
+    const std::vector<Vertex> before = drawn(); // parts 2, 0, 1
     ASSERT_EQ(before.size(), 12u);
 
     // Switched again with part 0 gone from the animation: it fades out at

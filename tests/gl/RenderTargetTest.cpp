@@ -57,7 +57,7 @@ TEST(RenderTarget, InitCreatesACompleteFramebufferAndLeavesTheWindowBound)
     RenderTarget target;
     EXPECT_EQ(target.targetWidth, -1);
     EXPECT_EQ(target.targetHeight, -1);
-    EXPECT_TRUE(target.Init(0, 0));  // the size it already has: nothing made
+    EXPECT_TRUE(target.Init(0, 0)); // the size it already has: nothing made
     EXPECT_EQ(target.texture.id, 0u);
     EXPECT_EQ(target.framebuffer, 0u);
 

@@ -162,9 +162,9 @@ TEST_F(WaterShaderTest, EveryPixelMatchesTheFormulaComputedOnTheCpu)
     const glm::vec4 sourceRect(0.25f, 0.25f, TW, TH);
 
     const WaterCase cases[] = {
-        {0.0f, 0.73f, 0},   // the frame loop's first frame
-        {2.5f, 0.6f, 0},    // another phase and waterline
-        {1.05f, 0.73f, 1},  // distortion only: no reflection band
+        {0.0f, 0.73f, 0},  // the frame loop's first frame
+        {2.5f, 0.6f, 0},   // another phase and waterline
+        {1.05f, 0.73f, 1}, // distortion only: no reflection band
     };
     for (const WaterCase& c : cases) {
         SCOPED_TRACE("timer " + std::to_string(c.timer) + " justDistort " +
@@ -200,14 +200,14 @@ TEST_F(WaterShaderTest, EveryPixelMatchesTheFormulaComputedOnTheCpu)
                     std::fabs(got[1] - std::round(want.g)) > tolerance ||
                     std::fabs(got[2] - std::round(want.b)) > tolerance) {
                     if (++mismatches <= 5)
-                        firstMismatches += " (" + std::to_string(col) + "," +
-                                           std::to_string(fromTop) + ")";
+                        firstMismatches +=
+                            " (" + std::to_string(col) + "," + std::to_string(fromTop) + ")";
                 }
             }
         }
         EXPECT_EQ(mismatches, 0) << "first at column,row-from-top:" << firstMismatches;
         EXPECT_GT(checked, W * H * 8 / 10);
-        EXPECT_GT(rippled, 10000);  // the ripple really moved samples
+        EXPECT_GT(rippled, 10000); // the ripple really moved samples
         if (c.justDistort)
             EXPECT_EQ(blendedPixels, 0);
         else
@@ -217,7 +217,7 @@ TEST_F(WaterShaderTest, EveryPixelMatchesTheFormulaComputedOnTheCpu)
     // With timer 0 the line at the left edge lies at v 0.74: the row just above
     // shows its own texel, the row just below does not.
     drawWater(coordinates, sourceRect, {0.0f, 0.73f, 0});
-    const int rowAbove = 567;  // v = 568.25 / 768 = 0.73991
+    const int rowAbove = 567; // v = 568.25 / 768 = 0.73991
     const std::vector<uint8_t> above = readPixels(0, H - 1 - rowAbove, 1, 1);
     const std::vector<uint8_t> below = readPixels(0, H - 1 - (rowAbove + 1), 1, 1);
     EXPECT_EQ(above[1], (rowAbove + 1) & 255);
@@ -261,11 +261,11 @@ TEST_F(WaterShaderTest, TheTargetPictureReflectsBelowTheWaterlineUnlessOnlyDisto
         };
         EXPECT_GT(maxRed(static_cast<int>(bandTop) + 5, static_cast<int>(bandTop) + 15), 250);
         const int line = static_cast<int>(0.73f * H);
-        const int reflection = maxRed(line + 8, line + 40);  // mirrored at half height
+        const int reflection = maxRed(line + 8, line + 40); // mirrored at half height
         if (justDistort)
             EXPECT_LT(reflection, 5);
         else
             EXPECT_GT(reflection, 180);
-        EXPECT_LT(maxRed(line + 60, H - 1), 5);  // the band mirrors nothing else red
+        EXPECT_LT(maxRed(line + 60, H - 1), 5); // the band mirrors nothing else red
     }
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
@@ -71,10 +71,10 @@ protected:
 
 TEST_F(SpriteBatchTest, EachDrawFormBuildsItsCornersAndTextureCoordinates)
 {
-    Texture sheet;  // only its size matters: nothing here is drawn
+    Texture sheet; // only its size matters: nothing here is drawn
     sheet.width = 64;
     sheet.height = 128;
-    const glm::vec4 src(16, 32, 32, 64);  // u 0.25..0.75, v 0.25..0.75
+    const glm::vec4 src(16, 32, 32, 64); // u 0.25..0.75, v 0.25..0.75
 
     using V = glm::vec2;
     const struct {
@@ -87,53 +87,61 @@ TEST_F(SpriteBatchTest, EachDrawFormBuildsItsCornersAndTextureCoordinates)
         {"rect, angle 0 keeps any origin axis-aligned",
          [&](SpriteBatch& b) { b.Draw(src, glm::vec4(10, 20, 30, 40), V(5, 7), 0.0f, WHITE, 0); },
          {{10, 20}, {40, 20}, {40, 60}, {10, 60}},
-         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}}, true},
+         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}},
+         true},
         {"flip 1 mirrors u (other bits ignored)",
          [&](SpriteBatch& b) { b.Draw(src, glm::vec4(10, 20, 30, 40), V(0, 0), 0.0f, WHITE, 5); },
          {{10, 20}, {40, 20}, {40, 60}, {10, 60}},
-         {{.75f, .25f}, {.25f, .25f}, {.25f, .75f}, {.75f, .75f}}, true},
+         {{.75f, .25f}, {.25f, .25f}, {.25f, .75f}, {.75f, .75f}},
+         true},
         {"flip 2 mirrors v",
          [&](SpriteBatch& b) { b.Draw(src, glm::vec4(10, 20, 30, 40), V(0, 0), 0.0f, WHITE, 2); },
          {{10, 20}, {40, 20}, {40, 60}, {10, 60}},
-         {{.25f, .75f}, {.75f, .75f}, {.75f, .25f}, {.25f, .25f}}, true},
+         {{.25f, .75f}, {.75f, .75f}, {.75f, .25f}, {.25f, .25f}},
+         true},
         {"flip 3 turns by 180 degrees",
          [&](SpriteBatch& b) { b.Draw(src, glm::vec4(10, 20, 30, 40), V(0, 0), 0.0f, WHITE, 3); },
          {{10, 20}, {40, 20}, {40, 60}, {10, 60}},
-         {{.75f, .75f}, {.25f, .75f}, {.25f, .25f}, {.75f, .25f}}, true},
+         {{.75f, .75f}, {.25f, .75f}, {.25f, .25f}, {.75f, .25f}},
+         true},
         {"zero-size destination takes the texture's pixel size",
          [&](SpriteBatch& b) { b.Draw(src, glm::vec4(10, 20, 0, 40), V(0, 0), 0.0f, WHITE, 0); },
          {{10, 20}, {74, 20}, {74, 148}, {10, 148}},
-         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}}, true},
+         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}},
+         true},
         {"rect turned by pi/2 about its corner",
          [&](SpriteBatch& b) {
              b.Draw(src, glm::vec4(10, 20, 30, 40), V(0, 0), HALF_PI, WHITE, 0);
          },
          {{10, 20}, {10, 50}, {-30, 50}, {-30, 20}},
-         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}}, false},
+         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}},
+         false},
         {"scale (1, 1) keeps a zero-size source: zero area",
          [&](SpriteBatch& b) {
              b.Draw(glm::vec4(16, 32, 0, 0), V(10, 20), V(0, 0), V(1, 1), 0.0f, WHITE, 0);
          },
          {{10, 20}, {10, 20}, {10, 20}, {10, 20}},
-         {{.25f, .25f}, {.25f, .25f}, {.25f, .25f}, {.25f, .25f}}, true},
+         {{.25f, .25f}, {.25f, .25f}, {.25f, .25f}, {.25f, .25f}},
+         true},
         {"scale (2, 2) with a zero-size source: whole texture doubled",
          [&](SpriteBatch& b) {
              b.Draw(glm::vec4(0, 0, 0, 0), V(10, 20), V(0, 0), V(2, 2), 0.0f, WHITE, 0);
          },
          {{10, 20}, {138, 20}, {138, 276}, {10, 276}},
-         {{0, 0}, {0, 0}, {0, 0}, {0, 0}}, true},
+         {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         true},
         {"scale (2, 2) turned by pi/2 about the scaled origin",
-         [&](SpriteBatch& b) {
-             b.Draw(src, V(10, 20), V(4, 0), V(2, 2), HALF_PI, WHITE, 0);
-         },
+         [&](SpriteBatch& b) { b.Draw(src, V(10, 20), V(4, 0), V(2, 2), HALF_PI, WHITE, 0); },
          {{18, 12}, {18, 76}, {-110, 76}, {-110, 12}},
-         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}}, false},
+         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}},
+         false},
         {"corner form: corners relative to the position",
          [&](SpriteBatch& b) {
              b.Draw(src, V(100, 200), V(0, 0), V(10, 1), V(11, 12), V(-1, 10), WHITE, 0);
          },
          {{100, 200}, {110, 201}, {111, 212}, {99, 210}},
-         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}}, true},
+         {{.25f, .25f}, {.75f, .25f}, {.75f, .75f}, {.25f, .75f}},
+         true},
     };
 
     for (const auto& c : cases) {
@@ -152,7 +160,7 @@ TEST_F(SpriteBatchTest, EachDrawFormBuildsItsCornersAndTextureCoordinates)
             EXPECT_EQ(v.uv, c.uv[i]) << "corner " << i;
             EXPECT_EQ(v.color, WHITE);
         }
-        batch->vertexCount = 0;  // nothing to draw for this fake texture
+        batch->vertexCount = 0; // nothing to draw for this fake texture
         batch->End();
     }
 
@@ -191,8 +199,8 @@ TEST_F(SpriteBatchTest, QuadsLandOnThePixelsOfBothProjectionsShiftedByHalfAUnit)
         for (int row = 0; row < size; row++) {
             for (int col = 0; col < size; col++) {
                 const int x = x0 + col, y = y0 + row;
-                const bool inside = x >= 100 && x < 120 && y >= c.firstGlRow &&
-                                    y < c.firstGlRow + 10;
+                const bool inside =
+                    x >= 100 && x < 120 && y >= c.firstGlRow && y < c.firstGlRow + 10;
                 ASSERT_EQ(lit[static_cast<size_t>(row) * size + col], inside)
                     << "pixel " << x << ", " << y;
             }
@@ -214,10 +222,10 @@ TEST_F(SpriteBatchTest, VertexColourMultipliesTheTexelsAlphaIncluded)
 {
     Texture texel;
     makeTexture(texel, 1, 1, {200, 100, 50, 128});
-    RenderTarget target;  // has an alpha channel, unlike the window
+    RenderTarget target; // has an alpha channel, unlike the window
     ASSERT_TRUE(target.Init(W, H));
     target.Bind();
-    glDisable(GL_BLEND);  // read back what the shader wrote
+    glDisable(GL_BLEND); // read back what the shader wrote
 
     const struct {
         glm::vec4 colour;
@@ -250,15 +258,15 @@ TEST_F(SpriteBatchTest, The2048thQuadDrawsTheFullArrayAndThe2049thStartsAFreshOn
                     0.0f, WHITE, 0);
         if (i == SpriteBatch::MAX_QUADS - 2) {
             EXPECT_EQ(batch->vertexCount, SpriteBatch::MAX_VERTICES - 4);
-            EXPECT_EQ(countLit(0, H - 32, 64, 32), 0);  // nothing drawn yet
+            EXPECT_EQ(countLit(0, H - 32, 64, 32), 0); // nothing drawn yet
         }
     }
     EXPECT_TRUE(batch->begun);
     EXPECT_EQ(batch->vertexCount, 0);
     EXPECT_EQ(countLit(0, H - 32, 64, 32), 64 * 32);
 
-    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(200.5f, 0.5f, 1, 1), glm::vec2(0, 0), 0.0f,
-                WHITE, 0);
+    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(200.5f, 0.5f, 1, 1), glm::vec2(0, 0), 0.0f, WHITE,
+                0);
     EXPECT_EQ(batch->vertexCount, 4);
     EXPECT_EQ(batch->vertices[0].position, glm::vec2(200.5f, 0.5f));
     EXPECT_EQ(batch->texture, &white);
@@ -326,8 +334,8 @@ TEST_F(SpriteBatchTest, DrawnBoundsCoverEveryVertexClampedToTheTarget)
 TEST_F(SpriteBatchTest, EndRightAfterBeginOrAFlushUploadsAndDrawsNothing)
 {
     batch->Begin(&white);
-    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(0.5f, 0.5f, 1, 1), glm::vec2(0, 0), 0.0f,
-                WHITE, 0);
+    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(0.5f, 0.5f, 1, 1), glm::vec2(0, 0), 0.0f, WHITE,
+                0);
     batch->End();
     GLint uploaded = 0;
     glBindBuffer(GL_ARRAY_BUFFER, batch->vbo);
@@ -342,7 +350,7 @@ TEST_F(SpriteBatchTest, EndRightAfterBeginOrAFlushUploadsAndDrawsNothing)
     glBindBuffer(GL_ARRAY_BUFFER, batch->vbo);
     glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &after);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    EXPECT_EQ(after, uploaded);  // no new upload
+    EXPECT_EQ(after, uploaded); // no new upload
     EXPECT_EQ(countLit(0, H - 8, 8, 8), 0);
 
     // A batch of exactly 2048 quads is drawn by its last Draw; End then ends it.
@@ -363,18 +371,17 @@ TEST_F(SpriteBatchTest, MisuseIsReportedWithItsOwnMessage)
     batch->Begin(nullptr);
     batch->Draw(rect, rect, glm::vec2(0, 0), 0.0f, WHITE, 0);
     batch->Draw(rect, glm::vec2(0, 0), glm::vec2(0, 0), glm::vec2(1, 1), 0.0f, WHITE, 0);
-    batch->Draw(rect, glm::vec2(0, 0), glm::vec2(0, 0), glm::vec2(1, 1), 0.0f, WHITE, WHITE,
-                WHITE, WHITE, 0);
+    batch->Draw(rect, glm::vec2(0, 0), glm::vec2(0, 0), glm::vec2(1, 1), 0.0f, WHITE, WHITE, WHITE,
+                WHITE, 0);
     batch->Draw(rect, glm::vec2(0, 0), glm::vec2(0, 0), glm::vec2(1, 0), glm::vec2(1, 1),
                 glm::vec2(0, 1), WHITE, 0);
     batch->End();
-    EXPECT_EQ(out.stop(),
-              "Batch Begin aborted because texture == nullptr\n"
-              "BEGIN not called before batch Draw. Draw aborted.\n"
-              "BEGIN not called before batch Draw. Draw aborted.\n"
-              "BEGIN not called before batch Draw. Draw aborted.\n"
-              "BEGIN not called before Batch Draw. Draw aborted.\n"
-              "call to END without begin called. Aborting End.");
+    EXPECT_EQ(out.stop(), "Batch Begin aborted because texture == nullptr\n"
+                          "BEGIN not called before batch Draw. Draw aborted.\n"
+                          "BEGIN not called before batch Draw. Draw aborted.\n"
+                          "BEGIN not called before batch Draw. Draw aborted.\n"
+                          "BEGIN not called before Batch Draw. Draw aborted.\n"
+                          "call to END without begin called. Aborting End.");
     EXPECT_EQ(batch->vertexCount, 0);
     EXPECT_EQ(errorRecord, "0 errors");
 
@@ -434,8 +441,8 @@ TEST_F(SpriteBatchTest, TheModelMatrixActsAfterTheProjection)
     // right; applied before the projection it would move it half a pixel.
     batch->SetModelMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0, 0)));
     batch->Begin(&white);
-    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(10.5f, 10.5f, 4, 4), glm::vec2(0, 0), 0.0f,
-                WHITE, 0);
+    batch->Draw(glm::vec4(0, 0, 1, 1), glm::vec4(10.5f, 10.5f, 4, 4), glm::vec2(0, 0), 0.0f, WHITE,
+                0);
     batch->End();
     EXPECT_EQ(countLit(10, H - 14, 4, 4), 0);
     EXPECT_EQ(countLit(10 + 256, H - 14, 4, 4), 16);

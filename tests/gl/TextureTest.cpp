@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +55,7 @@ std::string encodePng(int width, int height, PngType type, const std::vector<uin
     const int channels = type == PNG_RGB ? 3 : type == PNG_RGBA ? 4 : 1;
     std::vector<uint8_t> raw;
     for (int y = 0; y < height; y++) {
-        raw.push_back(0);  // filter: none
+        raw.push_back(0); // filter: none
         const auto row = samples.begin() + static_cast<ptrdiff_t>(y) * width * channels;
         raw.insert(raw.end(), row, row + width * channels);
     }
@@ -139,19 +139,27 @@ TEST(Texture, EveryPngKindLoadsAsRgbaTopRowFirstWithRepeatAndLinearSampling)
         std::vector<uint8_t> palette;
         std::vector<uint8_t> rgba;
     } cases[] = {
-        {"palette", PNG_PALETTE, {0, 1, 2, 2, 1, 0}, {255, 0, 0, 0, 255, 0, 10, 20, 30},
-         {255, 0, 0, 255, 0, 255, 0, 255, 10, 20, 30, 255,
-          10, 20, 30, 255, 0, 255, 0, 255, 255, 0, 0, 255}},
-        {"grey", PNG_GREY, {0, 100, 255, 7, 8, 9}, {},
-         {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255,
-          7, 7, 7, 255, 8, 8, 8, 255, 9, 9, 9, 255}},
-        {"rgb", PNG_RGB, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {},
-         {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255,
+        {"palette",
+         PNG_PALETTE,
+         {0, 1, 2, 2, 1, 0},
+         {255, 0, 0, 0, 255, 0, 10, 20, 30},
+         {255, 0,  0,  255, 0, 255, 0, 255, 10,  20, 30, 255,
+          10,  20, 30, 255, 0, 255, 0, 255, 255, 0,  0,  255}},
+        {"grey", PNG_GREY, {0, 100, 255, 7, 8, 9}, {}, {0,   0,   0,   255, 100, 100, 100, 255,
+                                                        255, 255, 255, 255, 7,   7,   7,   255,
+                                                        8,   8,   8,   255, 9,   9,   9,   255}},
+        {"rgb",
+         PNG_RGB,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {},
+         {1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255,
           10, 11, 12, 255, 13, 14, 15, 255, 16, 17, 18, 255}},
-        {"rgba", PNG_RGBA,
+        {"rgba",
+         PNG_RGBA,
          {1, 2, 3, 0, 4, 5, 6, 64, 7, 8, 9, 128, 10, 11, 12, 192, 13, 14, 15, 254, 16, 17, 18, 255},
          {},
-         {1, 2, 3, 0, 4, 5, 6, 64, 7, 8, 9, 128, 10, 11, 12, 192, 13, 14, 15, 254, 16, 17, 18, 255}},
+         {1,  2,  3,  0,   4,  5,  6,  64,  7,  8,  9,  128,
+          10, 11, 12, 192, 13, 14, 15, 254, 16, 17, 18, 255}},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -173,7 +181,7 @@ TEST(Texture, EveryPngKindLoadsAsRgbaTopRowFirstWithRepeatAndLinearSampling)
 
         EXPECT_EQ(levelParameter(texture, 0, GL_TEXTURE_RED_SIZE), 8);
         EXPECT_EQ(levelParameter(texture, 0, GL_TEXTURE_ALPHA_SIZE), 8);
-        EXPECT_EQ(levelParameter(texture, 1, GL_TEXTURE_WIDTH), 0);  // no mipmaps
+        EXPECT_EQ(levelParameter(texture, 1, GL_TEXTURE_WIDTH), 0); // no mipmaps
         EXPECT_EQ(texParameter(texture, GL_TEXTURE_WRAP_S), GL_REPEAT);
         EXPECT_EQ(texParameter(texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
         EXPECT_EQ(texParameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
@@ -332,6 +340,6 @@ TEST(Texture, DisposeDeletesOnceAndNeverCallsGlWithoutAContext)
         orphan.Dispose();
     }
     EXPECT_EQ(orphan.id, 0u);
-    EXPECT_TRUE(glIsTexture(orphanId));  // still alive: nothing was deleted
+    EXPECT_TRUE(glIsTexture(orphanId)); // still alive: nothing was deleted
     glDeleteTextures(1, &orphanId);
 }

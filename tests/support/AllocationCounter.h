@@ -6,8 +6,8 @@
 
 class AllocationCounter {
 public:
-    AllocationCounter();   // starts counting from 0
-    ~AllocationCounter();  // stops counting
+    AllocationCounter();  // starts counting from 0
+    ~AllocationCounter(); // stops counting
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     if (!gfx_window.Init(1024, 768, "QuibOpenGL Game", false, false)) {
         fprintf(stderr, "GL tests need an OpenGL context: %s%s\n", errorRecord.c_str(),
                 gfx_window.failureDetail.c_str());
-        gfx_window.destroy();  // whatever part of it did open
+        gfx_window.destroy(); // whatever part of it did open
         return 1;
     }
     errorRecord = "0 errors";

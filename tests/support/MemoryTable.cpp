@@ -69,12 +69,12 @@ void writeAll(int fd, const std::string& text)
     writeAll(out, "start " + std::to_string(peakKilobytes()) + "\n");
     MemoryCase::Steps steps;
     const bool ok = c.work(path, steps);
-    std::string report = "peak " + std::to_string(peakKilobytes()) + "\nok " +
-                         std::to_string(ok ? 1 : 0) + "\n";
+    std::string report =
+        "peak " + std::to_string(peakKilobytes()) + "\nok " + std::to_string(ok ? 1 : 0) + "\n";
     for (const auto& [name, value] : steps)
         report += "step " + std::to_string(value) + " " + name + "\n";
     writeAll(out, report + "end\n");
-    _exit(0);  // no atexit handlers, no leak check of the copied test process
+    _exit(0); // no atexit handlers, no leak check of the copied test process
 }
 
 } // namespace
@@ -123,7 +123,7 @@ MemoryOutcome MemoryTable::Measure(const MemoryCase& c)
                 continue;
             }
             if (n == 0 || errno != EINTR)
-                break;  // the child is done
+                break; // the child is done
         }
         if (residentBytes(pid) > bound + CAP_MARGIN_BYTES) {
             outcome.stopped = "its resident memory ran more than " +
@@ -172,7 +172,8 @@ MemoryOutcome MemoryTable::Measure(const MemoryCase& c)
         outcome.peakGrowthBytes = (peakKb - startKb) * 1024;
     outcome.finished = ended && outcome.stopped.empty();
     if (!outcome.finished && outcome.stopped.empty())
-        outcome.stopped = "the child ended without its report (status " + std::to_string(status) + ")";
+        outcome.stopped =
+            "the child ended without its report (status " + std::to_string(status) + ")";
     return outcome;
 }
 
@@ -186,9 +187,8 @@ void MemoryTable::Expect(const std::vector<MemoryCase>& cases)
             c.fixedBytes;
         EXPECT_TRUE(got.finished) << "stopped: " << got.stopped;
         EXPECT_LE(got.peakGrowthBytes, bound)
-            << "peak grew by " << got.peakGrowthBytes << " bytes for an input of "
-            << got.inputBytes << " bytes; allowed " << c.bytesPerInputByte << " per byte + "
-            << c.fixedBytes;
+            << "peak grew by " << got.peakGrowthBytes << " bytes for an input of " << got.inputBytes
+            << " bytes; allowed " << c.bytesPerInputByte << " per byte + " << c.fixedBytes;
         if (!got.finished)
             continue;
         EXPECT_EQ(got.ok, c.expectOk);

@@ -30,12 +30,12 @@ struct MemoryCase {
     // The input's size is that of a regular file (through symlinks), else 0.
     double bytesPerInputByte = 0.0;
     long long fixedBytes = 0;
-    Steps maxSteps;  // each must be reported, and at most this
+    Steps maxSteps; // each must be reported, and at most this
 };
 
 struct MemoryOutcome {
-    bool finished = false;  // the work returned and the child reported it
-    std::string stopped;    // why it did not finish
+    bool finished = false; // the work returned and the child reported it
+    std::string stopped;   // why it did not finish
     bool ok = false;
     long long inputBytes = 0;
     long long peakGrowthBytes = 0;

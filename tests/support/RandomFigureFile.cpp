@@ -52,10 +52,9 @@ std::string randomFigureFile(std::mt19937& rng, int maxFigures, bool neutral, in
                         f << "NOT_ACTIVE,1\n";
                     f << "K_SCALE," << uniform(0.2f, 2.0f) << "," << uniform(0.2f, 2.0f) << "\n"
                       << "K_ROT," << (chance(0.4) ? 0.0f : uniform(-4.0f, 4.0f)) << "\n"
-                      << "K_POS," << uniform(-50.0f, 50.0f) << "," << uniform(-50.0f, 50.0f)
-                      << "\n"
-                      << "K_ALPHA,"
-                      << (chance(0.2) ? uniform(-0.3f, 0.02f) : uniform(0.0f, 1.4f)) << "\n";
+                      << "K_POS," << uniform(-50.0f, 50.0f) << "," << uniform(-50.0f, 50.0f) << "\n"
+                      << "K_ALPHA," << (chance(0.2) ? uniform(-0.3f, 0.02f) : uniform(0.0f, 1.4f))
+                      << "\n";
                     for (int v = 1; v <= 4; v++)
                         f << "K_VERT_OFF" << v << "," << uniform(-3.0f, 3.0f) << ","
                           << uniform(-3.0f, 3.0f) << "\n";

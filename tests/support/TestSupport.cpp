@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <ftw.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,8 +71,7 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-bool writeRgbaPng(const std::string& path, int width, int height,
-                  const std::vector<uint8_t>& rgba)
+bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
@@ -80,7 +79,8 @@ bool writeRgbaPng(const std::string& path, int width, int height,
         return false;
     for (int y = 0; y < height; y++) {
         const uint8_t* src = rgba.data() + static_cast<size_t>(y) * width * 4;
-        uint8_t* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        uint8_t* dst =
+            static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
         std::copy(src, src + static_cast<size_t>(width) * 4, dst);
     }
     const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
@@ -123,7 +123,7 @@ std::string pngDeclaring(uint32_t width, uint32_t height)
     std::string header;
     putBe32(header, width);
     putBe32(header, height);
-    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8 bits, RGBA, no interlace
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, no interlace
     putPngChunk(png, "IHDR", header);
     // A stored deflate block of four zero bytes: the first filter byte and
     // three samples of the first row, then nothing.
@@ -158,7 +158,6 @@ void applyEnvironment(const std::vector<std::string>& env)
             setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
     }
 }
-
 
 GameRun runGame(const std::string& workdir, const std::vector<std::string>& env,
                 const std::string& ptyKeys, int timeoutMs)
@@ -271,7 +270,7 @@ GameRun runGame(const GameRunOptions& options)
             if (n > 0)
                 run.output.append(buf, static_cast<size_t>(n));
             else
-                eof = true;  // pipe closed, or EIO once the pty's child is gone
+                eof = true; // pipe closed, or EIO once the pty's child is gone
         }
         if (usePty && !promptSeen &&
             run.output.find("Press Enter or Escape to exit") != std::string::npos &&
@@ -294,8 +293,7 @@ GameRun runGame(const GameRunOptions& options)
     int status = 0;
     rusage usage{};
     pid_t done = 0;
-    while (elapsedMs() < options.timeoutMs &&
-           (done = wait4(pid, &status, WNOHANG, &usage)) == 0)
+    while (elapsedMs() < options.timeoutMs && (done = wait4(pid, &status, WNOHANG, &usage)) == 0)
         usleep(10000);
     if (done != pid) {
         run.timedOut = true;
@@ -305,8 +303,8 @@ GameRun runGame(const GameRunOptions& options)
         run.exitStatus = WEXITSTATUS(status);
     }
     run.seconds = elapsedMs() / 1000.0;
-    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                     usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                     usage.ru_stime.tv_usec / 1e6;
     close(outFd);
     return run;
 }

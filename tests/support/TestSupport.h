@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ErrorRecord.h"  // resetErrorRecord
+#include "base/ErrorRecord.h" // resetErrorRecord
 #include "base/LogSink.h"     // LogCapture, for what the game prints
 
 // A fresh, empty folder under the system's temporary folder, removed with
@@ -36,10 +36,8 @@ private:
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 
-
 // Writes an RGBA picture (rows top first) as a 32-bit PNG.
-bool writeRgbaPng(const std::string& path, int width, int height,
-                  const std::vector<uint8_t>& rgba);
+bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 
 // The bytes of a PNG whose header declares width x height (8-bit RGBA)
 // but whose pixel data is a few bytes of a zlib stream: a decoder that
@@ -75,10 +73,10 @@ int spawnGame(const std::string& workdir, const std::vector<std::string>& env, b
 // pseudo-terminal and the bytes are typed into it once it shows the prompt,
 // one key at a time with a pause between them.
 struct GameRun {
-    std::string output;    // everything written to standard output (and the pty)
-    int exitStatus = -1;   // exit code, or -1 when killed or not exited
-    bool timedOut = false; // the child had to be killed after timeoutMs
-    double seconds = 0.0;  // wall time until the child ended
+    std::string output;      // everything written to standard output (and the pty)
+    int exitStatus = -1;     // exit code, or -1 when killed or not exited
+    bool timedOut = false;   // the child had to be killed after timeoutMs
+    double seconds = 0.0;    // wall time until the child ended
     double cpuSeconds = 0.0; // user + system CPU time of the child (from wait4)
     size_t keysTyped = 0;    // keys typed into the pty before its output ended
 };
@@ -142,8 +140,7 @@ private:
 
 // Creates a GL texture from RGBA bytes (rows in texture order: first row is
 // v = 0) with repeat wrapping and the given filter; returns its name.
-unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba,
-                           int filter);
+unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba, int filter);
 
 // Reads a picture file (PNG in practice) as RGBA bytes, rows top first.
 bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);

@@ -18,7 +18,7 @@ TEST(ErrorRecord, OverwriteAfterRecordErrorKeepsOverwrite)
 {
     resetErrorRecord();
     recordError("first");
-    overwriteError("Can't load x.png");  // an overwriting site
+    overwriteError("Can't load x.png"); // an overwriting site
     recordError("third");
     EXPECT_EQ(errorRecord, "Can't load x.png");
 }

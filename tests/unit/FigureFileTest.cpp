@@ -222,11 +222,12 @@ TEST(FigureFile, StampTellsAVersionWithTheSameSizeAndModificationTimeFromTheOldO
     } cases[] = {
         {"left alone", "true", false},
         {"read", "cat " + q + " >/dev/null", false},
-        {"cp -p over a new name, then mv", "printf two > " + o + " && touch -r " + q + " " + o +
-                                               " && cp -p " + o + " " + q + ".new && mv " + q +
-                                               ".new " + q, true},
-        {"rewritten in place, time set back", "cp -p " + q + " " + o + " && printf two > " + q +
-                                                  " && touch -r " + o + " " + q, true},
+        {"cp -p over a new name, then mv",
+         "printf two > " + o + " && touch -r " + q + " " + o + " && cp -p " + o + " " + q +
+             ".new && mv " + q + ".new " + q,
+         true},
+        {"rewritten in place, time set back",
+         "cp -p " + q + " " + o + " && printf two > " + q + " && touch -r " + o + " " + q, true},
         {"removed", "rm " + q, true},
     };
     for (const Case& c : cases) {

@@ -127,7 +127,7 @@ TEST_F(FontScan, HeightSearchStopsAtTheLastRowWithItsMessage)
     struct Case {
         const char* name;
         int height;
-        int secondLine;  // -1: no second horizontal line
+        int secondLine; // -1: no second horizontal line
         bool message;
         float lineHeight;
     } cases[] = {
@@ -174,19 +174,15 @@ TEST_F(FontScan, KeyColourMatchesWithinTwoOnEveryChannel)
         Rgba line;
         bool matches;
     } cases[] = {
-        {{253, 2, 126, 253}, true},
-        {{255, 0, 130, 255}, true},
-        {{252, 0, 128, 255}, false},
-        {{255, 3, 128, 255}, false},
-        {{255, 0, 125, 255}, false},
-        {{255, 0, 128, 252}, false},
+        {{253, 2, 126, 253}, true},  {{255, 0, 130, 255}, true},  {{252, 0, 128, 255}, false},
+        {{255, 3, 128, 255}, false}, {{255, 0, 125, 255}, false}, {{255, 0, 128, 252}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << int(c.line.r) << "," << int(c.line.g) << ","
                                           << int(c.line.b) << "," << int(c.line.a));
         std::fill(std::begin(glyph_table), std::end(glyph_table), Glyph{});
         Image img = grid(3, 1, 11, 20, key);
-        img.column(11, c.line);  // the line between the first two cells
+        img.column(11, c.line); // the line between the first two cells
         ASSERT_TRUE(scan(img));
         // Matched: the first cell ends at column 11; otherwise it runs to 22.
         EXPECT_FLOAT_EQ(glyph_table[32].x1, c.matches ? 9.0f : 20.0f);

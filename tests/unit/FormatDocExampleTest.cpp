@@ -49,8 +49,8 @@ TEST(FormatDocExample, IsCleanInQuibCheckWhereTheDocumentSavesIt)
     // Saved as the document says: images/animation/Nod.txt beside the game's
     // images/CiderSheet.png.
     TempDir dir;
-    ASSERT_EQ(system(("mkdir -p '" + dir.file("images/animation") + "' && cp '" +
-                      QUIB_ASSETS_DIR + "/images/CiderSheet.png' '" + dir.file("images") + "'")
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("images/animation") + "' && cp '" + QUIB_ASSETS_DIR +
+                      "/images/CiderSheet.png' '" + dir.file("images") + "'")
                          .c_str()),
               0);
     writeFile(dir.file("images/animation/Nod.txt"), example);

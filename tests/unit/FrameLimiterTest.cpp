@@ -10,7 +10,10 @@ namespace {
 uint32_t fakeNow = 0;
 std::vector<uint32_t> sleeps;
 
-uint32_t fakeTicks() { return fakeNow; }
+uint32_t fakeTicks()
+{
+    return fakeNow;
+}
 void fakeDelay(uint32_t ms)
 {
     sleeps.push_back(ms);
@@ -27,10 +30,7 @@ protected:
         FrameLimiter::delay = fakeDelay;
         FrameLimiter::resetHistory();
     }
-    void TearDown() override
-    {
-        FrameLimiter::resetHistory();
-    }
+    void TearDown() override { FrameLimiter::resetHistory(); }
 
     // One frame of work lasting `ms`, between begin and end.
     void frame(FrameLimiter& limiter, uint32_t ms)
@@ -49,7 +49,11 @@ TEST_F(FrameLimiterTest, BudgetIsSixteenWholeMilliseconds)
     limiter.init(60);
     EXPECT_FLOAT_EQ(limiter.targetFrameTime, 1000.0f / 60.0f);
 
-    const struct { uint32_t work; int sleepsExpected; uint32_t sleep; } cases[] = {
+    const struct {
+        uint32_t work;
+        int sleepsExpected;
+        uint32_t sleep;
+    } cases[] = {
         {10, 1, 6}, {0, 1, 16}, {16, 1, 0}, {17, 0, 0}, {40, 0, 0},
     };
     for (const auto& c : cases) {
@@ -73,15 +77,15 @@ TEST_F(FrameLimiterTest, FirstFrameReadsSixtyThenAveragesFramesMeasuredSoFar)
 {
     FrameLimiter limiter;
     limiter.init(60);
-    frame(limiter, 30);  // first measurement is 0 ms
+    frame(limiter, 30); // first measurement is 0 ms
     EXPECT_FLOAT_EQ(limiter.frameTime, 0.0f);
     EXPECT_FLOAT_EQ(limiter.fps, 60.0f);
 
-    frame(limiter, 40);  // 40 ms since the last end: average (0 + 40) / 2
+    frame(limiter, 40); // 40 ms since the last end: average (0 + 40) / 2
     EXPECT_FLOAT_EQ(limiter.frameTime, 40.0f);
     EXPECT_FLOAT_EQ(limiter.fps, 1000.0f / 20.0f);
 
-    frame(limiter, 50);  // (0 + 40 + 50) / 3
+    frame(limiter, 50); // (0 + 40 + 50) / 3
     EXPECT_FLOAT_EQ(limiter.fps, 1000.0f / 30.0f);
 }
 
@@ -90,7 +94,7 @@ TEST_F(FrameLimiterTest, AverageCoversTheLastTwentyFrames)
     FrameLimiter limiter;
     limiter.init(60);
     for (int i = 0; i < 25; i++)
-        frame(limiter, 25);  // 25 ms of work, no sleep
+        frame(limiter, 25); // 25 ms of work, no sleep
     EXPECT_FLOAT_EQ(limiter.frameTime, 25.0f);
     EXPECT_FLOAT_EQ(limiter.fps, 40.0f);
 }

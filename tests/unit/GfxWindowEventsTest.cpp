@@ -5,14 +5,15 @@
 
 TEST(GfxWindow, WindowEventsUpdateTheState)
 {
-    GfxWindow w;  // never initialised: only its fields change
+    GfxWindow w; // never initialised: only its fields change
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
-    const struct { Uint8 event; int data1, data2; } steps[] = {
-        {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480},
-        {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
-        {SDL_WINDOWEVENT_HIDDEN, 0, 0},
-        {SDL_WINDOWEVENT_ENTER, 0, 0},
+    const struct {
+        Uint8 event;
+        int data1, data2;
+    } steps[] = {
+        {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480}, {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
+        {SDL_WINDOWEVENT_HIDDEN, 0, 0},           {SDL_WINDOWEVENT_ENTER, 0, 0},
         {SDL_WINDOWEVENT_FOCUS_GAINED, 0, 0},
     };
     for (const auto& s : steps) {
@@ -47,7 +48,7 @@ TEST(GfxWindow, WindowEventsUpdateTheState)
 
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
-    w.handleWindowEvent(key);  // not a window event: ignored
+    w.handleWindowEvent(key); // not a window event: ignored
     EXPECT_EQ(w.width, 640);
     w.window = nullptr;
 }

@@ -47,7 +47,8 @@ TEST(GlslEsRewrite, PreprocessorLinesAndLineEndsStayAsWritten)
 
 TEST(GlslEsRewrite, TheDesktopHandsTheShaderTextOverUnchanged)
 {
-    for (const char* source : {DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER, WATER_FRAGMENT_SHADER})
+    for (const char* source :
+         {DEFAULT_VERTEX_SHADER, DEFAULT_FRAGMENT_SHADER, WATER_FRAGMENT_SHADER})
         EXPECT_EQ(glcompat::ShaderSourceForContext(source), source);
 }
 

@@ -14,12 +14,12 @@ TEST(InputManager, StateIsALevelAndTheLastEventCounts)
     InputManager input;
     input.pressKey(0x4000004F);
     input.update();
-    EXPECT_TRUE(input.isKeyDown(0x4000004F));  // still down a frame later
-    input.pressKey(0x4000004F);                // key repeat changes nothing
+    EXPECT_TRUE(input.isKeyDown(0x4000004F)); // still down a frame later
+    input.pressKey(0x4000004F);               // key repeat changes nothing
     EXPECT_TRUE(input.isKeyDown(0x4000004F));
 
     input.releaseKey(0x4000004F);
-    EXPECT_FALSE(input.isKeyDown(0x4000004F));  // a held key is up once released
+    EXPECT_FALSE(input.isKeyDown(0x4000004F)); // a held key is up once released
 }
 
 // A press released before the frame looks still counts: one frame per tap,
@@ -29,7 +29,7 @@ TEST(InputManager, TapsBetweenTwoFramesCountOneFrameEach)
     const struct {
         const char* name;
         int taps;
-        bool heldAfter;  // the last press is not released
+        bool heldAfter; // the last press is not released
     } cases[] = {
         {"one tap", 1, false},
         {"three taps", 3, false},
@@ -59,7 +59,7 @@ TEST(InputManager, KeyRepeatOfAHeldKeyIsNoNewPress)
     input.pressKey(119);
     input.update();
     for (int i = 0; i < 5; i++)
-        input.pressKey(119);  // the system's key repeat
+        input.pressKey(119); // the system's key repeat
     input.releaseKey(119);
     EXPECT_FALSE(input.isKeyDown(119));
 }

@@ -7,8 +7,8 @@
 // lines read, key records made) within bounds set the same way.
 #include <string>
 
-#include <gtest/gtest.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,8 +119,10 @@ bool pictureLoad(const std::string& path, MemoryCase::Steps& steps)
     std::string why;
     SDL_RWops* file = PictureFile::Open(path, why);
     steps["files opened"] = file == nullptr ? 0 : 1;
-    SDL_Surface* surface = file == nullptr ? nullptr : PictureFile::Decode(file, path, 16384, "limit", why);
-    steps["pixels decoded"] = surface == nullptr ? 0 : static_cast<long long>(surface->w) * surface->h;
+    SDL_Surface* surface =
+        file == nullptr ? nullptr : PictureFile::Decode(file, path, 16384, "limit", why);
+    steps["pixels decoded"] =
+        surface == nullptr ? 0 : static_cast<long long>(surface->w) * surface->h;
     SDL_FreeSurface(surface);
     return surface != nullptr;
 }
@@ -135,7 +137,7 @@ long long recordsFor(long long bytes)
 
 TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
 {
-    constexpr int LINES = 1000000;  // 2 MB of two-byte lines
+    constexpr int LINES = 1000000; // 2 MB of two-byte lines
     constexpr long long SIZE = 2LL * LINES;
     // A long figure name that every animation would copy into its name key
     // (and checking, into its record of the animation): 200 MB for 100.
@@ -145,46 +147,84 @@ TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
         longName += "ANIMATION_NAME,a" + std::to_string(i) + "\nANIMATION_NUMBER,0\n";
     const auto longFigureName = [longName] { return longName; };
     const long long longNameHeld = 32 * static_cast<long long>(longName.size()) + 256 * 1024;
-    const MemoryCase::Steps nothingRead = {{"bytes read", 0}, {"lines read", 0}, {"key records", 0}};
+    const MemoryCase::Steps nothingRead = {
+        {"bytes read", 0}, {"lines read", 0}, {"key records", 0}};
 
     MemoryTable::Expect({
         // (500,000 + 1) x 63 records fit the 32 a data line allows, but are
         // about 1,000 bytes for each byte of the file.
-        {"two-byte lines asking for 32 key records each", file([] { return twoByteLines(500000, 63, LINES); }),
-         gameLoad, false, LOADER_PER_BYTE, FIXED,
+        {"two-byte lines asking for 32 key records each",
+         file([] { return twoByteLines(500000, 63, LINES); }),
+         gameLoad,
+         false,
+         LOADER_PER_BYTE,
+         FIXED,
          {{"key records", recordsFor(SIZE)}, {"bytes held", 32 * SIZE + 256 * 1024}}},
         // 700,000 records: just inside what the file's size allows.
-        {"two-byte lines, key records up to the budget", file([] { return twoByteLines(1000, 700, LINES); }),
-         gameLoad, true, LOADER_PER_BYTE, FIXED,
+        {"two-byte lines, key records up to the budget",
+         file([] { return twoByteLines(1000, 700, LINES); }),
+         gameLoad,
+         true,
+         LOADER_PER_BYTE,
+         FIXED,
          {{"key records", recordsFor(SIZE)}, {"lines read", LINES + 7}}},
         // Checking warns about each line of an unknown keyword (the empty one
         // too), so here the lines are ones it passes over in silence.
         {"12-byte lines, many key records, checked as quib-check does",
          file([] { return twoByteLines(1000, 700, 0) + repeated("PART_PIVOT,\n", LINES / 5); }),
-         checkingLoad, true, LOADER_PER_BYTE, FIXED,
+         checkingLoad,
+         true,
+         LOADER_PER_BYTE,
+         FIXED,
          {{"key records", 700000}, {"lines read", LINES / 5 + 7}}},
         // Each mix pair is kept: the shortest mix lines are the most a
         // file's byte can make the loader keep through them.
-        {"a million mix lines", file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }),
-         gameLoad, true, LOADER_PER_BYTE, FIXED,
+        {"a million mix lines",
+         file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }),
+         gameLoad,
+         true,
+         LOADER_PER_BYTE,
+         FIXED,
          {{"lines read", LINES + 4}, {"bytes held", 32 * (10LL * LINES + 40) + 256 * 1024}}},
         {"a million mix lines, checked as quib-check does",
-         file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }), checkingLoad,
-         true, LOADER_PER_BYTE, FIXED, {{"lines read", LINES + 4}}},
+         file([] { return HEADER_ONE_ANIMATION + repeated("MIX,a,b,1\n", LINES); }),
+         checkingLoad,
+         true,
+         LOADER_PER_BYTE,
+         FIXED,
+         {{"lines read", LINES + 4}}},
         // Lines that hold nothing cost nothing but their bytes.
         {"a million blank lines",
          file([] {
              return HEADER_ONE_ANIMATION + std::string(LINES, '\n') +
                     "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\n";
          }),
-         gameLoad, true, 2.0, FIXED, {{"lines read", LINES + 9}, {"key records", 1}}},
+         gameLoad,
+         true,
+         2.0,
+         FIXED,
+         {{"lines read", LINES + 9}, {"key records", 1}}},
         {"one line of two million commas",
          file([] { return HEADER_ONE_ANIMATION + "NOTE" + std::string(2 * LINES, ','); }),
-         gameLoad, true, 2.0, FIXED, {{"lines read", 5}}},
-        {"a 1 MB figure name for each of 100 animations", file(longFigureName), gameLoad, false,
-         LOADER_PER_BYTE, FIXED, {{"bytes held", longNameHeld}}},
-        {"the same, checked as quib-check does", file(longFigureName), checkingLoad, false,
-         LOADER_PER_BYTE, FIXED, {{"bytes held", longNameHeld}}},
+         gameLoad,
+         true,
+         2.0,
+         FIXED,
+         {{"lines read", 5}}},
+        {"a 1 MB figure name for each of 100 animations",
+         file(longFigureName),
+         gameLoad,
+         false,
+         LOADER_PER_BYTE,
+         FIXED,
+         {{"bytes held", longNameHeld}}},
+        {"the same, checked as quib-check does",
+         file(longFigureName),
+         checkingLoad,
+         false,
+         LOADER_PER_BYTE,
+         FIXED,
+         {{"bytes held", longNameHeld}}},
         // Paths that are no regular file are refused before they are read.
         {"/dev/zero through a symlink", symlinkTo("/dev/zero", "zero.txt"), gameLoad, false, 0.0,
          FIXED, nothingRead},
@@ -206,13 +246,21 @@ TEST(LoaderMemory, PicturesAreMeasuredBeforeTheyAreDecoded)
              writeFile(dir.file("big.png"), pngDeclaring(30000, 30000));
              return dir.file("big.png");
          },
-         pictureLoad, false, 0.0, FIXED, {{"files opened", 1}, {"pixels decoded", 0}}},
+         pictureLoad,
+         false,
+         0.0,
+         FIXED,
+         {{"files opened", 1}, {"pixels decoded", 0}}},
         {"a small PNG decodes",
          [](const TempDir& dir) {
              writeRgbaPng(dir.file("small.png"), 64, 32, std::vector<uint8_t>(64 * 32 * 4, 200));
              return dir.file("small.png");
          },
-         pictureLoad, true, 0.0, FIXED, {{"pixels decoded", 64 * 32}}},
+         pictureLoad,
+         true,
+         0.0,
+         FIXED,
+         {{"pixels decoded", 64 * 32}}},
         {"/dev/zero as a picture", symlinkTo("/dev/zero", "zero.png"), pictureLoad, false, 0.0,
          FIXED, nothing},
         {"a FIFO as a picture", fifo("fifo.png"), pictureLoad, false, 0.0, FIXED, nothing},

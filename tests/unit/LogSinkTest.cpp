@@ -17,9 +17,9 @@ TEST(LogSink, CapturesNestAndPutBackTheSinkBeforeThem)
         LogCapture inner;
         logWrite("two,");
         EXPECT_EQ(inner.stop(), "two,");
-        logWrite("three,");  // the inner capture is stopped: back to the outer one
+        logWrite("three,"); // the inner capture is stopped: back to the outer one
     }
-    const std::string longLine(2000, 'x');  // longer than the formatting buffer
+    const std::string longLine(2000, 'x'); // longer than the formatting buffer
     logPrint("%s|%c", longLine.c_str(), 'y');
     EXPECT_EQ(outer.stop(), "one 1,three," + longLine + "|y");
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <SDL.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +39,8 @@ std::string be32(unsigned v)
 // A JPEG's start: SOI, an APP0 segment, a DHT, fill bytes, then `frame`.
 std::string jpegStart(const std::string& frame)
 {
-    return std::string("\xFF\xD8", 2) + "\xFF\xE0" + be16(16) + std::string(14, 'j') +
-           "\xFF\xC4" + be16(5) + "abc" + "\xFF\xFF" + frame;
+    return std::string("\xFF\xD8", 2) + "\xFF\xE0" + be16(16) + std::string(14, 'j') + "\xFF\xC4" +
+           be16(5) + "abc" + "\xFF\xFF" + frame;
 }
 
 std::string jpegFrame(unsigned char marker, unsigned width, unsigned height)
@@ -74,7 +74,8 @@ SDL_Surface* decodeFile(const TempDir& dir, const std::string& name, const std::
     writeFile(dir.file(name), bytes);
     SDL_RWops* file = PictureFile::Open(dir.file(name), why);
     EXPECT_NE(file, nullptr) << why;
-    return file == nullptr ? nullptr : PictureFile::Decode(file, dir.file(name), maxSide, "limit", why);
+    return file == nullptr ? nullptr
+                           : PictureFile::Decode(file, dir.file(name), maxSide, "limit", why);
 }
 
 } // namespace
@@ -114,7 +115,8 @@ TEST(PictureFile, ReadsTheSizeFromTheHeaderOfEachFormatItKnows)
         {"GIF without an image", gifStart(60000, 60000) + ";", "gif", false, 0, 0},
         {"BMP, rows top first", bmpInfo(640, -480), "bmp", true, 640, 480},
         {"BMP, OS/2 header",
-         "BM" + le32(0) + le32(0) + le32(26) + le32(12) + le16(320) + le16(240) + le16(1) + le16(24),
+         "BM" + le32(0) + le32(0) + le32(26) + le32(12) + le16(320) + le16(240) + le16(1) +
+             le16(24),
          "bmp", true, 320, 240},
         {"QOI", "qoif" + be32(5000) + be32(7) + std::string("\x04\x00", 2), "qoi", true, 5000, 7},
         {"TGA, named by its extension alone", tga, "TGA", true, 700, 500},
@@ -144,8 +146,9 @@ TEST(PictureFile, DecodesAsImgLoadDoes)
     writeFile(dir.file("cut.png"), png.substr(0, png.size() / 2));
     writeFile(dir.file("empty.png"), "");
     writeFile(dir.file("words.png"), "this is not a picture");
-    writeFile(dir.file("pixmap.ppm"), "P6\n2 1\n255\n" + std::string("\x10\x20\x30\x40\x50\x60", 6));
-    writeFile(dir.file("png-named.tga"), png);  // the extension picks TGA: it does not decode
+    writeFile(dir.file("pixmap.ppm"),
+              "P6\n2 1\n255\n" + std::string("\x10\x20\x30\x40\x50\x60", 6));
+    writeFile(dir.file("png-named.tga"), png); // the extension picks TGA: it does not decode
     SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(bmp, nullptr);
     SDL_FillRect(bmp, nullptr, 0x11223344u);
@@ -195,7 +198,7 @@ TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeaderOrElseAfterDecod
         const char* what;
         std::string bytes;
         const char* name;
-        std::string why;  // "" when it decodes
+        std::string why; // "" when it decodes
     } cases[] = {
         {"a PNG one pixel too wide", readFile(dir.file("wide.png")), "wide.png",
          "Image is 65 x 1 pixels, larger than the limit of 64"},
@@ -205,9 +208,8 @@ TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeaderOrElseAfterDecod
          "Image is 30000 x 30000 pixels, larger than the limit of 64"},
         {"a BMP declaring 2 billion rows", bmpInfo(1, -2000000000), "big.bmp",
          "Image is 1 x 2000000000 pixels, larger than the limit of 64"},
-        {"a format whose header is not read: measured once decoded",
-         readFile(dir.file("wide.ppm")), "wide.ppm",
-         "Image is 65 x 1 pixels, larger than the limit of 64"},
+        {"a format whose header is not read: measured once decoded", readFile(dir.file("wide.ppm")),
+         "wide.ppm", "Image is 65 x 1 pixels, larger than the limit of 64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +232,7 @@ TEST(PictureFile, RefusesWhatIsNoRegularFileOrTooLargeBeforeOpeningIt)
     ASSERT_EQ(mkdir(dir.file("folder.png").c_str(), 0755), 0);
     ASSERT_EQ(symlink("/dev/zero", dir.file("zero.png").c_str()), 0);
     writeFile(dir.file("huge.png"), pngDeclaring(1, 1));
-    ASSERT_EQ(truncate(dir.file("huge.png").c_str(), PictureFile::MAX_BYTES + 1), 0);  // sparse
+    ASSERT_EQ(truncate(dir.file("huge.png").c_str(), PictureFile::MAX_BYTES + 1), 0); // sparse
     const std::string missing = dir.file("missing.png");
     SDL_ClearError();
     ASSERT_EQ(IMG_Load(missing.c_str()), nullptr);
@@ -240,9 +242,10 @@ TEST(PictureFile, RefusesWhatIsNoRegularFileOrTooLargeBeforeOpeningIt)
         std::string path;
         std::string why;
     } cases[] = {
-        {missing, imgLoadMissing},  // IMG_Load's own words
+        {missing, imgLoadMissing}, // IMG_Load's own words
         {dir.file("fifo.png"), "Couldn't open " + dir.file("fifo.png") + ": not a regular file"},
-        {dir.file("folder.png"), "Couldn't open " + dir.file("folder.png") + ": not a regular file"},
+        {dir.file("folder.png"),
+         "Couldn't open " + dir.file("folder.png") + ": not a regular file"},
         {dir.file("zero.png"), "Couldn't open " + dir.file("zero.png") + ": not a regular file"},
         {dir.file("huge.png"), "Couldn't open " + dir.file("huge.png") + ": larger than 256 MiB"},
     };

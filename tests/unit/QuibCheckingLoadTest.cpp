@@ -152,11 +152,10 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
                               "ANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\nK_POS,3,4\n";
     for (int i = 0; i < 100000; i++)
         tooManyKeys += ",\n";
-    const std::string memory = "asks for more memory than the " +
-                               std::to_string(32 * static_cast<long long>(tooManyKeys.size()) +
-                                              256 * 1024) +
-                               " bytes a file of " + std::to_string(tooManyKeys.size()) +
-                               " bytes may use";
+    const std::string memory =
+        "asks for more memory than the " +
+        std::to_string(32 * static_cast<long long>(tooManyKeys.size()) + 256 * 1024) +
+        " bytes a file of " + std::to_string(tooManyKeys.size()) + " bytes may use";
     const Case cases[] = {
         {"part lines after a bad PART_INDEX",
          withLine(5, "PART_INDEX,9"),
@@ -173,7 +172,8 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         {"slot lines after a bad PART",
          withLine(16, "PART,5"),
          {{16, "PART", "5 names no part (part 5 of 2)"}}},
-        {"key lines of an animation whose keys the file cannot pay for", tooManyKeys,
+        {"key lines of an animation whose keys the file cannot pay for",
+         tooManyKeys,
          {{7, "ANIMATION_KEY_COUNT", memory.c_str()}}},
         {"a failed line lets the next of its kind start afresh",
          withLine(12, "KEY,x"),

@@ -21,8 +21,8 @@ using How = QuibClock::How;
 
 bool sameReading(const QuibClock& a, const QuibClock& b)
 {
-    return a.current_key == b.current_key && a.next_key == b.next_key &&
-           a.finished == b.finished && std::memcmp(&a.timer, &b.timer, sizeof a.timer) == 0;
+    return a.current_key == b.current_key && a.next_key == b.next_key && a.finished == b.finished &&
+           std::memcmp(&a.timer, &b.timer, sizeof a.timer) == 0;
 }
 
 QuibClock::PlayEnd endByStepping(const QuibClock& from, long long limit)
@@ -101,9 +101,19 @@ TEST(QuibClock, EndOfPlayIsWhatSteppingFinds)
         {"longer than the limit", {0, 2000000}, true, 1.0f, How::UNSEEN, 0, far},
         // 12.5 ms a frame rounds away once the spacing is 32 ms (at 2^28 ms),
         // after some 18 million frames, far below the key.
-        {"rises until the step rounds away", {0, 2000000000}, false, 0.75f, How::STANDS, 0,
+        {"rises until the step rounds away",
+         {0, 2000000000},
+         false,
+         0.75f,
+         How::STANDS,
+         0,
          40000000},
-        {"falls until the step rounds away", {0, -2000000000, 100}, true, -0.75f, How::STANDS, 0,
+        {"falls until the step rounds away",
+         {0, -2000000000, 100},
+         true,
+         -0.75f,
+         How::STANDS,
+         0,
          40000000},
     };
     for (const Play& play : plays) {

@@ -53,11 +53,8 @@ TEST(QuibFileHelpers, SplitFieldsDropsTheRestOfTheLineAfterItsMostFields)
         std::vector<std::string_view> fields;
     };
     const Case cases[] = {
-        {"a,b,c", 2, {"a", "b"}},
-        {"a,b", 2, {"a", "b"}},
-        {"a,b,,", 3, {"a", "b", ""}},
-        {",", 1, {""}},
-        {"no comma", 1, {}},
+        {"a,b,c", 2, {"a", "b"}}, {"a,b", 2, {"a", "b"}}, {"a,b,,", 3, {"a", "b", ""}},
+        {",", 1, {""}},           {"no comma", 1, {}},
     };
     for (const Case& c : cases) {
         std::vector<std::string_view> fields{"kept"};
@@ -73,9 +70,9 @@ TEST(QuibFileHelpers, BaseNameAndSplitFileNameDropDirectoriesOfEitherSeparator)
 {
     struct Case {
         const char* path;
-        const char* base;       // File_Base_Name
-        const char* name;       // Split_File_Name: name
-        const char* extension;  // Split_File_Name: extension
+        const char* base;      // File_Base_Name
+        const char* name;      // Split_File_Name: name
+        const char* extension; // Split_File_Name: extension
     };
     const Case cases[] = {
         {"CiderSheet.png", "CiderSheet", "CiderSheet", ".png"},

@@ -82,7 +82,8 @@ uint64_t playHash(std::mt19937& rng, const std::string& path, bool neutral)
     for (int move = 0; move < 12; move++) {
         const int what = pick(0, 9);
         if (what <= 5) {
-            player.Set_Animation("a" + std::to_string(pick(0, animationCount - 1)), pick(0, 1) == 1);
+            player.Set_Animation("a" + std::to_string(pick(0, animationCount - 1)),
+                                 pick(0, 1) == 1);
         } else if (what == 6) {
             player.Set_Animation("none", false);
         } else if (what == 7) {

@@ -58,7 +58,8 @@ struct QuibMixLoad : ::testing::Test {
     {
         writeFile("anim.txt", text);
         LogCapture quiet;
-        const bool ok = set.Load_TXT("anim.txt", glm::vec2(1.0f), checking ? &diagnostics : nullptr);
+        const bool ok =
+            set.Load_TXT("anim.txt", glm::vec2(1.0f), checking ? &diagnostics : nullptr);
         printed = quiet.stop();
         return ok;
     }
@@ -94,9 +95,9 @@ TEST_F(QuibMixLoad, MixTimesAreLookedUpPairThenFromThenToThenDefault)
         {"a", "idle", "walk", 250},  {"a", "idle", "blink", 300}, // (A,*) before (*,B)
         {"a", "walk", "blink", 400}, {"a", "walk", "idle", 0},    // an explicit cut
         {"a", "blink", "walk", 100}, {"a", "blink", "blink", 400},
-        {"b", "idle", "idle", 7},    // (*,*) stands before the default
-        {"", "idle", "walk", 11},    // the line before any figure
-        {"c", "idle", "walk", 0},    // no table: a cut
+        {"b", "idle", "idle", 7}, // (*,*) stands before the default
+        {"", "idle", "walk", 11}, // the line before any figure
+        {"c", "idle", "walk", 0}, // no table: a cut
     };
     for (const Case& c : cases)
         EXPECT_EQ(set.Mix_Time(c.figure, c.from, c.to), c.ms)
@@ -164,10 +165,10 @@ TEST_F(QuibMixLoad, BadMixAndCurveLinesAreErrors)
          "CURVE", "value 'a' is not a number"},
         {"Bezier value infinite", "", "ANIMATION_KEY_COUNT,1\nKEY,0\nCURVE,BEZIER,0,inf,1,1\n",
          "CURVE", "value 'inf' is out of range"},
-        {"curve before the key count", "", "CURVE,LINEAR\nANIMATION_KEY_COUNT,1\nKEY,0\n",
-         "CURVE", "comes before ANIMATION_KEY_COUNT"},
-        {"curve before the first key", "", "ANIMATION_KEY_COUNT,1\nCURVE,STEPPED\nKEY,0\n",
-         "CURVE", "comes before the animation's first KEY"},
+        {"curve before the key count", "", "CURVE,LINEAR\nANIMATION_KEY_COUNT,1\nKEY,0\n", "CURVE",
+         "comes before ANIMATION_KEY_COUNT"},
+        {"curve before the first key", "", "ANIMATION_KEY_COUNT,1\nCURVE,STEPPED\nKEY,0\n", "CURVE",
+         "comes before the animation's first KEY"},
     };
     for (const Case& c : cases) {
         const std::string text = combined(c.mixA, c.walk);

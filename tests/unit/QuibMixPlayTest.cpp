@@ -25,8 +25,8 @@ namespace {
 std::string slot(int part, float x, float y, int order, bool hidden = false)
 {
     return "PART," + std::to_string(part) + "\nORDER," + std::to_string(order) +
-           "\nK_SCALE,1,1\nK_ALPHA,1\nK_POS," + std::to_string(x) + "," + std::to_string(y) +
-           "\n" + (hidden ? "NOT_ACTIVE,1\n" : "");
+           "\nK_SCALE,1,1\nK_ALPHA,1\nK_POS," + std::to_string(x) + "," + std::to_string(y) + "\n" +
+           (hidden ? "NOT_ACTIVE,1\n" : "");
 }
 
 // Slots a key leaves out are hidden at their own drawing position.
@@ -40,7 +40,8 @@ std::string key(int k, int time, const std::string& slots, int listed = 3)
 
 std::string figureFile(const std::string& mixLines)
 {
-    std::string f = "SPRITESHEET_FILENAME,missing.png\nNUM_PARTS,4\nROOT_INDEX,0\nNUM_ANIMATIONS,4\n";
+    std::string f =
+        "SPRITESHEET_FILENAME,missing.png\nNUM_PARTS,4\nROOT_INDEX,0\nNUM_ANIMATIONS,4\n";
     const char* names[] = {"body", "eye", "shut", "hat"};
     for (int p = 0; p < 4; p++)
         f += "PART_INDEX," + std::to_string(p) + "\nPART_NAME," + names[p] +
@@ -108,8 +109,8 @@ float largestMove(const std::vector<Drawn>& a, const std::vector<Drawn>& b)
 
 struct QuibMixPlay : ::testing::Test {
     TempDir dir;
-    QuibMotion set;       // with MIXES
-    QuibMotion plainSet;  // the same figure without mix lines
+    QuibMotion set;      // with MIXES
+    QuibMotion plainSet; // the same figure without mix lines
     LogCapture quiet;
 
     void SetUp() override
@@ -179,7 +180,8 @@ TEST_F(QuibMixPlay, EachPartMovesFromThePoseAtTheSwitchToTheNewAnimationsPose)
             EXPECT_FALSE(player.Mixing()) << "frame " << frame;
             EXPECT_EQ(player.Drawn_Count(), player.slot_count);
             for (size_t i = 0; i < mixed.size(); i++)
-                EXPECT_EQ(std::memcmp(mixed[i].corners, target[i].corners, sizeof target[i].corners), 0)
+                EXPECT_EQ(
+                    std::memcmp(mixed[i].corners, target[i].corners, sizeof target[i].corners), 0)
                     << "after the mix, the animation's own pose bit for bit";
             break;
         }
@@ -196,7 +198,7 @@ TEST_F(QuibMixPlay, APictureSwapCrossfadesInOneOrderAndFadingPartsStayPut)
     QuibPlayer player = playing(set, "stand", 30);
     const std::vector<Drawn> before = drawn(player);
     const Drawn eyeBefore = *find(before, "eye");
-    player.Set_Animation("blink", false);  // the default, 200 ms
+    player.Set_Animation("blink", false); // the default, 200 ms
     ASSERT_TRUE(player.Mixing());
 
     std::vector<std::string> firstOrder;
@@ -261,7 +263,7 @@ TEST_F(QuibMixPlay, ASwitchDuringAMixStartsFromThePoseOnScreen)
     QuibPlayer player = playing(set, "stand", 10);
     player.Set_Animation("walk", false);
     for (int i = 0; i < 8; i++)
-        player.Animate();  // about halfway: body near x 50
+        player.Animate(); // about halfway: body near x 50
     ASSERT_TRUE(player.Mixing());
     const std::vector<Drawn> onScreen = drawn(player);
     player.Set_Animation("blink", false);
@@ -343,7 +345,7 @@ TEST_F(QuibMixPlay, CutsNoneAndSeeksPlayAsWithoutAMixTable)
 TEST_F(QuibMixPlay, AOneShotShorterThanTheMixIsMixedToItsEnd)
 {
     QuibPlayer player = playing(set, "stand", 5);
-    player.Set_Animation("shot", false);  // 50 ms of animation, a 200 ms mix
+    player.Set_Animation("shot", false); // 50 ms of animation, a 200 ms mix
     int frames = 0;
     while (player.Mixing() && frames < 100) {
         player.Animate();
@@ -417,10 +419,13 @@ TEST(KeyCurvePlay, CurvesEaseTheBlendButNotTheKeyFraction)
         return "SPRITESHEET_FILENAME,missing.png\nNUM_PARTS,1\nROOT_INDEX,0\nNUM_ANIMATIONS,1\n"
                "PART_INDEX,0\nLOCAL_POINTS_M1M2M3M4,0,0,1,0,1,1,0,1\n"
                "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,2\n"
-               "KEY,0\nTIME,0\n" + curve + "PART,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,0\n"
+               "KEY,0\nTIME,0\n" +
+               curve +
+               "PART,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,0,0\n"
                "KEY,1\nTIME,1000\nPART,0\nK_SCALE,1,1\nK_ALPHA,1\nK_POS,100,0\n";
     };
-    const char* curves[] = {"", "CURVE,LINEAR\n", "CURVE,STEPPED\n", "CURVE,BEZIER,0.42,0,0.58,1\n"};
+    const char* curves[] = {"", "CURVE,LINEAR\n", "CURVE,STEPPED\n",
+                            "CURVE,BEZIER,0.42,0,0.58,1\n"};
     std::vector<float> x[4];
     std::vector<float> fraction[4];
     LogCapture quiet;

@@ -89,11 +89,11 @@ TEST_F(Playback, PassingTheLaterKeyMovesByOnePairAndExtrapolates)
         A.keys[0][k].pos = glm::vec2(xs[k], 0.0f);
 
     start("a");
-    player.speed = 2.0f;  // 33.3 ms per step: past keys 1 and 2 at once
+    player.speed = 2.0f; // 33.3 ms per step: past keys 1 and 2 at once
     player.Animate();
     EXPECT_EQ(player.current_key, 1);
     EXPECT_EQ(player.next_key, 2);
-    const float f1 = (player.timer - 10.0f) / 10.0f;  // about 2.33
+    const float f1 = (player.timer - 10.0f) / 10.0f; // about 2.33
     EXPECT_GT(f1, 2.0f);
     expectNear(player.finals[0].corners[0], corner(0, {10.0f + f1 * 30.0f, 0.0f}, {1, 1}, {0, 0}),
                "extrapolated past key 2");
@@ -113,7 +113,7 @@ TEST_F(Playback, LoopingAnimationReturnsToTheFirstPairWithTimerZero)
     player.Animate();
     EXPECT_EQ(player.current_key, 0);
     EXPECT_EQ(player.next_key, 1);
-    player.Animate();  // 33.3 ms > 20 ms
+    player.Animate(); // 33.3 ms > 20 ms
     EXPECT_EQ(player.current_key, 0);
     EXPECT_EQ(player.next_key, 1);
     EXPECT_EQ(player.timer, 0.0f);
@@ -142,8 +142,8 @@ TEST_F(Playback, NonLoopingAnimationHoldsItsLastKeyExactly)
     const Final held = player.finals[0];
     EXPECT_EQ(held.alpha, 0.77f);
     for (int c = 0; c < 4; c++)
-        EXPECT_EQ(held.corners[c], kb.pos + glm::vec2(M[c].x * kb.scale.x, M[c].y * kb.scale.y) +
-                                       kb.vert_off[c])
+        EXPECT_EQ(held.corners[c],
+                  kb.pos + glm::vec2(M[c].x * kb.scale.x, M[c].y * kb.scale.y) + kb.vert_off[c])
             << "corner " << c;
 
     animate(player, 5);
@@ -156,8 +156,8 @@ TEST_F(Playback, OnlyTheCurrentKeyDecidesWhetherASlotIsShown)
 {
     FigureSetBuilder().parts(2, M).animation("a", {0, 100}).finish(set);
     QuibAnimation& A = set.animations[0];
-    A.keys[0][0].active = false;  // slot 0: hidden now, shown in the next key
-    A.keys[1][1].active = false;  // slot 1: shown now, hidden in the next key
+    A.keys[0][0].active = false; // slot 0: hidden now, shown in the next key
+    A.keys[1][1].active = false; // slot 1: shown now, hidden in the next key
     A.keys[1][1].alpha = 0.0f;
     A.keys[1][1].pos = glm::vec2(40.0f, 0.0f);
 
@@ -174,9 +174,9 @@ TEST_F(Playback, OnlyTheCurrentKeyDecidesWhetherASlotIsShown)
 TEST_F(Playback, FaintSlotsAreHiddenAndAlphaIsCappedAtOne)
 {
     struct Case {
-        float a, b;      // alpha of the two keys; the step lands on the midpoint
+        float a, b; // alpha of the two keys; the step lands on the midpoint
         bool hidden;
-        float alpha;     // when shown
+        float alpha; // when shown
     };
     const Case cases[] = {
         {0.0f, 0.01f, true, 0.0f},
@@ -210,11 +210,11 @@ TEST_F(Playback, RotationIsInterpolatedAsAPlainNumber)
     A.keys[0][0].pos = A.keys[0][1].pos = glm::vec2(10.0f, 10.0f);
 
     start("a");
-    animate(player, 3);  // halfway: 0 rad, not pi
+    animate(player, 3); // halfway: 0 rad, not pi
     expectNear(player.finals[0].corners[0], {11.0f, 10.0f}, "turned through 0");
 
     start("a");
-    animate(player, 1);  // f = 1/6: 2.0 rad
+    animate(player, 1); // f = 1/6: 2.0 rad
     const float R = 3.0f - 6.0f * (player.timer / 100.0f);
     expectNear(player.finals[0].corners[0], {10.0f + std::cos(R), 10.0f + std::sin(R)},
                "rotated corner");
@@ -278,7 +278,7 @@ TEST_F(Playback, TimerBeforeTheFirstKeyPrintsOncePerStep)
     FigureSetBuilder().parts(1, M).animation("a", {40, 100}).finish(set);
     start("a");
     LogCapture out;
-    animate(player, 3);  // 16.7 and 33.3 are before 40 ms, 50 is not
+    animate(player, 3); // 16.7 and 33.3 are before 40 ms, 50 is not
     const std::string line = "Error: somehow timer is less than t1 - check code for bugs\n";
     EXPECT_EQ(out.stop(), line + line);
 }
@@ -349,27 +349,39 @@ TEST_F(Playback, MalformedSetsStayInsideTheirData)
     // keys; the sanitizer build catches any read outside the stored data.
     struct Case {
         const char* what;
-        std::function<void(QuibMotion&, QuibPlayer&)> breakIt;  // after Set_Animation
-        std::vector<bool> hidden;                                 // slots 0..2
+        std::function<void(QuibMotion&, QuibPlayer&)> breakIt; // after Set_Animation
+        std::vector<bool> hidden;                              // slots 0..2
     };
     const Case cases[] = {
-        {"part past the parts", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[1][0].part = 3; },
+        {"part past the parts",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[1][0].part = 3; },
          {false, true, false}},
-        {"negative part", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[0][0].part = -1; },
+        {"negative part",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[0][0].part = -1; },
          {true, false, false}},
-        {"slot count beyond the keys", [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys.resize(2); },
+        {"slot count beyond the keys",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys.resize(2); },
          {false, false, true}},
         {"slot keys shorter than the key count",
-         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[2].resize(1); }, {false, false, true}},
-        {"slot count beyond the finals", [](QuibMotion&, QuibPlayer& p) { p.slot_count = 50; },
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].keys[2].resize(1); },
+         {false, false, true}},
+        {"slot count beyond the finals",
+         [](QuibMotion&, QuibPlayer& p) { p.slot_count = 50; },
          {false, false, false}},
         {"times shorter than the key count",
-         [](QuibMotion& s, QuibPlayer&) { s.animations[0].key_count = 9; }, {false, false, false}},
-        {"key pair beyond the keys", [](QuibMotion&, QuibPlayer& p) { p.current_key = 7; p.next_key = -4; },
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].key_count = 9; },
          {false, false, false}},
-        {"no keys", [](QuibMotion& s, QuibPlayer&) { s.animations[0].times.clear(); },
+        {"key pair beyond the keys",
+         [](QuibMotion&, QuibPlayer& p) {
+             p.current_key = 7;
+             p.next_key = -4;
+         },
+         {false, false, false}},
+        {"no keys",
+         [](QuibMotion& s, QuibPlayer&) { s.animations[0].times.clear(); },
          {true, true, true}},
-        {"animation index past the animations", [](QuibMotion&, QuibPlayer& p) { p.anim_index = 5; },
+        {"animation index past the animations",
+         [](QuibMotion&, QuibPlayer& p) { p.anim_index = 5; },
          {true, true, true}},
     };
     for (const Case& c : cases) {

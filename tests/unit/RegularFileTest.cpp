@@ -40,7 +40,7 @@ TEST(RegularFile, ReadsRegularFilesUpToTheBoundAndRefusesAllElse)
         std::string bytes;
     } cases[] = {
         {dir.file("plain.txt"), 100, Result::Read, bytes},
-        {dir.file("plain.txt"), bytes.size(), Result::Read, bytes},  // exactly the bound
+        {dir.file("plain.txt"), bytes.size(), Result::Read, bytes}, // exactly the bound
         {dir.file("plain.txt"), bytes.size() - 1, Result::TooLarge, ""},
         {dir.file("link.txt"), 100, Result::Read, bytes},
         {dir.file("empty.txt"), 0, Result::Read, ""},
@@ -48,7 +48,7 @@ TEST(RegularFile, ReadsRegularFilesUpToTheBoundAndRefusesAllElse)
         {dir.file("dangling.txt"), 100, Result::Missing, ""},
         {dir.file("zero.txt"), 100, Result::NotRegular, ""},
         {"/dev/zero", 100, Result::NotRegular, ""},
-        {dir.file("fifo.txt"), 100, Result::NotRegular, ""},  // would block if opened
+        {dir.file("fifo.txt"), 100, Result::NotRegular, ""}, // would block if opened
         {dir.file("folder.txt"), 100, Result::NotRegular, ""},
         {dir.file("sock.txt"), 100, Result::NotRegular, ""},
         // Says 0 bytes, holds more: read up to the bound and one byte past it.

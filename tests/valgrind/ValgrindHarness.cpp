@@ -11,8 +11,8 @@
 
 #include <SDL.h>
 
-#include "base/ErrorRecord.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
 
 namespace {
@@ -26,18 +26,41 @@ constexpr int DRAW_EVERY = 50;
 void pushInput(int frame)
 {
     switch (frame) {
-    case 10: pushKeyEvent(SDL_KEYDOWN, SDLK_RIGHT); break;
-    case 20: pushKeyEvent(SDL_KEYDOWN, SDLK_w); break;
-    case 35: pushKeyEvent(SDL_KEYUP, SDLK_w); break;
-    case 70: pushKeyEvent(SDL_KEYUP, SDLK_RIGHT); break;
-    case 80: pushKeyEvent(SDL_KEYDOWN, SDLK_LEFT); break;
-    case 90: pushKeyEvent(SDL_KEYDOWN, SDLK_q); break;
-    case 110: pushKeyEvent(SDL_KEYUP, SDLK_q); break;
-    case 150: pushKeyEvent(SDL_KEYUP, SDLK_LEFT); break;
-    case 160: pushKeyEvent(SDL_KEYDOWN, SDLK_b); break;
-    case 190: pushKeyEvent(SDL_KEYUP, SDLK_b); break;
-    case FRAMES - 1: pushKeyEvent(SDL_KEYDOWN, SDLK_ESCAPE); break;
-    default: break;
+    case 10:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_RIGHT);
+        break;
+    case 20:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_w);
+        break;
+    case 35:
+        pushKeyEvent(SDL_KEYUP, SDLK_w);
+        break;
+    case 70:
+        pushKeyEvent(SDL_KEYUP, SDLK_RIGHT);
+        break;
+    case 80:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_LEFT);
+        break;
+    case 90:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_q);
+        break;
+    case 110:
+        pushKeyEvent(SDL_KEYUP, SDLK_q);
+        break;
+    case 150:
+        pushKeyEvent(SDL_KEYUP, SDLK_LEFT);
+        break;
+    case 160:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_b);
+        break;
+    case 190:
+        pushKeyEvent(SDL_KEYUP, SDLK_b);
+        break;
+    case FRAMES - 1:
+        pushKeyEvent(SDL_KEYDOWN, SDLK_ESCAPE);
+        break;
+    default:
+        break;
     }
     if (frame >= 200 && frame < 240) {
         SDL_Event motion{};

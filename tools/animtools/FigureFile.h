@@ -58,5 +58,5 @@ public:
     bool sheetLoaded = false;
     std::vector<std::string> problems; // errors, and a sheet that does not load, by line
     std::string message;               // "" when nothing is wrong
-    std::string printed; // everything the loader printed
+    std::string printed;               // everything the loader printed
 };

@@ -91,8 +91,8 @@ void FrameRenderer::Dispose()
     height = 0;
 }
 
-bool FrameRenderer::Bounds(FrameSteps& frames, CornerBox& corners, int& left, int& top,
-                           int& width, int& height)
+bool FrameRenderer::Bounds(FrameSteps& frames, CornerBox& corners, int& left, int& top, int& width,
+                           int& height)
 {
     corners = CornerBox();
     return Measure(frames, corners) && Box(corners, left, top, width, height);

@@ -12,6 +12,5 @@ public:
     // (at least 4). A line breaks after the last space within it, unless that
     // would leave it less than half full; text left over replaces the end of
     // the last line with "...". Empty text gives no line.
-    static std::vector<std::string> Lines(const std::string& text, size_t columns,
-                                          size_t maxLines);
+    static std::vector<std::string> Lines(const std::string& text, size_t columns, size_t maxLines);
 };

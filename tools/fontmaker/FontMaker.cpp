@@ -23,13 +23,13 @@ namespace {
 
 const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 
-constexpr double EM_PIXELS = 36.0;  // drawn at the default scale 0.5: 18 px
+constexpr double EM_PIXELS = 36.0; // drawn at the default scale 0.5: 18 px
 constexpr int COLUMNS = 16;
-constexpr int ROWS = 6;             // 96 cells: codes 32..127
+constexpr int ROWS = 6; // 96 cells: codes 32..127
 constexpr int FIRST_CODE = 32;
-constexpr int RECT_INSET_LEAD = 2;  // cell line to glyph rectangle, left/top
-constexpr int RECT_INSET_TAIL = 2;  // glyph rectangle to next line, right/bottom
-constexpr int INK_MARGIN = 2;       // transparent border inside the rectangle
+constexpr int RECT_INSET_LEAD = 2; // cell line to glyph rectangle, left/top
+constexpr int RECT_INSET_TAIL = 2; // glyph rectangle to next line, right/bottom
+constexpr int INK_MARGIN = 2;      // transparent border inside the rectangle
 
 const unsigned char KEY[4] = {255, 0, 255, 255};
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
 
     if (!writePng(argv[1], width, height, rgba))
         return 1;
-    printf("%s: %d x %d, cells %d x %d, glyph rectangles %d x %d\n", argv[1], width, height,
-           pitchX, pitchY, rectW, rectH);
+    printf("%s: %d x %d, cells %d x %d, glyph rectangles %d x %d\n", argv[1], width, height, pitchX,
+           pitchY, rectW, rectH);
     return 0;
 }

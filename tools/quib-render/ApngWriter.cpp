@@ -126,11 +126,20 @@ bool ApngWriter::compress(const std::vector<uint8_t>& rgba)
                 const int c = i >= 4 && up != nullptr ? up[i - 4] : 0;
                 int predicted = 0;
                 switch (type) {
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = paeth(a, b, c); break;
-                default: break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
+                case 4:
+                    predicted = paeth(a, b, c);
+                    break;
+                default:
+                    break;
                 }
                 const uint8_t v = static_cast<uint8_t>(row[i] - predicted);
                 candidate[i] = v;

@@ -20,8 +20,8 @@ public:
     // Starts `path` for `frames` frames of width x height pixels, each shown
     // for delayNum / delayDen seconds, played `plays` times (0: for ever).
     // False (with `error` set) when the file cannot be made.
-    bool Open(const std::string& path, int width, int height, uint32_t frames,
-              uint16_t delayNum, uint16_t delayDen, uint32_t plays);
+    bool Open(const std::string& path, int width, int height, uint32_t frames, uint16_t delayNum,
+              uint16_t delayDen, uint32_t plays);
     // The next frame: width * height * 4 bytes, straight-alpha RGBA, rows
     // top first. False when it cannot be written or all frames were given.
     bool Add_Frame(const std::vector<uint8_t>& rgba);

@@ -103,7 +103,8 @@ void writeMovingPart(const TempDir& dir, float halfWidth = 4.0f)
                        "PART_INDEX,0\n"
                        "PART_NAME,box\n"
                        "PART_RECTANGLE,0,0,8,8\n"
-                       "LOCAL_POINTS_M1M2M3M4,-" + w + ",-4," + w + ",-4," + w + ",4,-" + w +
+                       "LOCAL_POINTS_M1M2M3M4,-" +
+                       w + ",-4," + w + ",-4," + w + ",4,-" + w +
                        ",4\n"
                        "PART_PARENT,0\n"
                        "ANIMATION_NAME,move\n"
@@ -229,10 +230,9 @@ Apng readApng(const std::string& path)
                 apng.problem = "a frame that does not cover the picture and replace the last";
                 return apng;
             }
-            apng.delays.emplace_back(static_cast<uint8_t>(data[20]) << 8 |
-                                         static_cast<uint8_t>(data[21]),
-                                     static_cast<uint8_t>(data[22]) << 8 |
-                                         static_cast<uint8_t>(data[23]));
+            apng.delays.emplace_back(
+                static_cast<uint8_t>(data[20]) << 8 | static_cast<uint8_t>(data[21]),
+                static_cast<uint8_t>(data[22]) << 8 | static_cast<uint8_t>(data[23]));
         } else if (type == "IDAT") {
             packed += data;
         } else if (type == "IEND") {
@@ -261,8 +261,8 @@ TEST(QuibRenderCanvas, FramesOfSeparateRunsLineUp)
         std::string canvas;
         const char* ranges[][2] = {{"1:3", "a"}, {"1:4", "b"}, {"3:6", "c"}, {"40:41", "d"}};
         for (const auto& range : ranges) {
-            std::vector<std::string> args = {ANIMATION, "CiderSheet", c.animation, "-o", range[1],
-                                             "--frames", range[0], "--scale", "0.5"};
+            std::vector<std::string> args = {ANIMATION,  "CiderSheet", c.animation, "-o", range[1],
+                                             "--frames", range[0],     "--scale",   "0.5"};
             args.insert(args.end(), c.extra.begin(), c.extra.end());
             const ProgramRun run = render(dir.path(), args);
             ASSERT_EQ(run.status, 0) << c.animation << " " << range[0] << ": " << run.err;
@@ -271,8 +271,8 @@ TEST(QuibRenderCanvas, FramesOfSeparateRunsLineUp)
             EXPECT_EQ(printedCanvas(run), canvas) << c.animation << " " << range[0];
         }
         // The default run, one whole play, has the same canvas.
-        std::vector<std::string> args = {ANIMATION, "CiderSheet", c.animation, "-o", "all",
-                                         "--scale", "0.5"};
+        std::vector<std::string> args = {ANIMATION, "CiderSheet", c.animation, "-o",
+                                         "all",     "--scale",    "0.5"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ProgramRun whole = render(dir.path(), args);
         ASSERT_EQ(whole.status, 0) << whole.err;
@@ -297,8 +297,8 @@ TEST(QuibRenderCanvas, FramesOfSeparateRunsLineUp)
 TEST(QuibRenderCanvas, AGivenCanvasShowsThatPartOfTheFigure)
 {
     TempDir dir;
-    const std::vector<std::string> base = {ANIMATION, "CiderSheet", "walk", "--frames", "5:5",
-                                           "--scale", "0.5", "--strip"};
+    const std::vector<std::string> base = {ANIMATION, "CiderSheet", "walk", "--frames",
+                                           "5:5",     "--scale",    "0.5",  "--strip"};
     auto run = [&](const std::string& out, const std::string& canvas) {
         std::vector<std::string> args = base;
         args.insert(args.end(), {"-o", out});
@@ -319,8 +319,11 @@ TEST(QuibRenderCanvas, AGivenCanvasShowsThatPartOfTheFigure)
     const struct {
         int dx, dy, dw, dh;
         bool beyond;
-    } cases[] = {{0, 0, 0, 0, false}, {10, 5, -20, -30, true}, {-7, -3, 20, 9, false},
-                 {30, 0, 0, 0, true}, {0, -1, 0, 1, false}};
+    } cases[] = {{0, 0, 0, 0, false},
+                 {10, 5, -20, -30, true},
+                 {-7, -3, 20, 9, false},
+                 {30, 0, 0, 0, true},
+                 {0, -1, 0, 1, false}};
     for (const auto& c : cases) {
         char canvas[64];
         snprintf(canvas, sizeof canvas, "%dx%d%+d%+d", w + c.dw, h + c.dh, x + c.dx, y + c.dy);
@@ -429,29 +432,36 @@ TEST(QuibRenderLimits, MessagesNameTheLimit)
         int status;
         std::string message;
     } cases[] = {
-        {{"--canvas", "5000x242+0+0"}, 2,
+        {{"--canvas", "5000x242+0+0"},
+         2,
          "--canvas: picture 5000 x 242 is larger than the 4096 x 4096 limit"},
-        {{"--canvas", "10x10+2000000-5"}, 2,
+        {{"--canvas", "10x10+2000000-5"},
+         2,
          "--canvas: the corner 2000000, -5 lies beyond the limit of 1048576 pixels"},
         {{"--canvas", "10x10"}, 2, "--canvas takes WxH+X+Y"},
         {{"--canvas", "10x10+1+"}, 2, "--canvas takes WxH+X+Y"},
         {{"--canvas", "0x10+1+1"}, 2, "--canvas takes WxH+X+Y"},
         {{"--canvas", " 10x10+1+1"}, 2, "--canvas takes WxH+X+Y"},
-        {{"--frames", "1:200000"}, 2, "--frames 1:200000 is 200000 frames, more than the limit "
-                                      "of 100000"},
+        {{"--frames", "1:200000"},
+         2,
+         "--frames 1:200000 is 200000 frames, more than the limit "
+         "of 100000"},
         {{"--frames", "0:3"}, 2, "--frames takes A:B with 1 <= A <= B"},
         {{"--rate", "0"}, 2, "--rate takes a number above 0 and up to 16"},
         {{"--rate", "17"}, 2, "--rate takes a number above 0 and up to 16"},
         {{"--rate", "0.5x"}, 2, "--rate takes a number above 0 and up to 16"},
         {{"--strip", "--apng"}, 2, "--strip and --apng each make one picture"},
-        {{"--strip", "--frames", "1:400"}, 1,
+        {{"--strip", "--frames", "1:400"},
+         1,
          "strip 44000 x 11 (400 frames of 110 pixels) is wider than the limit of 32768 pixels"},
         {{"--strip", "--frames", "1:297"}, 0, ""},
         {{"--strip", "--frames", "1:298"}, 1, "strip 32780 x 11"},
         {{"--apng", "--frames", "1:400"}, 0, ""},
-        {{"--file", "wide.txt"}, 1,
+        {{"--file", "wide.txt"},
+         1,
          "picture 5102 x 11 is larger than the 4096 x 4096 limit (--canvas draws a part of it)"},
-        {{"--file", "wide.txt", "--canvas", "4096x11-2048-5"}, 0,
+        {{"--file", "wide.txt", "--canvas", "4096x11-2048-5"},
+         0,
          "quib-render: the figure reaches beyond the canvas 4096x11-2048-5"},
     };
     for (const auto& c : cases) {

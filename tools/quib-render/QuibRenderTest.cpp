@@ -112,9 +112,8 @@ TEST(QuibRender, ALateFirstKeyPrintsNothingPerFrame)
     // every step; 300 frames of seeking used to print megabytes.
     TempDir dir;
     prepare(dir, "late.txt", longAnimation(1000000000));
-    const ProgramRun run = runProgram(dir.path(), {QUIB_RENDER_BINARY, "late.txt", "", "long",
-                                                   "-o", "strip.png", "--strip", "--frames",
-                                                   "1:300"});
+    const ProgramRun run = runProgram(dir.path(), {QUIB_RENDER_BINARY, "late.txt", "", "long", "-o",
+                                                   "strip.png", "--strip", "--frames", "1:300"});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_LT(run.out.size(), 100u) << "printed " << run.out.size() << " bytes";
     EXPECT_EQ(run.out, "300 frame(s) of 2 x 2 pixels, --canvas 2x2-1-1\n");

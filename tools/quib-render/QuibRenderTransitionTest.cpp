@@ -59,9 +59,19 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
     for (const Transition& c : cases) {
         const std::string name = std::string(c.from) + " at " + std::to_string(c.at) + " to " +
                                  c.to + (c.mirror ? " mirrored" : "");
-        std::vector<std::string> args = {QUIB_RENDER_BINARY, "figure.txt", "CiderSheet", c.to,
-                                         "-o", "frames", "--scale", "0.5", "--from", c.from,
-                                         "--at", std::to_string(c.at), "--frames",
+        std::vector<std::string> args = {QUIB_RENDER_BINARY,
+                                         "figure.txt",
+                                         "CiderSheet",
+                                         c.to,
+                                         "-o",
+                                         "frames",
+                                         "--scale",
+                                         "0.5",
+                                         "--from",
+                                         c.from,
+                                         "--at",
+                                         std::to_string(c.at),
+                                         "--frames",
                                          std::to_string(c.first) + ":" + std::to_string(c.last)};
         if (c.fromRate > 0.0f)
             args.insert(args.end(), {"--from-rate", std::to_string(c.fromRate)});
@@ -80,8 +90,7 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
         int width = 0, height = 0, left = 0, top = 0;
         const size_t at = run.out.find("--canvas ");
         ASSERT_NE(at, std::string::npos) << run.out;
-        ASSERT_EQ(sscanf(run.out.c_str() + at, "--canvas %dx%d%d%d", &width, &height, &left,
-                         &top),
+        ASSERT_EQ(sscanf(run.out.c_str() + at, "--canvas %dx%d%d%d", &width, &height, &left, &top),
                   4)
             << run.out;
 
@@ -148,13 +157,14 @@ TEST(QuibRenderTransition, WrongUseIsRefused)
         {{"--at", "3"}, 2, "--from A and --at FRAME go together"},
         {{"--from", "idle", "--at", "-1"}, 2, "--at takes a frame number from 0"},
         {{"--from-rate", "0.6"}, 2, "--from-rate needs --from"},
-        {{"--from", "idle", "--at", "1", "--frames", "99990:100001"}, 2,
+        {{"--from", "idle", "--at", "1", "--frames", "99990:100001"},
+         2,
          "--frames with --from reach at most frame 100000"},
         {{"--from", "run", "--at", "1"}, 1, "figure \"CiderSheet\" has no animation \"run\""},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {QUIB_RENDER_BINARY, "figure.txt", "CiderSheet", "walk",
-                                         "-o", "out.png", "--strip"};
+        std::vector<std::string> args = {
+            QUIB_RENDER_BINARY, "figure.txt", "CiderSheet", "walk", "-o", "out.png", "--strip"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const ProgramRun run = runProgram(dir.path(), args);
         EXPECT_EQ(run.status, c.status) << c.message << ": " << run.err;

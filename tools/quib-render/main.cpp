@@ -156,8 +156,7 @@ std::string parseCanvas(const char* text, Canvas& canvas)
         return "--canvas: " + limitText(static_cast<int>(w), static_cast<int>(h), "picture");
     if (x < -reach || x > reach || y < -reach || y > reach)
         return "--canvas: the corner " + std::to_string(x) + ", " + std::to_string(y) +
-               " lies beyond the limit of " + std::to_string(reach) +
-               " pixels from the origin";
+               " lies beyond the limit of " + std::to_string(reach) + " pixels from the origin";
     canvas.width = static_cast<int>(w);
     canvas.height = static_cast<int>(h);
     canvas.left = static_cast<int>(x);
@@ -255,8 +254,8 @@ int parseArguments(int argc, char** argv, Options& options)
     if (options.from.empty() && options.fromRate > 0.0f)
         return usage("--from-rate needs --from");
     if (!options.from.empty() && options.last > MAX_FRAMES)
-        return usage(("--frames with --from reach at most frame " + std::to_string(MAX_FRAMES))
-                         .c_str());
+        return usage(
+            ("--frames with --from reach at most frame " + std::to_string(MAX_FRAMES)).c_str());
     if (options.strip && options.apng)
         return usage("--strip and --apng each make one picture; give one of them");
     options.file = positional[0];
@@ -309,8 +308,7 @@ std::string reachProblem(const CornerBox& corners)
                " corner(s) at infinity or not a number";
     if (corners.farAway > 0)
         return "the figure reaches " + sizeText(corners.farthest) +
-               " pixels from its origin, beyond the limit of " +
-               sizeText(CornerBox::REACH);
+               " pixels from its origin, beyond the limit of " + sizeText(CornerBox::REACH);
     return std::string();
 }
 
@@ -333,8 +331,8 @@ public:
     bool Open()
     {
         if (options.apng) {
-            if (apng.Open(options.out, canvas.width, canvas.height,
-                          static_cast<uint32_t>(count), 1, 60, 0))
+            if (apng.Open(options.out, canvas.width, canvas.height, static_cast<uint32_t>(count), 1,
+                          60, 0))
                 return true;
             fprintf(stderr, "quib-render: %s\n", apng.error.c_str());
             return false;
@@ -395,8 +393,7 @@ private:
 
 // Measures and draws the frames; `summary` gets the line printed after a
 // success, `notes` what is printed on standard error beside it.
-int drawFrames(const Options& options, FigureFile& file, std::string& summary,
-               std::string& notes)
+int drawFrames(const Options& options, FigureFile& file, std::string& summary, std::string& notes)
 {
     QuibPlayer player;
     player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
@@ -462,8 +459,8 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
                 return interrupted("measuring", leading);
         }
         std::string why = reachProblem(whole);
-        if (why.empty() && !FrameRenderer::Box(whole, canvas.left, canvas.top, canvas.width,
-                                               canvas.height))
+        if (why.empty() &&
+            !FrameRenderer::Box(whole, canvas.left, canvas.top, canvas.width, canvas.height))
             why = limitText(canvas.width, canvas.height, "picture") +
                   " (--canvas draws a part of it)";
         if (!why.empty()) {
@@ -482,8 +479,8 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary,
             (asked.lo.x < canvas.left || asked.lo.y < canvas.top ||
              asked.hi.x > canvas.left + canvas.width || asked.hi.y > canvas.top + canvas.height))
             notes += "quib-render: the figure reaches beyond the canvas " + canvasText(canvas) +
-                     " (frames " + std::to_string(first) + ":" + std::to_string(last) +
-                     " cover " + canvasText(box) + ")\n";
+                     " (frames " + std::to_string(first) + ":" + std::to_string(last) + " cover " +
+                     canvasText(box) + ")\n";
     }
     if (longPlay) {
         notes += "quib-render: one play of " + options.animation + " is longer than the limit of " +

@@ -697,7 +697,8 @@ void Viewer::Fit()
     // The figure's box over one play-through fills most of the room between
     // the status lines.
     const float roomX = width * 0.85f;
-    const float roomY = std::max(1.0f, height - 2.0f * (TextLine() + TimelineRect().w + 12.0f)) * 0.9f;
+    const float roomY =
+        std::max(1.0f, height - 2.0f * (TextLine() + TimelineRect().w + 12.0f)) * 0.9f;
     float fit = 2.0f;
     if (boxSize.x > 0.0f || boxSize.y > 0.0f)
         fit = std::min(boxSize.x > 0.0f ? roomX / boxSize.x : 16.0f,
@@ -751,7 +752,7 @@ bool Viewer::HandleTransitionKey(SDL_Keycode key)
     case SDLK_MINUS:
     case SDLK_KP_MINUS:
     case SDLK_0:
-        speedTenths = std::clamp(key == SDLK_0 ? 10
+        speedTenths = std::clamp(key == SDLK_0                               ? 10
                                  : key == SDLK_MINUS || key == SDLK_KP_MINUS ? speedTenths - 1
                                                                              : speedTenths + 1,
                                  MIN_SPEED_TENTHS, MAX_SPEED_TENTHS);
@@ -912,13 +913,15 @@ void Viewer::DrawTransitionGraph()
     DrawPanel(glm::vec4(area.x, yOf(aloneMove), area.z, 1.0f), glm::vec4(0.8f, 0.8f, 0.8f, 1.0f));
     DrawPanel(glm::vec4(area.x, yOf(limit), area.z, 1.0f), glm::vec4(1.0f, 0.3f, 0.3f, 1.0f));
     if (step == 0)
-        DrawPanel(glm::vec4(area.x - 1.0f, area.y, 3.0f, area.w), glm::vec4(1.0f, 0.6f, 0.1f, 1.0f));
+        DrawPanel(glm::vec4(area.x - 1.0f, area.y, 3.0f, area.w),
+                  glm::vec4(1.0f, 0.6f, 0.1f, 1.0f));
     batch->End();
 
     const float textScale = font.scale;
     font.Set_Scale(textScale * 0.6f);
     char label[160];
-    snprintf(label, sizeof label, "largest corner move per frame (top %.1f px; alone %.2f, limit %.2f)",
+    snprintf(label, sizeof label,
+             "largest corner move per frame (top %.1f px; alone %.2f, limit %.2f)",
              static_cast<double>(top), static_cast<double>(aloneMove), static_cast<double>(limit));
     batch->Begin(font.texture);
     font.Draw_String(batch.get(), label, glm::vec2(area.x + 4.0f, area.y + 2.0f), TEXT_COLOUR);
@@ -976,8 +979,7 @@ glm::vec4 Viewer::TimelineRect() const
 {
     const float line = TextLine();
     const float tall = transition ? TRANSITION_GRAPH_HEIGHT : TIMELINE_HEIGHT;
-    return glm::vec4(8.0f, height - line - 6.0f - tall - 4.0f, std::max(1.0f, width - 16.0f),
-                     tall);
+    return glm::vec4(8.0f, height - line - 6.0f - tall - 4.0f, std::max(1.0f, width - 16.0f), tall);
 }
 
 long long Viewer::TimelineFrame(int x) const
@@ -1202,7 +1204,8 @@ void Viewer::DrawTexts()
     const float perChar = font.Measure_String("xx").x - font.Measure_String("x").x;
     const float fixed = font.Measure_String("").x + font.average_width * 0.5f;
     const size_t columns =
-        perChar > 0.0f ? static_cast<size_t>(std::max(0.0f, (width - 16.0f - fixed) / perChar)) : 80;
+        perChar > 0.0f ? static_cast<size_t>(std::max(0.0f, (width - 16.0f - fixed) / perChar))
+                       : 80;
     const std::vector<std::string> status = TextFit::Lines(StatusLine(), columns, 1);
 
     // Errors first, then warnings, each wrapped to two lines at most.
@@ -1221,8 +1224,9 @@ void Viewer::DrawTexts()
     }
     if (listed < total) {
         char more[96];
-        snprintf(more, sizeof more, "... %zu more (%zu errors, %zu warnings in all; see the terminal)",
-                 total - listed, errors.size(), warnings.size());
+        snprintf(more, sizeof more,
+                 "... %zu more (%zu errors, %zu warnings in all; see the terminal)", total - listed,
+                 errors.size(), warnings.size());
         shown.emplace_back(TextFit::Lines(more, columns, 1).front(), false);
     }
     int helpLines = 1;
@@ -1236,7 +1240,8 @@ void Viewer::DrawTexts()
         DrawPanel(glm::vec4(0.0f, 0.0f, static_cast<float>(width), shown.size() * line + 6.0f),
                   PANEL_COLOUR);
     if (help)
-        DrawPanel(glm::vec4(20.0f, 40.0f, 560.0f, helpLines * font.char_height / 0.8f + 20.0f), PANEL_COLOUR);
+        DrawPanel(glm::vec4(20.0f, 40.0f, 560.0f, helpLines * font.char_height / 0.8f + 20.0f),
+                  PANEL_COLOUR);
     batch->End();
 
     batch->Begin(font.texture);

@@ -103,13 +103,13 @@ private:
 
     int figureIndex = 0;
     int animationIndex = 0;
-    long long frame = 0;       // frame within one play-through, 1 .. playFrames
+    long long frame = 0; // frame within one play-through, 1 .. playFrames
     // The frame at the current speed, which lies between two frames after a
     // change of speed while paused (the pose stays where it was).
     double frameExact = 0.0;
-    long long playFrames = 1;  // frames of one play-through
+    long long playFrames = 1;         // frames of one play-through
     std::vector<long long> keyFrames; // frames where the key pair changes
-    glm::vec2 boxCentre{0.0f}; // centre of the figure's box over one play-through
+    glm::vec2 boxCentre{0.0f};        // centre of the figure's box over one play-through
     glm::vec2 boxSize{0.0f};
 
     bool paused = false;
@@ -117,26 +117,26 @@ private:
     bool outlines = false;
     bool ground = false;
     bool help = false;
-    bool tuned = false;    // the game's start-up rates and offsets
-    bool onStage = false;  // the game's stage, scale and position
+    bool tuned = false;   // the game's start-up rates and offsets
+    bool onStage = false; // the game's stage, scale and position
     bool onion = false;
-    int speedTenths = 10;  // playing speed in tenths
-    float zoom = 2.0f;     // window pixels per design pixel (off the stage)
+    int speedTenths = 10; // playing speed in tenths
+    float zoom = 2.0f;    // window pixels per design pixel (off the stage)
     glm::vec2 pan{0.0f};
     bool dragging = false;
     bool scrubbing = false;
     glm::ivec2 pointer{-1, -1};
-    int hovered = -1;      // drawing position of the part under the pointer
+    int hovered = -1; // drawing position of the part under the pointer
 
     bool transition = false;
-    int fromAnimation = 0;      // A, played to fromPhase
+    int fromAnimation = 0; // A, played to fromPhase
     long long fromPhase = 1;
-    int toAnimation = 0;        // B, switched to after it
-    long long step = 0;         // frames since the switch: 0 shows A at its phase
+    int toAnimation = 0; // B, switched to after it
+    long long step = 0;  // frames since the switch: 0 shows A at its phase
     long long transitionFrames = 0;
-    long long mixFrames = 0;    // the frame whose pose is B's own again; 0 for a cut
-    std::vector<float> moves;   // moves[t - 1]: largest corner move into frame t
-    float aloneMove = 0.0f;     // the largest inside A or B played alone
+    long long mixFrames = 0;  // the frame whose pose is B's own again; 0 for a cut
+    std::vector<float> moves; // moves[t - 1]: largest corner move into frame t
+    float aloneMove = 0.0f;   // the largest inside A or B played alone
 
     std::vector<std::string> errors;   // the last load's errors, shown at the top
     std::vector<std::string> warnings; // and its warnings, beside them

@@ -23,7 +23,10 @@ bool Is_Leg_Bone(const RigDescription& rig, int bone)
     return false;
 }
 
-double Angle_Of(Vec2 v) { return std::atan2(v.y, v.x); }
+double Angle_Of(Vec2 v)
+{
+    return std::atan2(v.y, v.x);
+}
 
 } // namespace
 
@@ -49,7 +52,8 @@ bool MotionBuilder::Resolve_Feet(const RigDescription& rig, const AnimationDef& 
         for (int k = 0; k < count; k++) {
             const FootPlan& plan = states[k][leg.foot].foot;
             if (!plan.set) {
-                error = anim.name + " key " + std::to_string(anim.keys[k].time) + ": no step or slide for " + foot;
+                error = anim.name + " key " + std::to_string(anim.keys[k].time) +
+                        ": no step or slide for " + foot;
                 return false;
             }
             if (!plan.slide && first < 0)
@@ -70,8 +74,8 @@ bool MotionBuilder::Resolve_Feet(const RigDescription& rig, const AnimationDef& 
             FootPlan& plan = states[k][leg.foot].foot;
             if (!plan.slide)
                 continue;
-            const double dt = k > prev ? anim.keys[k].time - anim.keys[prev].time
-                                       : gap + anim.keys[k].time;
+            const double dt =
+                k > prev ? anim.keys[k].time - anim.keys[prev].time : gap + anim.keys[k].time;
             plan.x = states[prev][leg.foot].foot.x + speed * dt;
             plan.lift = 0.0;
             plan.angle = 0.0;
@@ -123,8 +127,8 @@ void MotionBuilder::Pose(const RigDescription& rig, const AnimationDef& anim, in
             double d = length(to);
             const double reach = (l1 + l2) * 0.9995;
             if (d > reach) {
-                notes.push_back(anim.name + " at " + std::to_string(time) + " ms: " +
-                                rig.bones[leg.foot].name +
+                notes.push_back(anim.name + " at " + std::to_string(time) +
+                                " ms: " + rig.bones[leg.foot].name +
                                 Format(" is %.2f px out of reach", d - reach));
                 to = to * (reach / d);
                 d = reach;
@@ -177,13 +181,27 @@ bool MotionBuilder::Build(const RigDescription& rig, std::vector<BuiltAnimation>
                     return false;
                 }
                 switch (c.kind) {
-                case Channel::Move: s.move = {c.a, c.b}; break;
-                case Channel::Angle: s.angle = c.a; break;
-                case Channel::Scale: s.scale = {c.a, c.b}; break;
-                case Channel::Step: s.foot = {true, false, c.a, c.b, c.c}; break;
-                case Channel::Slide: s.foot = {true, true, 0.0, 0.0, 0.0}; break;
-                case Channel::Show: s.visible = true; break;
-                case Channel::Hide: s.visible = false; break;
+                case Channel::Move:
+                    s.move = {c.a, c.b};
+                    break;
+                case Channel::Angle:
+                    s.angle = c.a;
+                    break;
+                case Channel::Scale:
+                    s.scale = {c.a, c.b};
+                    break;
+                case Channel::Step:
+                    s.foot = {true, false, c.a, c.b, c.c};
+                    break;
+                case Channel::Slide:
+                    s.foot = {true, true, 0.0, 0.0, 0.0};
+                    break;
+                case Channel::Show:
+                    s.visible = true;
+                    break;
+                case Channel::Hide:
+                    s.visible = false;
+                    break;
                 }
             }
         }
@@ -195,8 +213,10 @@ bool MotionBuilder::Build(const RigDescription& rig, std::vector<BuiltAnimation>
         const double fastest_step = 2.0 * anim.rate * rig.frame_ms;
         for (size_t k = 1; k < anim.keys.size(); k++)
             if (anim.keys[k].time - anim.keys[k - 1].time <= fastest_step)
-                notes.push_back(anim.name + Format(": keys at %.0f and %.0f ms are closer than a frame at speed 2",
-                                                   anim.keys[k - 1].time, anim.keys[k].time));
+                notes.push_back(
+                    anim.name +
+                    Format(": keys at %.0f and %.0f ms are closer than a frame at speed 2",
+                           anim.keys[k - 1].time, anim.keys[k].time));
 
         BuiltAnimation built;
         built.name = anim.name;
@@ -212,7 +232,8 @@ bool MotionBuilder::Build(const RigDescription& rig, std::vector<BuiltAnimation>
             for (const LegDef& leg : rig.legs)
                 if (eased && (k + 1 < anim.keys.size() || anim.looping) &&
                     states[k][leg.foot].foot.slide && states[next][leg.foot].foot.slide)
-                    notes.push_back(anim.name + Format(": the curve of the key at %.0f ms makes ", key.time) +
+                    notes.push_back(anim.name +
+                                    Format(": the curve of the key at %.0f ms makes ", key.time) +
                                     rig.bones[leg.foot].name + " skate while it slides");
             Pose(rig, anim, key.time, states[k], key.parts, notes);
             built.keys.push_back(key);

@@ -12,8 +12,8 @@
 #include "Vec2.h"
 
 struct Placement {
-    Vec2 pos;            // the part's origin (its joint), design px from the figure origin
-    double rot = 0.0;    // radians, clockwise on screen
+    Vec2 pos;         // the part's origin (its joint), design px from the figure origin
+    double rot = 0.0; // radians, clockwise on screen
     Vec2 scale{1.0, 1.0};
     bool visible = true;
 };

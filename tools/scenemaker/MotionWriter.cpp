@@ -21,7 +21,10 @@ std::string Number(double v)
     return s == "-0" ? "0" : s;
 }
 
-std::string Pair(double a, double b) { return Number(a) + "," + Number(b); }
+std::string Pair(double a, double b)
+{
+    return Number(a) + "," + Number(b);
+}
 
 } // namespace
 

@@ -24,7 +24,7 @@ const Rgb STEM = Hex(0x6e4424);
 const Rgb LEAF = Hex(0x5fb04a);
 const Rgb WHITE = Hex(0xffffff);
 const Rgb PUPIL = Hex(0x2a1b25);
-const double FAR = 0.84;  // far-side limbs sit in the torso's shadow
+const double FAR = 0.84; // far-side limbs sit in the torso's shadow
 
 // Soft volume: lighter towards the front (-x), darker at the back.
 void Fill_Rounded(cairo_t* cr, double x0, double x1, Rgb base)
@@ -308,7 +308,8 @@ void Head(cairo_t* cr)
     Fill_Keep(cr);
     Outline(cr, INK, 1.8);
     cairo_move_to(cr, cx + 5.0, cy - r - 9.5);
-    cairo_curve_to(cr, cx + 11.0, cy - r - 13.0, cx + 16.0, cy - r - 14.0, cx + 21.0, cy - r - 14.0);
+    cairo_curve_to(cr, cx + 11.0, cy - r - 13.0, cx + 16.0, cy - r - 14.0, cx + 21.0,
+                   cy - r - 14.0);
     Outline(cr, Shade(LEAF, 0.7), 1.0);
 }
 
@@ -377,25 +378,44 @@ bool PartArt::Paint(const std::string& name, cairo_t* cr)
 {
     cairo_save(cr);
     bool known = true;
-    if (name == "torso") Torso(cr);
-    else if (name == "head") Head(cr);
-    else if (name == "eye_near_open") Eye_Open(cr, 5.6, 7.6);
-    else if (name == "eye_far_open") Eye_Open(cr, 4.3, 7.1);
-    else if (name == "eye_near_closed") Eye_Closed(cr, 5.8);
-    else if (name == "eye_far_closed") Eye_Closed(cr, 4.5);
-    else if (name == "mouth") Mouth(cr);
-    else if (name == "arm_near_upper") Upper_Arm(cr, 1.0);
-    else if (name == "arm_far_upper") Upper_Arm(cr, FAR);
-    else if (name == "arm_near_lower") Forearm(cr, 1.0);
-    else if (name == "arm_far_lower") Forearm(cr, FAR);
-    else if (name == "leg_near_upper") Thigh(cr, 1.0);
-    else if (name == "leg_far_upper") Thigh(cr, FAR);
-    else if (name == "leg_near_lower") Shin(cr, 1.0);
-    else if (name == "leg_far_lower") Shin(cr, FAR);
-    else if (name == "foot_near") Foot(cr, 1.0);
-    else if (name == "foot_far") Foot(cr, FAR);
-    else if (name == "shadow") Shadow(cr);
-    else known = false;
+    if (name == "torso")
+        Torso(cr);
+    else if (name == "head")
+        Head(cr);
+    else if (name == "eye_near_open")
+        Eye_Open(cr, 5.6, 7.6);
+    else if (name == "eye_far_open")
+        Eye_Open(cr, 4.3, 7.1);
+    else if (name == "eye_near_closed")
+        Eye_Closed(cr, 5.8);
+    else if (name == "eye_far_closed")
+        Eye_Closed(cr, 4.5);
+    else if (name == "mouth")
+        Mouth(cr);
+    else if (name == "arm_near_upper")
+        Upper_Arm(cr, 1.0);
+    else if (name == "arm_far_upper")
+        Upper_Arm(cr, FAR);
+    else if (name == "arm_near_lower")
+        Forearm(cr, 1.0);
+    else if (name == "arm_far_lower")
+        Forearm(cr, FAR);
+    else if (name == "leg_near_upper")
+        Thigh(cr, 1.0);
+    else if (name == "leg_far_upper")
+        Thigh(cr, FAR);
+    else if (name == "leg_near_lower")
+        Shin(cr, 1.0);
+    else if (name == "leg_far_lower")
+        Shin(cr, FAR);
+    else if (name == "foot_near")
+        Foot(cr, 1.0);
+    else if (name == "foot_far")
+        Foot(cr, FAR);
+    else if (name == "shadow")
+        Shadow(cr);
+    else
+        known = false;
     cairo_restore(cr);
     return known;
 }

@@ -64,9 +64,8 @@ bool RigDescription::Parse_Channel(const std::vector<std::string>& words, int li
         size_t numbers;
     };
     static const Form forms[] = {
-        {"move", Channel::Move, 2},   {"angle", Channel::Angle, 1},
-        {"scale", Channel::Scale, 2}, {"step", Channel::Step, 3},
-        {"slide", Channel::Slide, 0},
+        {"move", Channel::Move, 2}, {"angle", Channel::Angle, 1}, {"scale", Channel::Scale, 2},
+        {"step", Channel::Step, 3}, {"slide", Channel::Slide, 0},
     };
     channel.line = line;
     for (const Form& form : forms) {
@@ -151,7 +150,7 @@ bool RigDescription::Load(const std::string& path, std::string& error)
 
     enum Block { None, InPose, InAnimation };
     Block block = None;
-    std::vector<Channel>* target = nullptr;  // where channel lines go
+    std::vector<Channel>* target = nullptr; // where channel lines go
     std::string text;
     int line = 0;
     std::string what;
@@ -183,8 +182,8 @@ bool RigDescription::Load(const std::string& path, std::string& error)
             continue;
         }
 
-        if (block == InAnimation && (word == "loop" || word == "rate" || word == "offset" ||
-                                     word == "key")) {
+        if (block == InAnimation &&
+            (word == "loop" || word == "rate" || word == "offset" || word == "key")) {
             AnimationDef& anim = animations.back();
             if (word == "loop") {
                 anim.looping = true;
@@ -255,17 +254,24 @@ bool RigDescription::Load(const std::string& path, std::string& error)
             double v = 0.0;
             if (!number(w, 1, v))
                 return fail(what);
-            if (word == "rescale") rescale = v;
-            else if (word == "sheet_scale") sheet_scale = v;
-            else if (word == "ground") ground = v;
-            else if (word == "ground_speed") ground_speed = v;
-            else if (word == "frame_ms") frame_ms = v;
-            else sole = v;
+            if (word == "rescale")
+                rescale = v;
+            else if (word == "sheet_scale")
+                sheet_scale = v;
+            else if (word == "ground")
+                ground = v;
+            else if (word == "ground_speed")
+                ground_speed = v;
+            else if (word == "frame_ms")
+                frame_ms = v;
+            else
+                sole = v;
         } else if (word == "mix_default" || word == "mix") {
             const size_t at = word == "mix" ? 3 : 1;
             int ms = 0;
             if (w.size() != at + 1 || !To_Int(w[at], ms) || ms < 0)
-                return fail("'" + word + "' takes " + (at == 3 ? "two animations (or *) and " : "") +
+                return fail("'" + word + "' takes " +
+                            (at == 3 ? "two animations (or *) and " : "") +
                             "a whole number of milliseconds, 0 or more");
             if (word == "mix_default") {
                 has_mix_default = true;

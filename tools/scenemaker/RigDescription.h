@@ -39,7 +39,7 @@ struct Channel {
 struct CurveDef {
     enum Kind { Linear, Stepped, Bezier };
     Kind kind = Linear;
-    bool set = false;    // written to the file only when the key names one
+    bool set = false; // written to the file only when the key names one
     double x1 = 0.0, y1 = 0.0, x2 = 1.0, y2 = 1.0; // Bezier control points
 };
 
@@ -61,8 +61,8 @@ struct MixDef {
 struct AnimationDef {
     std::string name;
     bool looping = false;
-    double rate = 1.0;   // playback rate the game sets after loading
-    Vec2 offset;         // position offset the game adds after loading, screen px
+    double rate = 1.0; // playback rate the game sets after loading
+    Vec2 offset;       // position offset the game adds after loading, screen px
     std::vector<KeyDef> keys;
 };
 
@@ -75,19 +75,19 @@ public:
 
     std::string figure;
     std::string sheet;
-    double rescale = 1.0;       // design px to screen px, as the game loads the file
-    double sheet_scale = 1.0;   // sheet px per design px
-    double ground = 0.0;        // sole line below the figure origin, design px
-    double ground_speed = 0.0;  // design px the game moves the figure per frame at speed 1
+    double rescale = 1.0;      // design px to screen px, as the game loads the file
+    double sheet_scale = 1.0;  // sheet px per design px
+    double ground = 0.0;       // sole line below the figure origin, design px
+    double ground_speed = 0.0; // design px the game moves the figure per frame at speed 1
     double frame_ms = 16.666666;
-    double sole = 0.0;          // ankle joint to sole, design px
+    double sole = 0.0; // ankle joint to sole, design px
     std::vector<BoneDef> bones;
     std::vector<LegDef> legs;
     std::vector<int> draw_order; // bones, back to front
     std::vector<AnimationDef> animations;
     bool has_mix_default = false;
-    int mix_default = 0;         // ms
-    std::vector<MixDef> mixes;   // in the order written
+    int mix_default = 0;       // ms
+    std::vector<MixDef> mixes; // in the order written
 
 private:
     bool Parse_Curve(const std::vector<std::string>& words, CurveDef& curve,

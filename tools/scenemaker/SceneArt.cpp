@@ -20,7 +20,7 @@ const double WATER_TOP = 553.0;
 class Scatter {
 public:
     explicit Scatter(uint32_t seed) : state(seed) {}
-    double Next()  // 0 <= value < 1
+    double Next() // 0 <= value < 1
     {
         state = state * 1664525u + 1013904223u;
         return (state >> 8) / 16777216.0;
@@ -34,7 +34,10 @@ private:
 void Sky(cairo_t* cr)
 {
     cairo_pattern_t* p = cairo_pattern_create_linear(0.0, 0.0, 0.0, 470.0);
-    const struct { double at; unsigned rgb; } stops[] = {
+    const struct {
+        double at;
+        unsigned rgb;
+    } stops[] = {
         {0.00, 0x1b2f57}, {0.30, 0x2f548c}, {0.58, 0x6f8fc0},
         {0.80, 0xc7b7c6}, {0.92, 0xf2c99e}, {1.00, 0xf7d7a6},
     };
@@ -77,7 +80,9 @@ void Sun(cairo_t* cr)
 
 void Cloud(cairo_t* cr, double x, double y, double s, double alpha)
 {
-    const struct { double dx, dy, r; } puffs[] = {
+    const struct {
+        double dx, dy, r;
+    } puffs[] = {
         {-38, 4, 16}, {-18, -6, 22}, {6, -12, 26}, {30, -4, 20}, {50, 5, 14}, {0, 6, 18},
     };
     cairo_push_group(cr);
@@ -109,7 +114,7 @@ void Mountains(cairo_t* cr)
 {
     // Far range with snow caps, pale in the haze.
     cairo_move_to(cr, -10.0, 470.0);
-    const double peaks[][2] = {{-10, 392}, {70, 352}, {150, 385}, {250, 318}, {340, 372},
+    const double peaks[][2] = {{-10, 392}, {70, 352},  {150, 385}, {250, 318}, {340, 372},
                                {420, 346}, {520, 392}, {610, 336}, {700, 380}, {780, 350},
                                {880, 396}, {960, 340}, {1034, 372}};
     for (const auto& p : peaks)
@@ -234,9 +239,9 @@ void Hills(cairo_t* cr)
     for (int i = 0; i < 11; i++) {
         const double x = 30.0 + i * 92.0 + trees.Range(-18.0, 18.0);
         if (x > 420.0 && x < 580.0)
-            continue;  // keep the space behind the character calm
-        Apple_Tree(cr, x, 480.0 + trees.Range(-6.0, 8.0), trees.Range(34.0, 44.0),
-                   Hex(0x4f8a3c), trees);
+            continue; // keep the space behind the character calm
+        Apple_Tree(cr, x, 480.0 + trees.Range(-6.0, 8.0), trees.Range(34.0, 44.0), Hex(0x4f8a3c),
+                   trees);
     }
     // Two dark cypresses framing the scene.
     Poplar(cr, 140.0, 506.0, 118.0, Hex(0x2f5a3c));
@@ -322,8 +327,14 @@ void Water(cairo_t* cr)
 {
     cairo_rectangle(cr, 0.0, WATER_TOP, W, SceneArt::HEIGHT - WATER_TOP);
     cairo_pattern_t* p = cairo_pattern_create_linear(0.0, WATER_TOP, 0.0, SceneArt::HEIGHT);
-    const struct { double at; unsigned rgb; } stops[] = {
-        {0.0, 0x6d8fb4}, {0.25, 0x456f9c}, {0.7, 0x2a4f7c}, {1.0, 0x1c3658},
+    const struct {
+        double at;
+        unsigned rgb;
+    } stops[] = {
+        {0.0, 0x6d8fb4},
+        {0.25, 0x456f9c},
+        {0.7, 0x2a4f7c},
+        {1.0, 0x1c3658},
     };
     for (const auto& s : stops) {
         const Rgb c = Hex(s.rgb);
@@ -386,7 +397,8 @@ void SceneArt::Paint(std::vector<uint8_t>& rgba)
     const unsigned char* data = cairo_image_surface_get_data(surface);
     rgba.assign(static_cast<size_t>(WIDTH) * HEIGHT * 4, 255);
     for (int y = 0; y < HEIGHT; y++) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < WIDTH; x++) {
             uint8_t* out = &rgba[(static_cast<size_t>(y) * WIDTH + x) * 4];
             out[0] = static_cast<uint8_t>(row[x] >> 16);

@@ -113,7 +113,8 @@ void SheetPacker::Unpremultiply_And_Bleed(cairo_surface_t* surface, std::vector<
     std::vector<char> known(static_cast<size_t>(w) * h, 0);
 
     for (int y = 0; y < h; y++) {
-        const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+        const uint32_t* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; x++) {
             const uint32_t argb = row[x];
             const unsigned a = argb >> 24;
@@ -145,7 +146,7 @@ void SheetPacker::Unpremultiply_And_Bleed(cairo_surface_t* surface, std::vector<
                     const int nx = x + dx, ny = y + dy;
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h || known[index(nx, ny)])
                         continue;
-                    known[index(nx, ny)] = 2;  // queued for this ring
+                    known[index(nx, ny)] = 2; // queued for this ring
                     ring.push_back(index(nx, ny));
                 }
         }

@@ -25,8 +25,8 @@ public:
 
     int width = 512;
     int height = 0;
-    std::vector<PackedPart> parts;  // in the order of names
-    std::vector<uint8_t> rgba;      // width * height pixels, rows top first
+    std::vector<PackedPart> parts; // in the order of names
+    std::vector<uint8_t> rgba;     // width * height pixels, rows top first
 
     // Every pixel gets straight alpha; fully transparent pixels take the
     // average colour of their already coloured neighbours, spreading outward.
