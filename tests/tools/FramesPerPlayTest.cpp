@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "FileCheck.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "tests/support/TestSupport.h"
+#include "tools/quib-check/FileCheck.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RectangleOverlaps.h"
+#include "tools/quib-check/RectangleOverlaps.h"
 
 namespace {
 

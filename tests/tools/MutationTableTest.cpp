@@ -20,13 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include "FileCheck.h"
 #include "anim/DrawnParts.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/LogSink.h"
 #include "tests/support/TestSupport.h"
+#include "tools/quib-check/FileCheck.h"
 
 namespace {
 

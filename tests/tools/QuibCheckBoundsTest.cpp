@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "FileCheck.h"
 #include "tests/support/TestSupport.h"
+#include "tools/quib-check/FileCheck.h"
 
 namespace {
 
