@@ -1,6 +1,6 @@
 #include "tests/e2e/GameProcess.h"
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 #include <chrono>
 #include <csignal>

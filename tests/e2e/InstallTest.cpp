@@ -17,7 +17,7 @@
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xatom.h>

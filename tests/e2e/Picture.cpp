@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestPictures.h"
 
 bool Picture::load(const std::string& path)
 {

@@ -24,11 +24,13 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "app/Game.h"
+#include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

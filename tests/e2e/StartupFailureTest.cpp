@@ -26,7 +26,9 @@
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

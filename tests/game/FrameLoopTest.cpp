@@ -9,7 +9,7 @@
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 namespace {
 

@@ -26,7 +26,8 @@
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

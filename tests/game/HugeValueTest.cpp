@@ -15,8 +15,9 @@
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
+#include "tests/support/GlReadBack.h"
 #include "tests/support/HugeValueFiles.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

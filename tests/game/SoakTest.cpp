@@ -19,7 +19,7 @@
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUIB_UNDER_ASAN 1

@@ -21,8 +21,9 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/SpriteBatch.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/animtools/FrameRenderer.h"
 
 namespace {

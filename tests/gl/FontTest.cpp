@@ -11,10 +11,13 @@
 
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/Font.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

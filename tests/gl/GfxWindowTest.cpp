@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 // The process's window was opened by the test environment with start-up's call.
 TEST(GfxWindow, OpensTheGameWindowWithItsFixedGlState)

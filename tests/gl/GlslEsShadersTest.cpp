@@ -9,7 +9,6 @@
 #include "render/GlCompat.h"
 #include "render/GlslProgram.h"
 #include "render/Shaders.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/GlslProgram.h"
 #include "render/Shaders.h"
+#include "tests/support/GlReadBack.h"
 #include "tests/support/PriorRecord.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

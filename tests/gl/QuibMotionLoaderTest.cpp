@@ -22,8 +22,10 @@
 
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "base/LogSink.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
 #include "tests/support/FigureSetBuilder.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "render/RenderTarget.h"
 #include "render/SpriteBatch.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "render/Shaders.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 namespace {
 

@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/GlslProgram.h"
 #include "render/RenderTarget.h"
 #include "render/Shaders.h"
 #include "render/SpriteBatch.h"
 #include "render/Texture.h"
+#include "tests/support/GlReadBack.h"
 #include "tests/support/PriorRecord.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 

@@ -11,9 +11,12 @@
 #include <unistd.h>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/Texture.h"
+#include "tests/support/GlReadBack.h"
 #include "tests/support/PriorRecord.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Game.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

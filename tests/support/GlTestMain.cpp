@@ -8,7 +8,7 @@
 
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 
 namespace {
 

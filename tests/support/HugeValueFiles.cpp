@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include "anim/QuibPlayer.h"
-#include "tests/support/TestSupport.h"
+#include "base/LogSink.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 #include "tools/animtools/DiagnosticText.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/quib-check/FileCheck.h"

@@ -15,7 +15,7 @@
 #include "anim/QuibPlayer.h"
 #include "render/CornerBox.h"
 #include "tests/support/FigureSetBuilder.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/GlReadBack.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
 

@@ -16,7 +16,7 @@
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "tests/support/TestSupport.h"
+#include "base/LogSink.h"
 #include "tools/quib-check/FileCheck.h"
 
 namespace {

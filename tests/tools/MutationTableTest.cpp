@@ -25,7 +25,7 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/LogSink.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/quib-check/FileCheck.h"
 
 namespace {

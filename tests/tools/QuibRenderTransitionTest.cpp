@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "anim/QuibPlayer.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
-#include "tests/support/TestSupport.h"
+#include "base/LogSink.h"
 
 TEST(ErrorRecord, FirstFailureWinsAndReplacesWholeText)
 {

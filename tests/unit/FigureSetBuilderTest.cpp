@@ -10,8 +10,9 @@
 
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tests/support/FigureSetBuilder.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

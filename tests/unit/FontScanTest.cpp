@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "render/Font.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 

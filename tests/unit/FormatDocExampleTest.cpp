@@ -10,7 +10,10 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
-#include "tests/support/TestSupport.h"
+#include "base/ErrorRecord.h"
+#include "base/LogSink.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include "anim/QuibMotion.h"
 #include "render/PictureFile.h"
 #include "tests/support/MemoryTable.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

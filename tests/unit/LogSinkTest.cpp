@@ -7,7 +7,7 @@
 
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 TEST(LogSink, CapturesNestAndPutBackTheSinkBeforeThem)
 {

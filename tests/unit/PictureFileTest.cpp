@@ -12,7 +12,8 @@
 #include <unistd.h>
 
 #include "render/PictureFile.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 

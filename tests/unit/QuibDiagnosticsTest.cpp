@@ -8,7 +8,7 @@
 
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include "anim/QuibFields.h"
 #include "anim/QuibMotion.h"
-#include "tests/support/TestSupport.h"
+#include "base/LogSink.h"
+#include "tests/support/TempFolder.h"
 
 TEST(QuibFileHelpers, SplitCutsAtEveryCommaAndKeepsFieldsUntrimmed)
 {

@@ -18,8 +18,9 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tests/support/RandomFigureFile.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
-#include "tests/support/TestSupport.h"
+#include "base/LogSink.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

@@ -13,8 +13,9 @@
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
+#include "base/LogSink.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 

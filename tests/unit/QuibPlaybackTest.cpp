@@ -10,9 +10,9 @@
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
+#include "base/LogSink.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FigureSetBuilder.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 

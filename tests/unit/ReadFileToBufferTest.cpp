@@ -5,7 +5,7 @@
 
 #include "base/ErrorRecord.h"
 #include "render/GlslProgram.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 TEST(ReadFileToBuffer, ReplacesTheBufferWithTheFileBytesUntranslated)
 {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "base/RegularFile.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TempFolder.h"
 
 using Result = RegularFile::Result;
 

@@ -1,4 +1,5 @@
-#include "tests/support/TestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,143 +11,12 @@
 #include <sstream>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <GL/glew.h>
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include "base/ErrorRecord.h"
-
-TempDir::TempDir()
-{
-    char name[] = "/tmp/quib-test-XXXXXX";
-    if (mkdtemp(name) != nullptr)
-        dir = name;
-}
-
-static int removeEntry(const char* p, const struct stat*, int, struct FTW*)
-{
-    return remove(p);
-}
-
-TempDir::~TempDir()
-{
-    if (!dir.empty())
-        nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-ScopedChdir::ScopedChdir(const std::string& dir)
-{
-    char buf[4096];
-    if (getcwd(buf, sizeof buf) != nullptr)
-        previous = buf;
-    if (chdir(dir.c_str()) != 0)
-        perror(dir.c_str());
-}
-
-ScopedChdir::~ScopedChdir()
-{
-    if (!previous.empty() && chdir(previous.c_str()) != 0)
-        perror(previous.c_str());
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
-{
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr)
-        return false;
-    for (int y = 0; y < height; y++) {
-        const uint8_t* src = rgba.data() + static_cast<size_t>(y) * width * 4;
-        uint8_t* dst =
-            static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
-        std::copy(src, src + static_cast<size_t>(width) * 4, dst);
-    }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return ok;
-}
-
-namespace {
-
-uint32_t pngCrc(const std::string& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int k = 0; k < 8; k++)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void putBe32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += static_cast<char>((v >> shift) & 0xFF);
-}
-
-void putPngChunk(std::string& png, const char* type, const std::string& data)
-{
-    putBe32(png, static_cast<uint32_t>(data.size()));
-    const std::string body = type + data;
-    png += body;
-    putBe32(png, pngCrc(body));
-}
-
-} // namespace
-
-std::string pngDeclaring(uint32_t width, uint32_t height)
-{
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    std::string header;
-    putBe32(header, width);
-    putBe32(header, height);
-    header += std::string("\x08\x06\x00\x00\x00", 5); // 8 bits, RGBA, no interlace
-    putPngChunk(png, "IHDR", header);
-    // A stored deflate block of four zero bytes: the first filter byte and
-    // three samples of the first row, then nothing.
-    putPngChunk(png, "IDAT", std::string("\x78\x01\x01\x04\x00\xfb\xff\x00\x00\x00\x00", 11));
-    putPngChunk(png, "IEND", std::string());
-    return png;
-}
-
-std::vector<uint8_t> readPixels(int x, int y, int width, int height)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-int drainGlErrors()
-{
-    int count = 0;
-    while (glGetError() != GL_NO_ERROR && count < 100)
-        count++;
-    return count;
-}
 
 void applyEnvironment(const std::vector<std::string>& env)
 {
@@ -393,55 +263,4 @@ double processCpuSeconds(int pid)
             stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-ScopedNoGlContext::ScopedNoGlContext()
-{
-    window = SDL_GL_GetCurrentWindow();
-    context = SDL_GL_GetCurrentContext();
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), nullptr);
-}
-
-ScopedNoGlContext::~ScopedNoGlContext()
-{
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window), static_cast<SDL_GLContext>(context));
-}
-
-unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba, int filter)
-{
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 rgba.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return id;
-}
-
-bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba)
-{
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (loaded == nullptr)
-        return false;
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (converted == nullptr)
-        return false;
-    width = converted->w;
-    height = converted->h;
-    const size_t row = static_cast<size_t>(width) * 4;
-    rgba.resize(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; y++) {
-        const uint8_t* src = static_cast<const uint8_t*>(converted->pixels) +
-                             static_cast<size_t>(y) * converted->pitch;
-        std::copy(src, src + row, rgba.data() + row * static_cast<size_t>(y));
-    }
-    SDL_FreeSurface(converted);
-    return true;
 }

@@ -1,56 +1,12 @@
-// Helpers shared by the tests: temporary folders and files, PNG fixtures and
-// reading pixels back from GL. What the game prints is caught with LogCapture.
+// Child processes for the tests: the game or another program run to its end
+// (or driven through a pseudo-terminal) with what it printed, its status,
+// its memory and CPU time.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "base/ErrorRecord.h" // resetErrorRecord
-#include "base/LogSink.h"     // LogCapture, for what the game prints
-
-// A fresh, empty folder under the system's temporary folder, removed with
-// everything in it when the object goes away.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-
-private:
-    std::string dir;
-};
-
-// Changes the working directory for the lifetime of the object.
-class ScopedChdir {
-public:
-    explicit ScopedChdir(const std::string& dir);
-    ~ScopedChdir();
-
-private:
-    std::string previous;
-};
-
-void writeFile(const std::string& path, const std::string& content);
-std::string readFile(const std::string& path);
-
-// Writes an RGBA picture (rows top first) as a 32-bit PNG.
-bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
-
-// The bytes of a PNG whose header declares width x height (8-bit RGBA)
-// but whose pixel data is a few bytes of a zlib stream: a decoder that
-// trusts the header allocates the whole picture before it runs out of data.
-// 30000 x 30000 gives a 3.6 GB picture in about 60 bytes.
-std::string pngDeclaring(uint32_t width, uint32_t height);
-
-// Reads an RGBA block of the currently bound framebuffer; rows bottom first,
-// as GL stores them.
-std::vector<uint8_t> readPixels(int x, int y, int width, int height);
-
-// Drains GL's error flags and returns how many were set.
-int drainGlErrors();
 
 // Sets the "NAME=value" entries and unsets the "NAME" ones (in a child
 // process, before it starts the game).
@@ -125,22 +81,3 @@ ProgramRun runProgram(const std::string& dir, const std::vector<std::string>& co
 
 // User + system CPU time a live (or not yet reaped) process has used so far.
 double processCpuSeconds(int pid);
-
-// Releases the current GL context for the lifetime of the object (as after the
-// window is gone) and makes it current again afterwards.
-class ScopedNoGlContext {
-public:
-    ScopedNoGlContext();
-    ~ScopedNoGlContext();
-
-private:
-    void* window = nullptr;
-    void* context = nullptr;
-};
-
-// Creates a GL texture from RGBA bytes (rows in texture order: first row is
-// v = 0) with repeat wrapping and the given filter; returns its name.
-unsigned createRgbaTexture(int width, int height, const std::vector<uint8_t>& rgba, int filter);
-
-// Reads a picture file (PNG in practice) as RGBA bytes, rows top first.
-bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
