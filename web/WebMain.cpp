@@ -143,7 +143,10 @@ EMSCRIPTEN_KEEPALIVE float quib_player_speed()
 int main()
 {
     FrameLimiter::delay = noDelay;
-    holdAt = EM_ASM_INT(return Module.quibHoldAt == = undefined ? -1 : Module.quibHoldAt;);
+    // The formatter would break the JavaScript inside the macro (=== becomes == =).
+    // clang-format off
+    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+    // clang-format on
 
     if (InitGame() && LoadContent()) {
         EM_ASM(if (Module.quibStarted) Module.quibStarted(););
