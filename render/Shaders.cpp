@@ -3,11 +3,13 @@
 // waterline and blends a squeezed mirror image of the picture above it into a
 // band under the line.
 //
-// One text per program serves both builds. The browser compiles it as GLSL
-// ES 3.00 (glcompat::ToGlslEs300), where GL_ES is defined: there the texel
-// reads name level 0 (textureLod), which is what texture() reads from these
-// textures (no mipmaps, linear both ways) and spares software WebGL the
-// derivatives it would work out per pixel.
+// One text per program serves both builds. The texel reads are written as
+// the browser makes them: textureLod at level 0, which is what texture()
+// reads from these textures (no mipmaps, linear both ways) and spares
+// software WebGL the derivatives it would work out per pixel. The browser
+// compiles the text as GLSL ES 3.00 (glcompat::ToGlslEs300), where GL_ES is
+// defined; everywhere else a macro turns each read back into the texture()
+// the desktop has always drawn with.
 #include "render/Shaders.h"
 
 #define QUIB_GLSL_TEXT_OF(x) #x
@@ -15,10 +17,8 @@
 
 // Put after the version line of each fragment shader.
 #define QUIB_TEXEL_READ                                                                            \
-    "#ifdef GL_ES\n"                                                                               \
-    "#define TEXEL(s, uv) textureLod(s, uv, 0.0)\n"                                                \
-    "#else\n"                                                                                      \
-    "#define TEXEL(s, uv) texture(s, uv)\n"                                                        \
+    "#ifndef GL_ES\n"                                                                              \
+    "#define textureLod(s, uv, level) texture(s, uv)\n"                                            \
     "#endif\n"
 
 const char* const DEFAULT_VERTEX_SHADER = R"(#version 330
@@ -45,7 +45,7 @@ out vec4 color;
 
 void main()
 {
-    vec4 textureColor = TEXEL(sampler, fragUV);
+    vec4 textureColor = textureLod(sampler, fragUV, 0.0);
     color = fragColor * textureColor;
 }
 )";
@@ -73,14 +73,14 @@ void main()
         uv.x += sin(timer + uv.x * 10) * 0.004f;
         uv.y += cos(timer + uv.y * 20) * 0.004f;
     }
-    vec4 texcolor = TEXEL(sampler, uv);
+    vec4 texcolor = textureLod(sampler, uv, 0.0);
 
     if (wet && !justDistort && uv.y < waterBottom) {
         float percentDown = (uv.y - waterTop) / texHeight;
         float alpha = 1.0 - percentDown;
         uv.x = (uv.x - 0.5) * (1 - (uv.y - waterTop) * 2) + 0.5;
         uv.y = waterTop - (uv.y - waterTop) * 2;
-        texcolor = TEXEL(sampler, uv) * alpha + texcolor * percentDown;
+        texcolor = textureLod(sampler, uv, 0.0) * alpha + texcolor * percentDown;
     }
 
     color = fragColor * texcolor;

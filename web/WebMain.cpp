@@ -142,7 +142,10 @@ EMSCRIPTEN_KEEPALIVE float quib_player_speed()
 int main()
 {
     FrameLimiter::delay = noDelay;
-    holdAt = EM_ASM_INT(return Module.quibHoldAt == = undefined ? -1 : Module.quibHoldAt;);
+    // The JavaScript inside EM_ASM is no C++: the formatter would split its ===.
+    // clang-format off
+    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+    // clang-format on
 
     if (InitGame() && LoadContent()) {
         EM_ASM(if (Module.quibStarted) Module.quibStarted(););
