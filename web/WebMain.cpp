@@ -22,11 +22,9 @@
 #include "GameClock.h"
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
+#include "render/Shaders.h"
 
 namespace {
-
-// What DrawFrame adds to the water's timer each time it draws.
-constexpr float WATER_STEP = 0.15f;
 
 bool quit = false;
 float waterTimer = 0.0f;
@@ -59,6 +57,7 @@ void browserFrame()
     const double start = emscripten_get_now();
     for (int i = 0; i < frames && !quit; i++) {
         if (i + 1 < frames) {
+            // DrawFrame's step of the water's clock, without the drawing.
             UpdateFrame(quit);
             waterTimer += WATER_STEP;
         } else {
@@ -143,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE float quib_player_speed()
 int main()
 {
     FrameLimiter::delay = noDelay;
-    // The formatter would break the JavaScript inside the macro (=== becomes == =).
+    // The JavaScript inside EM_ASM is no C++: the formatter would split its ===.
     // clang-format off
     holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
     // clang-format on
