@@ -16,6 +16,7 @@
 #include "anim/LineReader.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibFields.h"
+#include "anim/QuibKeywords.h"
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
@@ -95,92 +96,10 @@ void cutFields(std::string_view line, std::vector<std::string_view>& fields)
     quibfields::splitFields(line, ',', MAX_FIELDS, fields);
 }
 
-// Body keywords by the group of lines they belong to. Each group has one
-// handler in Loader.
-enum class LineGroup { Figure, Part, Animation, Key, Mix };
-
-enum class Keyword {
-    SpritesheetFilename,
-    TotalNumParts,
-    RootIndex,
-    PartIndex,
-    PartName,
-    PartRectangle,
-    LocalPoints,
-    PartPivot,
-    PartParent,
-    AnimationName,
-    AnimationNumber,
-    AnimationKeyCount,
-    Looping,
-    Key,
-    Time,
-    Part,
-    Order,
-    NotActive,
-    KScale,
-    KRot,
-    KPos,
-    KAlpha,
-    KVertOff1,
-    KVertOff2,
-    KVertOff3,
-    KVertOff4,
-    Curve,
-    MixDefault,
-    Mix,
-};
-
-struct KeywordEntry {
-    std::string_view name;
-    LineGroup group;
-    Keyword keyword;
-};
-
-// Every keyword the body knows. Any other field 0 ("COMBO_FILENAME"
-// included) leaves its line ignored.
-constexpr KeywordEntry KEYWORDS[] = {
-    {"SPRITESHEET_FILENAME", LineGroup::Figure, Keyword::SpritesheetFilename},
-    {"TOTAL_NUM_PARTS", LineGroup::Figure, Keyword::TotalNumParts},
-    {"ROOT_INDEX", LineGroup::Figure, Keyword::RootIndex},
-    {"PART_INDEX", LineGroup::Part, Keyword::PartIndex},
-    {"PART_NAME", LineGroup::Part, Keyword::PartName},
-    {"PART_RECTANGLE", LineGroup::Part, Keyword::PartRectangle},
-    {"LOCAL_POINTS_M1M2M3M4", LineGroup::Part, Keyword::LocalPoints},
-    {"PART_PIVOT", LineGroup::Part, Keyword::PartPivot},
-    {"PART_PARENT", LineGroup::Part, Keyword::PartParent},
-    {"ANIMATION_NAME", LineGroup::Animation, Keyword::AnimationName},
-    {"ANIMATION_NUMBER", LineGroup::Animation, Keyword::AnimationNumber},
-    {"ANIMATION_KEY_COUNT", LineGroup::Animation, Keyword::AnimationKeyCount},
-    {"LOOPING", LineGroup::Animation, Keyword::Looping},
-    {"KEY", LineGroup::Key, Keyword::Key},
-    {"TIME", LineGroup::Key, Keyword::Time},
-    {"PART", LineGroup::Key, Keyword::Part},
-    {"ORDER", LineGroup::Key, Keyword::Order},
-    {"NOT_ACTIVE", LineGroup::Key, Keyword::NotActive},
-    {"K_SCALE", LineGroup::Key, Keyword::KScale},
-    {"K_ROT", LineGroup::Key, Keyword::KRot},
-    {"K_POS", LineGroup::Key, Keyword::KPos},
-    {"K_ALPHA", LineGroup::Key, Keyword::KAlpha},
-    {"K_VERT_OFF1", LineGroup::Key, Keyword::KVertOff1},
-    {"K_VERT_OFF2", LineGroup::Key, Keyword::KVertOff2},
-    {"K_VERT_OFF3", LineGroup::Key, Keyword::KVertOff3},
-    {"K_VERT_OFF4", LineGroup::Key, Keyword::KVertOff4},
-    {"CURVE", LineGroup::Key, Keyword::Curve},
-    {"MIX_DEFAULT", LineGroup::Mix, Keyword::MixDefault},
-    {"MIX", LineGroup::Mix, Keyword::Mix},
-};
-
-const KeywordEntry* findKeyword(std::string_view name)
+// "comes before the first KEY" and the like.
+std::string comesBefore(const char* what, QuibKeyword keyword)
 {
-    static const std::unordered_map<std::string_view, const KeywordEntry*> byName = [] {
-        std::unordered_map<std::string_view, const KeywordEntry*> map;
-        for (const KeywordEntry& entry : KEYWORDS)
-            map.emplace(entry.name, &entry);
-        return map;
-    }();
-    const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second;
+    return std::string("comes before ") + what + std::string(quibKeywordName(keyword));
 }
 
 // Everything one call of Load_TXT works with besides the set itself.
@@ -214,7 +133,7 @@ struct Loader {
     // reading goes on. The lines that depend on a failed one are passed over
     // until the next line of its kind succeeds, so one mistake gives one
     // message: skipPartLines after a "PART_INDEX", skipLevel after a line of
-    // the animation chain (see levelOf). Both stay clear on the game's path,
+    // the animation chain (see quibChainLevel). Both stay clear on the game's path,
     // which stops at the first failure.
     QuibDiagnostics* diagnostics = nullptr;
     bool skipPartLines = false;
@@ -341,7 +260,7 @@ struct Loader {
     bool animationExists()
     {
         if (currentAnimation < 0)
-            return fail("comes before the first ANIMATION_NUMBER");
+            return fail(comesBefore("the first ", QuibKeyword::AnimationNumber));
         return true;
     }
 
@@ -365,7 +284,7 @@ struct Loader {
         if (!animationExists())
             return false;
         if (!keysSized)
-            return fail("comes before ANIMATION_KEY_COUNT");
+            return fail(comesBefore("", QuibKeyword::AnimationKeyCount));
         const QuibAnimation& A = animation();
         if (currentKey >= A.key_count)
             return fail("has no key " + std::to_string(currentKey) + ": the animation has " +
@@ -379,7 +298,7 @@ struct Loader {
         if (!keyExists())
             return nullptr;
         if (currentSlot < 0) {
-            fail("comes before the key's first PART");
+            fail(comesBefore("the key's first ", QuibKeyword::Part));
             return nullptr;
         }
         return &animation().keys[currentSlot][currentKey];
@@ -387,13 +306,13 @@ struct Loader {
 
     bool fileHeader(bool combined, LineReader& reader);
     bool bodyLine();
-    bool figureLine(Keyword keyword);
-    bool partLine(Keyword keyword);
-    bool animationLine(Keyword keyword);
-    bool keyLine(Keyword keyword);
-    bool slotLine(Keyword keyword);
+    bool figureLine(QuibKeyword keyword);
+    bool partLine(QuibKeyword keyword);
+    bool animationLine(QuibKeyword keyword);
+    bool keyLine(QuibKeyword keyword);
+    bool slotLine(QuibKeyword keyword);
     bool curveLine();
-    bool mixLine(Keyword keyword);
+    bool mixLine(QuibKeyword keyword);
     QuibMixTable* mixTable();
     bool animationNumber();
     bool animationKeyCount();
@@ -463,45 +382,6 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
     return true;
 }
 
-// The animation chain: each line depends on the last line of a higher level
-// (a slot line on its "PART", "PART" and "TIME" on their "KEY", and so on).
-// 0: the line depends on none of them.
-int levelOf(Keyword keyword)
-{
-    switch (keyword) {
-    case Keyword::AnimationNumber:
-        return 5;
-    case Keyword::AnimationKeyCount:
-    case Keyword::Looping:
-        return 4;
-    case Keyword::Key:
-        return 3;
-    case Keyword::Time:
-    case Keyword::Part:
-    case Keyword::Curve:
-        return 2;
-    case Keyword::Order:
-    case Keyword::NotActive:
-    case Keyword::KScale:
-    case Keyword::KRot:
-    case Keyword::KPos:
-    case Keyword::KAlpha:
-    case Keyword::KVertOff1:
-    case Keyword::KVertOff2:
-    case Keyword::KVertOff3:
-    case Keyword::KVertOff4:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-bool opensLevel(Keyword keyword)
-{
-    return keyword == Keyword::AnimationNumber || keyword == Keyword::AnimationKeyCount ||
-           keyword == Keyword::Key || keyword == Keyword::Part;
-}
-
 bool Loader::bodyLine()
 {
     if (fields.empty()) {
@@ -510,55 +390,61 @@ bool Loader::bodyLine()
             warn(std::string_view(), "line has no comma and is ignored");
         return true;
     }
-    const KeywordEntry* entry = findKeyword(fields[0]);
-    if (entry == nullptr) {
-        // Not a keyword of the body: the line is ignored.
-        if (diagnostics != nullptr)
+    const QuibKeywordRow* row = findQuibKeyword(fields[0]);
+    if (row == nullptr || row->group == QuibLineGroup::None) {
+        // Not a keyword of the body: the line is ignored. A comment is
+        // meant to be.
+        if (diagnostics != nullptr && (row == nullptr || row->id != QuibKeyword::Note))
             warn(fields[0], "unknown keyword; the line is ignored");
         return true;
     }
 
-    const int level = levelOf(entry->keyword);
-    const bool ofCurrentPart =
-        entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
-    if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
-        return true; // depends on a line that failed
+    // A line whose place was opened by a line that failed depends on it.
+    const int level = quibChainLevel(row->within);
+    if ((level > 0 && level <= skipLevel) || (row->within == QuibPlace::Part && skipPartLines))
+        return true;
 
     bool ok = true;
-    switch (entry->group) {
-    case LineGroup::Figure:
-        ok = figureLine(entry->keyword);
+    switch (row->group) {
+    case QuibLineGroup::Figure:
+        ok = figureLine(row->id);
         break;
-    case LineGroup::Part:
-        ok = partLine(entry->keyword);
+    case QuibLineGroup::Part:
+        ok = partLine(row->id);
         break;
-    case LineGroup::Animation:
-        ok = animationLine(entry->keyword);
+    case QuibLineGroup::Animation:
+        ok = animationLine(row->id);
         break;
-    case LineGroup::Key:
-        ok = keyLine(entry->keyword);
+    case QuibLineGroup::Key:
+        ok = keyLine(row->id);
         break;
-    case LineGroup::Mix:
-        ok = mixLine(entry->keyword);
+    case QuibLineGroup::Slot:
+        ok = slotLine(row->id);
+        break;
+    case QuibLineGroup::Mix:
+        ok = mixLine(row->id);
+        break;
+    case QuibLineGroup::None:
         break;
     }
-    // A line that opens a level decides whether the lines below it can be read.
-    if (opensLevel(entry->keyword))
-        skipLevel = ok ? 0 : level - 1;
-    if (entry->keyword == Keyword::PartIndex)
+    // A line that opens a place decides whether the lines within it can be
+    // read.
+    if (row->opens == QuibPlace::Part)
         skipPartLines = !ok;
+    else if (quibChainLevel(row->opens) > 0)
+        skipLevel = ok ? 0 : quibChainLevel(row->opens);
     return ok;
 }
 
 // "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
-bool Loader::figureLine(Keyword keyword)
+bool Loader::figureLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::SpritesheetFilename:
+    case QuibKeyword::SpritesheetFilename:
         figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
         newBlock = true;
         return true;
-    case Keyword::TotalNumParts: {
+    case QuibKeyword::TotalNumParts: {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
@@ -571,7 +457,7 @@ bool Loader::figureLine(Keyword keyword)
         set.max_parts = std::max(set.max_parts, figurePartCount);
         return true;
     }
-    case Keyword::RootIndex:
+    case QuibKeyword::RootIndex:
         return needValues(1) && readInt(1, rootIndex);
     default:
         return true;
@@ -579,9 +465,9 @@ bool Loader::figureLine(Keyword keyword)
 }
 
 // "PART_INDEX" picks the part that the other part lines fill.
-bool Loader::partLine(Keyword keyword)
+bool Loader::partLine(QuibKeyword keyword)
 {
-    if (keyword == Keyword::PartIndex) {
+    if (keyword == QuibKeyword::PartIndex) {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
@@ -598,16 +484,16 @@ bool Loader::partLine(Keyword keyword)
         }
         return true;
     }
-    if (keyword == Keyword::PartPivot)
+    if (keyword == QuibKeyword::PartPivot)
         return true; // the pivot comes from the local points
 
     switch (keyword) {
-    case Keyword::PartName:
+    case QuibKeyword::PartName:
         if (!needValues(1) || !partExists())
             return false;
         set.parts[currentPart].name.assign(fields[1].data(), fields[1].size());
         return true;
-    case Keyword::PartRectangle: {
+    case QuibKeyword::PartRectangle: {
         int x = 0, y = 0, w = 0, h = 0;
         if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) || !readInt(3, w) ||
             !readInt(4, h))
@@ -618,7 +504,7 @@ bool Loader::partLine(Keyword keyword)
             diagnostics->parts[currentPart].rectangle = lineNumber;
         return true;
     }
-    case Keyword::LocalPoints: {
+    case QuibKeyword::LocalPoints: {
         glm::vec2 m[4];
         if (!needValues(8) || !partExists())
             return false;
@@ -631,7 +517,7 @@ bool Loader::partLine(Keyword keyword)
         P.pivot = -m[0];
         return true;
     }
-    case Keyword::PartParent: {
+    case QuibKeyword::PartParent: {
         int value = 0;
         if (!needValues(1) || !partExists() || !readInt(1, value))
             return false;
@@ -643,17 +529,17 @@ bool Loader::partLine(Keyword keyword)
 }
 
 // "ANIMATION_NAME", "ANIMATION_NUMBER", "ANIMATION_KEY_COUNT", "LOOPING".
-bool Loader::animationLine(Keyword keyword)
+bool Loader::animationLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::AnimationName:
+    case QuibKeyword::AnimationName:
         animationName.assign(fields[1].data(), fields[1].size());
         return true;
-    case Keyword::AnimationNumber:
+    case QuibKeyword::AnimationNumber:
         return animationNumber();
-    case Keyword::AnimationKeyCount:
+    case QuibKeyword::AnimationKeyCount:
         return animationKeyCount();
-    case Keyword::Looping:
+    case QuibKeyword::Looping:
         if (!animationExists())
             return false;
         animation().looping = true;
@@ -745,15 +631,15 @@ bool Loader::animationKeyCount()
 
 // "KEY" and "TIME" address a key; "PART" opens the key's next slot, which the
 // slot lines fill.
-bool Loader::keyLine(Keyword keyword)
+bool Loader::keyLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::Key: {
+    case QuibKeyword::Key: {
         int value = 0;
         if (!needValues(1) || !animationExists() || !readInt(1, value))
             return false;
         if (!keysSized)
-            return fail("comes before ANIMATION_KEY_COUNT");
+            return fail(comesBefore("", QuibKeyword::AnimationKeyCount));
         const int count = animation().key_count;
         if (value < 0 || value >= count)
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
@@ -764,7 +650,7 @@ bool Loader::keyLine(Keyword keyword)
             lines->key[currentKey] = lineNumber;
         return true;
     }
-    case Keyword::Time: {
+    case QuibKeyword::Time: {
         int value = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
@@ -773,7 +659,7 @@ bool Loader::keyLine(Keyword keyword)
             lines->time[currentKey] = lineNumber;
         return true;
     }
-    case Keyword::Part: {
+    case QuibKeyword::Part: {
         int value = 0, part = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
@@ -795,10 +681,10 @@ bool Loader::keyLine(Keyword keyword)
         }
         return true;
     }
-    case Keyword::Curve:
+    case QuibKeyword::Curve:
         return curveLine();
     default:
-        return slotLine(keyword);
+        return true;
     }
 }
 
@@ -809,7 +695,7 @@ bool Loader::curveLine()
     if (!needValues(1) || !keyExists())
         return false;
     if (!keySeen)
-        return fail("comes before the animation's first KEY");
+        return fail(comesBefore("the animation's first ", QuibKeyword::Key));
     KeyCurve curve;
     const std::string_view kind = fields[1];
     if (kind == "LINEAR") {
@@ -858,15 +744,15 @@ QuibMixTable* Loader::mixTable()
 }
 
 // "MIX_DEFAULT,MS" and "MIX,FROM,TO,MS": the current figure's mix table.
-bool Loader::mixLine(Keyword keyword)
+bool Loader::mixLine(QuibKeyword keyword)
 {
-    const size_t at = keyword == Keyword::MixDefault ? 1 : 3;
+    const size_t at = keyword == QuibKeyword::MixDefault ? 1 : 3;
     int ms = 0;
     if (!needValues(at) || !readInt(at, ms))
         return false;
     if (ms < 0)
         return fail("mix time " + std::to_string(ms) + " ms must not be negative");
-    if (keyword == Keyword::MixDefault) {
+    if (keyword == QuibKeyword::MixDefault) {
         QuibMixTable* table = mixTable();
         if (table == nullptr)
             return false;
@@ -894,28 +780,28 @@ bool Loader::mixLine(Keyword keyword)
 
 // The lines after a key's "PART": their values are read first, then stored
 // into that slot.
-bool Loader::slotLine(Keyword keyword)
+bool Loader::slotLine(QuibKeyword keyword)
 {
     int order = 0;
     float x = 0.0f, y = 0.0f;
     glm::vec2 point;
     bool read = true;
     switch (keyword) {
-    case Keyword::Order:
+    case QuibKeyword::Order:
         read = needValues(1) && readInt(1, order);
         break;
-    case Keyword::KScale:
+    case QuibKeyword::KScale:
         read = needValues(2) && readFloat(1, x) && readFloat(2, y);
         break;
-    case Keyword::KRot:
-    case Keyword::KAlpha:
+    case QuibKeyword::KRot:
+    case QuibKeyword::KAlpha:
         read = needValues(1) && readFloat(1, x);
         break;
-    case Keyword::KPos:
-    case Keyword::KVertOff1:
-    case Keyword::KVertOff2:
-    case Keyword::KVertOff3:
-    case Keyword::KVertOff4:
+    case QuibKeyword::KPos:
+    case QuibKeyword::KVertOff1:
+    case QuibKeyword::KVertOff2:
+    case QuibKeyword::KVertOff3:
+    case QuibKeyword::KVertOff4:
         read = needValues(2) && readPoint(1, point);
         break;
     default: // NOT_ACTIVE reads no value
@@ -928,7 +814,7 @@ bool Loader::slotLine(Keyword keyword)
         return false;
 
     switch (keyword) {
-    case Keyword::Order: {
+    case QuibKeyword::Order: {
         const QuibAnimation& A = animation();
         const int slots = A.end_part - A.first_part;
         if (order < 0 || order >= slots)
@@ -937,27 +823,27 @@ bool Loader::slotLine(Keyword keyword)
         K->order = order;
         break;
     }
-    case Keyword::NotActive:
+    case QuibKeyword::NotActive:
         K->active = false;
         break;
-    case Keyword::KScale:
+    case QuibKeyword::KScale:
         K->scale = glm::vec2(x, y);
         if (QuibDiagnostics::SlotLines* lines = slotLines())
             lines->scale = lineNumber;
         break;
-    case Keyword::KRot:
+    case QuibKeyword::KRot:
         K->rot = x;
         break;
-    case Keyword::KPos:
+    case QuibKeyword::KPos:
         K->pos = point;
         break;
-    case Keyword::KAlpha:
+    case QuibKeyword::KAlpha:
         K->alpha = x;
         if (QuibDiagnostics::SlotLines* lines = slotLines())
             lines->alpha = lineNumber;
         break;
     default: // K_VERT_OFF1 to K_VERT_OFF4
-        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
+        K->vert_off[static_cast<int>(keyword) - static_cast<int>(QuibKeyword::KVertOff1)] = point;
         break;
     }
     return true;
@@ -983,8 +869,8 @@ bool readQuibText(QuibMotion& set, const std::string& fileName, std::string_view
     std::vector<std::string_view>& fields = loader.fields;
     cutFields(line, fields);
     const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
-    const bool combined = first == "COMBO_FILENAME";
-    if (!combined && first != "SPRITESHEET_FILENAME") {
+    const bool combined = first == quibKeywordName(QuibKeyword::ComboFilename);
+    if (!combined && first != quibKeywordName(QuibKeyword::SpritesheetFilename)) {
         set.work.lines_read = reader.number;
         const std::string message =
             "Unexpected first line while loading .TXT QuibMotion file: " + fileName;
