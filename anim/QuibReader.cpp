@@ -127,7 +127,11 @@ struct Loader {
     int currentKey = 0;
     int currentSlot = -1;
     bool keysSized = false; // the current animation has had its ANIMATION_KEY_COUNT
-    bool keySeen = false;   // ... and a KEY line since
+    int keyCountLine = 0;   // ... on this line
+    // The header's animation count: its line, and its keyword as written.
+    int animationCountLine = 0;
+    std::string animationCountKeyword;
+    bool keySeen = false; // ... and a KEY line since
 
     // Checking a file (diagnostics given): a failed line is collected and
     // reading goes on. The lines that depend on a failed one are passed over
@@ -333,6 +337,8 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
         set.parts.resize(parts);
         set.total_animations = animations;
         set.animations.resize(animations);
+        animationCountLine = lineNumber;
+        animationCountKeyword.assign(fields[0].data(), fields[0].size());
         return true;
     }
 
@@ -377,6 +383,8 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
                 return false;
             set.total_animations = animations;
             set.animations.resize(animations);
+            animationCountLine = lineNumber;
+            animationCountKeyword.assign(fields[0].data(), fields[0].size());
         }
     }
     return true;
@@ -554,8 +562,22 @@ bool Loader::animationLine(QuibKeyword keyword)
 bool Loader::animationNumber()
 {
     currentAnimation++;
-    if (currentAnimation >= set.total_animations)
-        return failWithRecord("Error: animation index a>=total_animations");
+    if (currentAnimation >= set.total_animations) {
+        const std::string record = "Error: animation index a>=total_animations";
+        if (diagnostics == nullptr)
+            return failWithRecord(record);
+        // The checker says which count to raise, and to what.
+        const std::string count = std::to_string(set.total_animations);
+        diagnostics->Add_Error(lineNumber, std::string(fields[0]),
+                               "animation " + std::to_string(currentAnimation) + " \"" +
+                                   animationName + "\" is beyond the " + count +
+                                   " the header declares: raise the animation count on line " +
+                                   std::to_string(animationCountLine) + " (" +
+                                   animationCountKeyword + ") from " + count + " to " +
+                                   std::to_string(currentAnimation + 1),
+                               record);
+        return false;
+    }
     const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
     if (figureEnd > set.part_count)
         return fail("figure parts " + std::to_string(blockBase) + " to " +
@@ -617,6 +639,7 @@ bool Loader::animationKeyCount()
     if (!A.curves.empty())
         A.curves.resize(count);
     keysSized = true;
+    keyCountLine = lineNumber;
     keySeen = false;
     if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
         lines->key.resize(count, 0);
@@ -640,9 +663,20 @@ bool Loader::keyLine(QuibKeyword keyword)
             return false;
         if (!keysSized)
             return fail(comesBefore("", QuibKeyword::AnimationKeyCount));
-        const int count = animation().key_count;
-        if (value < 0 || value >= count)
-            return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
+        const QuibAnimation& A = animation();
+        const int count = A.key_count;
+        if (value < 0 || value >= count) {
+            // Names the animation and the count that leaves it out.
+            const std::string countLine =
+                std::string(quibKeywordName(QuibKeyword::AnimationKeyCount)) + " on line " +
+                std::to_string(keyCountLine);
+            if (count == 0)
+                return fail(std::to_string(value) + " is no key of animation \"" + A.name +
+                            "\": its " + countLine + " is 0");
+            return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1) +
+                        ": animation \"" + A.name + "\" has " + std::to_string(count) + " keys (" +
+                        countLine + ")");
+        }
         currentKey = value;
         currentSlot = -1;
         keySeen = true;
