@@ -753,7 +753,23 @@ bool Loader::curveLine()
         curve.x2 = std::clamp(v[2], 0.0f, 1.0f);
         curve.y2 = v[3];
     } else {
-        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER");
+        // A space beside the kind is read as part of it: say where it is.
+        std::string_view bare = kind;
+        while (!bare.empty() && bare.front() == ' ')
+            bare.remove_prefix(1);
+        while (!bare.empty() && bare.back() == ' ')
+            bare.remove_suffix(1);
+        std::string where;
+        if (bare == "LINEAR" || bare == "STEPPED" || bare == "BEZIER") {
+            const bool before = kind.front() == ' ', after = kind.back() == ' ';
+            where = std::string(": remove the ") +
+                    (kind.size() - bare.size() > 1 ? "spaces " : "space ") +
+                    (before && after ? "around "
+                     : before        ? "before "
+                                     : "after ") +
+                    std::string(bare);
+        }
+        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER" + where);
     }
     QuibAnimation& A = animation();
     if (A.curves.empty()) {

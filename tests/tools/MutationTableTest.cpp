@@ -326,10 +326,15 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
         check.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
         check.Run(path);
         // The game refuses a file its loader refuses, and one whose sheet is
-        // not in images/ (where this copy stands beside the game's).
+        // not in images/ (where this copy stands beside the game's). It
+        // starts with an animation missing (it plays the first instead) and
+        // with a drawing order that names one slot twice (the loader's own
+        // ORDER errors have a record, the checker's has none): errors for
+        // the picture, not for the start.
         int errors = 0;
         for (const QuibDiagnostic& d : check.diagnostics.problems)
-            errors += d.error && d.record != "Animation not found in dictionary.";
+            errors += d.error && d.record != "Animation not found in dictionary." &&
+                      !(d.keyword == "ORDER" && d.record.empty());
         const bool refused = !check.loaded || check.diagnostics.sheet_file != "CiderSheet.png";
         if ((errors > 0) != refused)
             disagreements.push_back(m.kind + ":" + std::to_string(m.line));

@@ -20,20 +20,9 @@ namespace {
 
 using Kw = QuibKeyword;
 
-// Shortest text that reads back as the same float; whole numbers in full.
 std::string number(float v)
 {
-    char text[32];
-    if (v == std::floor(v) && std::fabs(v) < 1e9f) {
-        snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
-        return text;
-    }
-    for (int digits = 1; digits <= 9; digits++) {
-        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
-        if (strtof(text, nullptr) == v)
-            break;
-    }
-    return text;
+    return TextCheck::Number_Text(v);
 }
 
 // Whether key k has any line; a key the count declares but the file never
@@ -104,6 +93,15 @@ bool FileCheck::Run(const std::string& path)
     std::string text;
     bool readable =
         RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) == RegularFile::Result::Read;
+    // A picture or another binary file given by mistake gets one line, not
+    // a warning for each of its "lines".
+    const std::string binary = readable ? TextCheck::Binary_Kind(text) : std::string();
+    if (!binary.empty()) {
+        diagnostics.Clear();
+        diagnostics.Add_Error(0, "FILE", "not a text file: " + binary, std::string());
+        loaded = false;
+        return false;
+    }
     diagnostics.silent_lines = readable ? TextCheck::Own_Lines(text) : std::vector<int>();
     std::string().swap(text);
 

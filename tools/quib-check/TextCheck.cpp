@@ -94,6 +94,9 @@ bool isComment(std::string_view keyword)
     return keyword == quibKeywordName(Kw::Note);
 }
 
+// A rotation further than this (two turns, 4 pi) is taken for degrees.
+constexpr float TWO_TURNS = 12.566371f;
+
 // Longest value echoed in a message.
 constexpr size_t ECHO = 40;
 
@@ -109,16 +112,19 @@ std::string quoted(std::string_view text)
     return "'" + echo(text) + "'";
 }
 
-std::string number(double v)
-{
-    char text[40];
-    snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A value as the file writes it, without the spaces around it.
+std::string_view written(std::string_view v)
+{
+    while (!v.empty() && isSpace(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && isSpace(v.back()))
+        v.remove_suffix(1);
+    return v;
 }
 
 bool isDigit(char c)
@@ -247,6 +253,7 @@ private:
     void checkValues(const Line& line, const QuibKeywordRow& row);
     void checkValues(const Line& line, QuibKeyword id, std::string_view values);
     void checkCurve(const Line& line);
+    void checkRotation(const Line& line);
     void checkInteger(const Line& line, size_t i);
     void checkDecimal(const Line& line, size_t i);
     void walkLine(const Line& line, const QuibKeywordRow& row);
@@ -254,6 +261,7 @@ private:
     void checkAnimations();
     void checkEnd();
     void checkSwaps();
+    void checkOrders(const AnimationLines& A, const QuibAnimation& Q, size_t slotCount);
     int slotPlace(const SlotLines& slot, int missing) const;
 
     std::string_view text;
@@ -378,6 +386,8 @@ void Checker::eachLine()
             checkCurve(line);
         else
             checkValues(line, *known);
+        if (known->id == Kw::KRot)
+            checkRotation(line);
         walkLine(line, *known);
     }
 }
@@ -438,17 +448,48 @@ void Checker::checkCurve(const Line& line)
     checkValues(line, Kw::Curve, "sdddd");
     if (f.size() < 6 || cLocale == static_cast<locale_t>(0))
         return;
-    for (size_t i : {size_t(2), size_t(4)}) {
-        float x = 0.0f;
-        if (quibfields::readDecimal(f[i], cLocale, x) != quibfields::NumberRead::Ok ||
-            (x >= 0.0f && x <= 1.0f))
+    // x is time, kept within the span; y is how far the eased value has
+    // gone, which a little past 0 or 1 overshoots and much further flings
+    // the part away.
+    for (size_t i = 2; i <= 5; i++) {
+        float v = 0.0f;
+        if (quibfields::readDecimal(f[i], cLocale, v) != quibfields::NumberRead::Ok)
             continue;
-        warn(line.number, name(Kw::Curve),
-             std::string("control point x") + (i == 2 ? "1 " : "2 ") + number(x) +
-                 " is outside 0 to 1 in time: the loader moves it to " + (x < 0.0f ? "0" : "1") +
-                 " so that the curve stays a function of time",
-             "curve point outside");
+        const bool x = i % 2 == 0;
+        const std::string point =
+            std::string(x ? "x" : "y") + (i < 4 ? "1 " : "2 ") + std::string(echo(written(f[i])));
+        if (x && (v < 0.0f || v > 1.0f))
+            warn(line.number, name(Kw::Curve),
+                 "control point " + point + " is outside 0 to 1 in time: the loader moves it to " +
+                     (v < 0.0f ? "0" : "1") + " so that the curve stays a function of time",
+                 "curve point outside");
+        if (!x && (v < -1.0f || v > 2.0f))
+            warn(line.number, name(Kw::Curve),
+                 "control point " + point +
+                     " is outside -1 to 2: the eased value swings that far past the keys it "
+                     "moves between",
+                 "curve overshoot");
     }
+}
+
+// Rotations are radians; one of more than two turns is most likely degrees
+// (a rig tool's -150), which turns the part round and round.
+void Checker::checkRotation(const Line& line)
+{
+    const std::vector<std::string_view>& f = line.fields;
+    float v = 0.0f;
+    if (f.size() < 2 || cLocale == static_cast<locale_t>(0) ||
+        quibfields::readDecimal(f[1], cLocale, v) != quibfields::NumberRead::Ok ||
+        std::fabs(v) <= TWO_TURNS)
+        return;
+    char radians[32];
+    snprintf(radians, sizeof radians, "%.4g", static_cast<double>(v) * 3.14159265358979 / 180.0);
+    warn(line.number, f[0],
+         "rotation " + std::string(echo(written(f[1]))) +
+             " is more than two turns: rotations are in radians, so if it is meant in degrees "
+             "write " +
+             radians,
+         "rotation in degrees");
 }
 
 void Checker::checkInteger(const Line& line, size_t i)
@@ -509,14 +550,15 @@ void Checker::checkDecimal(const Line& line, size_t i)
     char* stop = nullptr;
     strtod_l(field.c_str(), &stop, cLocale);
     const size_t used = static_cast<size_t>(stop - field.c_str());
-    const std::string what = number(static_cast<double>(value));
+    // What was read, as the file writes it where it can.
+    const std::string what = TextCheck::Number_Text(value);
     if (hex)
         message = "value " + quoted(v) + " is hexadecimal and is read as " + what;
     else if (digits == 0)
         message = "value " + quoted(v) + " is read as " + what;
     else
-        message = "value " + quoted(v) + " is read as " + what + ": the number ends before " +
-                  quoted(v.substr(used));
+        message = "value " + quoted(v) + " is read as " + echo(written(v.substr(0, used))) +
+                  ": the number ends before " + quoted(v.substr(used));
     warn(line.number, line.fields[0], message, "number read in part");
 }
 
@@ -845,6 +887,7 @@ void Checker::checkAnimations()
         const size_t slotCount = std::min(
             Q.keys.size(),
             static_cast<size_t>(std::max(static_cast<long long>(Q.end_part) - Q.first_part, 0LL)));
+        checkOrders(A, Q, slotCount);
         // Keys that list each slot, and of them those that set each channel.
         std::vector<int> listing(slotCount, 0);
         std::vector<std::array<int, CHANNEL_COUNT>> setting(slotCount);
@@ -904,6 +947,45 @@ void Checker::checkAnimations()
         }
     }
     checkSwaps();
+}
+
+// Each slot's ORDER names the slot drawn at its place in the drawing order,
+// so one named twice in a key is drawn twice and another is not drawn at
+// all: an error, though the game starts, as the picture loses a part.
+void Checker::checkOrders(const AnimationLines& A, const QuibAnimation& Q, size_t slotCount)
+{
+    const int ORDER = indexWithin(Kw::Order);
+    std::vector<int> namedBy(slotCount);
+    for (size_t k = 0; k < A.keys.size() && k < static_cast<size_t>(Q.key_count); k++) {
+        const KeyLines& K = A.keys[k];
+        const size_t listed = std::min(K.slots.size(), slotCount);
+        std::fill(namedBy.begin(), namedBy.end(), -1);
+        for (size_t s = 0; s < listed; s++) {
+            const int order = Q.keys[s][k].order;
+            if (order >= 0 && order < static_cast<int>(slotCount) && namedBy[order] < 0)
+                namedBy[order] = static_cast<int>(s);
+        }
+        for (size_t s = 0; s < listed; s++) {
+            const int line = K.slots[s].channel[ORDER];
+            const int order = Q.keys[s][k].order;
+            if (line == 0 || order < 0 || order >= static_cast<int>(slotCount))
+                continue;
+            const int first = namedBy[order];
+            if (first == static_cast<int>(s) || K.slots[first].channel[ORDER] == 0)
+                continue;
+            std::string lost;
+            for (size_t r = 0; r < listed && lost.empty(); r++)
+                if (namedBy[r] < 0)
+                    lost = " and slot " + std::to_string(r) + " never";
+            d.Add_Error(line, name(Kw::Order),
+                        name(Kw::Order) + " " + std::to_string(order) + " of slot " +
+                            std::to_string(s) + " of key " + std::to_string(k) + " of \"" +
+                            echo(A.name) + "\" is slot " + std::to_string(first) + "'s too (line " +
+                            std::to_string(K.slots[first].channel[ORDER]) + "): slot " +
+                            std::to_string(order) + " is drawn twice" + lost,
+                        std::string());
+        }
+    }
 }
 
 // Parts that take turns (an open and a closed eye: some key shows one
@@ -1077,6 +1159,68 @@ void TextCheck::Run(std::string_view text, const QuibMotion& set, bool loaded,
 {
     Checker checker(text, set, diagnostics);
     checker.run(loaded);
+}
+
+std::string TextCheck::Number_Text(float v)
+{
+    char text[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e9f) {
+        snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+        return text;
+    }
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (strtof(text, nullptr) == v)
+            break;
+    }
+    return text;
+}
+
+std::string TextCheck::Binary_Kind(std::string_view text)
+{
+    struct Magic {
+        std::string_view start;
+        const char* kind;
+    };
+    static const Magic MAGICS[] = {
+        {"\x89PNG\r\n\x1a\n", "a PNG picture"},
+        {"\xff\xd8\xff", "a JPEG picture"},
+        {"GIF8", "a GIF picture"},
+        {"qoif", "a QOI picture"},
+        {"PK\x03\x04", "a zip archive"},
+        {"\x1f\x8b", "a gzip archive"},
+        {"\x7f"
+         "ELF",
+         "a program"},
+    };
+    // Bytes that no text line holds: control bytes other than the spaces,
+    // and bytes that are not part of a UTF-8 character, in the first 4 KB.
+    const size_t sampled = std::min<size_t>(text.size(), 4096);
+    size_t odd = 0;
+    for (size_t i = 0; i < sampled; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            odd += (c < 0x20 && !isSpace(static_cast<char>(c))) || c == 0x7F;
+            continue;
+        }
+        size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        for (size_t k = 1; k < length; k++)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0)
+            odd++;
+        else
+            i += length - 1;
+    }
+    for (const Magic& m : MAGICS)
+        if (text.substr(0, m.start.size()) == m.start && odd > 0)
+            return std::string("it starts like ") + m.kind;
+    if (odd * 32 > sampled)
+        return "it holds binary data";
+    return std::string();
 }
 
 std::string TextCheck::Nearest_Keyword(std::string_view word)

@@ -28,6 +28,14 @@ public:
     static void Run(std::string_view text, const QuibMotion& set, bool loaded,
                     QuibDiagnostics& diagnostics);
 
+    // What a file that is no text holds ("it starts like a PNG picture",
+    // "it holds binary data"), "" for text: a text may have a stray control
+    // byte or a name that is not UTF-8, but not many.
+    static std::string Binary_Kind(std::string_view text);
+
+    // Shortest text that reads back as the same float; whole numbers in full.
+    static std::string Number_Text(float v);
+
     // The known keyword within two edits of `word` (case counts as no edit),
     // "" when there is none or `word` is one.
     static std::string Nearest_Keyword(std::string_view word);
