@@ -2,8 +2,8 @@
 // by line, beside what the loader reports: values the loader does not read
 // or reads other than they look (a decimal comma, "425.7" in an integer
 // field, hexadecimal), unknown keywords with the keyword they are close to,
-// lines that repeat what their part, animation, key or slot already has,
-// channels a key leaves at their defaults, counts larger than what the file
+// a drawing order that names a slot twice, curves and rotations far out of
+// their range, channels a key leaves at their defaults, counts larger than what the file
 // writes, a file that ends part way, animations under the empty figure name.
 // Every warning points at the line at fault, or where a missing line would
 // stand.
