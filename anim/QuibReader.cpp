@@ -460,7 +460,8 @@ void Loader::noteLine(const QuibKeywordRow& row)
 {
     const int L = lineNumber;
     const std::string_view keyword = fields[0];
-    const std::string name(row.name);
+    // Names are made only for a warning: most lines get none.
+    const auto name = [&row] { return std::string(row.name); };
     auto nameOf = [](QuibKeyword id) { return std::string(quibKeywordName(id)); };
     if (row.id == QuibKeyword::SpritesheetFilename) {
         partIndexSeen = false;
@@ -479,22 +480,23 @@ void Loader::noteLine(const QuibKeywordRow& row)
         return;
     }
     if (partLine > 0) {
-        const std::string partIndex = nameOf(QuibKeyword::PartIndex);
+        const auto partIndex = [&nameOf] { return nameOf(QuibKeyword::PartIndex); };
         const bool pivot = row.id == QuibKeyword::PartPivot; // not read, so never amiss
         if (!partIndexSeen && !pivot) {
             warn(L, keyword,
-                 name + " comes before the figure's first " + partIndex + ", so it fills part " +
-                     std::to_string(currentPart) + " and the next " + partIndex +
-                     " starts the figure's parts: is a " + partIndex + " line missing?",
+                 name() + " comes before the figure's first " + partIndex() +
+                     ", so it fills part " + std::to_string(currentPart) + " and the next " +
+                     partIndex() + " starts the figure's parts: is a " + partIndex() +
+                     " line missing?",
                  "part line before its index");
             partIndexSeen = true;
         }
         QuibDiagnostics::PartLines& P = diagnostics->parts[currentPart];
         if (P.lines[partLine] != 0 && !pivot)
             warn(L, keyword,
-                 "part " + std::to_string(currentPart) + " gets a second " + name +
+                 "part " + std::to_string(currentPart) + " gets a second " + name() +
                      " (the first is on line " + std::to_string(P.lines[partLine]) + "): is the " +
-                     partIndex + " line of the next part missing?",
+                     partIndex() + " line of the next part missing?",
                  "part line again");
         P.lines[partLine] = L;
         P.last = L;
@@ -513,7 +515,7 @@ void Loader::noteLine(const QuibKeywordRow& row)
         currentAnimation >= static_cast<int>(diagnostics->animations.size()))
         return;
     QuibDiagnostics::AnimationLines& A = *animationLines();
-    const std::string label = "\"" + QuibDiagnostics::Shown(animation().name) + "\"";
+    const auto label = [this] { return "\"" + QuibDiagnostics::Shown(animation().name) + "\""; };
     if (row.id == QuibKeyword::AnimationNumber) {
         A = QuibDiagnostics::AnimationLines();
         A.figure = figureName;
@@ -523,7 +525,8 @@ void Loader::noteLine(const QuibKeywordRow& row)
             warn(L, keyword,
                  "animation " + std::to_string(currentAnimation) + " has no " +
                      nameOf(QuibKeyword::AnimationName) + " line of its own, so it is named " +
-                     (animationName.empty() ? std::string("\"\"") : label + " like the one before"),
+                     (animationName.empty() ? std::string("\"\"")
+                                            : label() + " like the one before"),
                  "animation without a name");
         nameUnused = false;
         diagnostics->animations_started = currentAnimation + 1;
@@ -533,7 +536,7 @@ void Loader::noteLine(const QuibKeywordRow& row)
     auto animationAgain = [&](int& first) {
         if (first != 0)
             warn(L, keyword,
-                 "animation " + label + " gets a second " + name + " (the first is on line " +
+                 "animation " + label() + " gets a second " + name() + " (the first is on line " +
                      std::to_string(first) + "): is an " + nameOf(QuibKeyword::AnimationNumber) +
                      " line missing before it?",
                  "animation line again");
@@ -549,24 +552,27 @@ void Loader::noteLine(const QuibKeywordRow& row)
         return;
     const bool inSlot = currentSlot >= 0 && currentSlot < static_cast<int>(A.slots.size()) &&
                         currentKey < static_cast<int>(A.slots[currentSlot].size());
-    const std::string key = nameOf(QuibKeyword::Key);
+    const auto key = [&nameOf] { return nameOf(QuibKeyword::Key); };
     if (row.id == QuibKeyword::Key) {
         int& first = A.key[currentKey];
         if (first != 0)
             warn(L, keyword,
-                 "key " + std::to_string(currentKey) + " of " + label +
+                 "key " + std::to_string(currentKey) + " of " + label() +
                      " starts again (first on line " + std::to_string(first) + ")",
                  "key line again");
         first = L;
         return;
     }
-    // A key line the key already has: `first` is that line, `tail` says
-    // what follows from it.
-    auto keyAgain = [&](int& first, const std::string& tail) {
+    // A key line the key already has: `first` is that line; a second TIME
+    // means a lost KEY, a second CURVE overrides the first.
+    auto keyAgain = [&](int& first) {
         if (first != 0)
             warn(L, keyword,
-                 "key " + std::to_string(currentKey) + " of " + label + " gets a second " + name +
-                     " (the first is on line " + std::to_string(first) + ")" + tail,
+                 "key " + std::to_string(currentKey) + " of " + label() + " gets a second " +
+                     name() + " (the first is on line " + std::to_string(first) + ")" +
+                     (row.id == QuibKeyword::Time
+                          ? ": is the " + key() + " line of the next key missing?"
+                          : std::string("; the later one counts")),
                  "key line again");
         first = L;
     };
@@ -574,13 +580,13 @@ void Loader::noteLine(const QuibKeywordRow& row)
         // Key lines before the first KEY are filed under key 0.
         if (currentKey == 0 && A.key[0] == 0 && A.time[0] == 0)
             warn(L, keyword,
-                 "comes before the first " + key + " of " + label +
-                     ", so it is read as key 0's: is the " + key + " line missing?",
+                 "comes before the first " + key() + " of " + label() +
+                     ", so it is read as key 0's: is the " + key() + " line missing?",
                  "key line before its key");
-        return keyAgain(A.time[currentKey], ": is the " + key + " line of the next key missing?");
+        return keyAgain(A.time[currentKey]);
     }
     if (row.id == QuibKeyword::Curve)
-        return keyAgain(A.curve[currentKey], "; the later one counts");
+        return keyAgain(A.curve[currentKey]);
     if (!inSlot && (row.id == QuibKeyword::Part || row.within == QuibPlace::Slot))
         return;
     if (row.id == QuibKeyword::Part) {
@@ -589,8 +595,8 @@ void Loader::noteLine(const QuibKeywordRow& row)
             if (before.last == before.part)
                 warn(before.part, keyword,
                      "slot " + std::to_string(currentSlot - 1) + " of key " +
-                         std::to_string(currentKey) + " of " + label + " has no lines after its " +
-                         name + ": is the line repeated?",
+                         std::to_string(currentKey) + " of " + label() +
+                         " has no lines after its " + name() + ": is the line repeated?",
                      "empty slot");
         }
         QuibDiagnostics::SlotLines& S = A.slots[currentSlot][currentKey];
@@ -607,7 +613,7 @@ void Loader::noteLine(const QuibKeywordRow& row)
     if (first != 0)
         warn(L, keyword,
              "slot " + std::to_string(currentSlot) + " of key " + std::to_string(currentKey) +
-                 " of " + label + " gets a second " + name + " (the first is on line " +
+                 " of " + label() + " gets a second " + name() + " (the first is on line " +
                  std::to_string(first) + "): is the " + nameOf(QuibKeyword::Part) +
                  " line of the next slot missing?",
              "slot line again");
