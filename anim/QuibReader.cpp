@@ -741,11 +741,12 @@ bool Loader::animationNumber()
         const std::string count = std::to_string(set.total_animations);
         diagnostics->Add_Error(lineNumber, std::string(fields[0]),
                                "animation " + std::to_string(currentAnimation) + " \"" +
-                                   animationName + "\" is beyond the " + count +
+                                   QuibDiagnostics::Shown(animationName) + "\" is beyond the " +
+                                   count +
                                    " the header declares: raise the animation count on line " +
                                    std::to_string(animationCountLine) + " (" +
-                                   animationCountKeyword + ") from " + count + " to " +
-                                   std::to_string(currentAnimation + 1),
+                                   QuibDiagnostics::Shown(animationCountKeyword) + ") from " +
+                                   count + " to " + std::to_string(currentAnimation + 1),
                                record);
         return false;
     }
@@ -838,11 +839,11 @@ bool Loader::keyLine(QuibKeyword keyword)
                 std::string(quibKeywordName(QuibKeyword::AnimationKeyCount)) + " on line " +
                 std::to_string(keyCountLine);
             if (count == 0)
-                return fail(std::to_string(value) + " is no key of animation \"" + A.name +
-                            "\": its " + countLine + " is 0");
+                return fail(std::to_string(value) + " is no key of animation \"" +
+                            QuibDiagnostics::Shown(A.name) + "\": its " + countLine + " is 0");
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1) +
-                        ": animation \"" + A.name + "\" has " + std::to_string(count) + " keys (" +
-                        countLine + ")");
+                        ": animation \"" + QuibDiagnostics::Shown(A.name) + "\" has " +
+                        std::to_string(count) + " keys (" + countLine + ")");
         }
         currentKey = value;
         currentSlot = -1;
