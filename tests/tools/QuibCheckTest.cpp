@@ -141,6 +141,9 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
     std::string binary;
     for (int i = 0; i < 3000; i++)
         binary += static_cast<char>((i * 131 + 7) % 256);
+    std::string utf16 = "\xff\xfe";
+    for (char c : edited({}))
+        utf16 += std::string(1, c) + '\0';
     struct Case {
         const char* what;
         std::string text;
@@ -194,6 +197,9 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
         {"a picture", readFile(dir.file("sheet.png")),
          "anim.txt:0: FILE: not a text file: it starts like a PNG picture"},
         {"binary data", binary, "anim.txt:0: FILE: not a text file: it holds binary data"},
+        {"UTF-16", utf16,
+         "anim.txt:0: FILE: not a text file: it starts like UTF-16 text, which the game does not "
+         "read: save it as UTF-8"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = check(c.text);

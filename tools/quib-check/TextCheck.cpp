@@ -892,9 +892,9 @@ std::string TextCheck::Binary_Kind(std::string_view text)
         {"qoif", "a QOI picture"},
         {"PK\x03\x04", "a zip archive"},
         {"\x1f\x8b", "a gzip archive"},
-        {"\x7f"
-         "ELF",
-         "a program"},
+        {"\177ELF", "a program"},
+        {"\xff\xfe", "UTF-16 text, which the game does not read: save it as UTF-8"},
+        {"\xfe\xff", "UTF-16 text, which the game does not read: save it as UTF-8"},
     };
     // Bytes that no text line holds: control bytes other than the spaces,
     // and bytes that are not part of a UTF-8 character, in the first 4 KB.
