@@ -16,6 +16,7 @@
 #include "anim/LineReader.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibFields.h"
+#include "anim/QuibKeywords.h"
 #include "anim/QuibMotion.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
@@ -50,7 +51,7 @@ constexpr long long KEY_RECORDS_PER_LINE = 32;
 // platform or on none; each covers the game's set and the checking mode's
 // line records together (static_asserts below), so both modes accept the
 // same files and neither holds more than the budget. The bench's file of 16
-// figures uses about 9 bytes per byte, the game's under 1.
+// figures uses well under the budget, the game's under 1 byte per byte.
 constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
 constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
 constexpr long long PART_BYTES = 128;      // a part of the header's count
@@ -60,11 +61,13 @@ constexpr long long ANIMATION_BYTES = 320; // an animation of the header's count
 // lengths are added (dictionary key, animation name, checked figure).
 constexpr long long NAME_BYTES = 192;
 // An "ANIMATION_KEY_COUNT" of C keys in a set of P parts: P slot rows, P x C
-// key records, C key times, and the few lists that hold them.
+// key records (with the checker's line of each slot line), C key times
+// (with the key's KEY, TIME and CURVE lines), and the few lists that hold
+// them.
 constexpr long long KEY_COUNT_BYTES = 128;
 constexpr long long SLOT_ROW_BYTES = 96;
-constexpr long long KEY_RECORD_BYTES = 80;
-constexpr long long KEY_TIME_BYTES = 16;
+constexpr long long KEY_RECORD_BYTES = 120;
+constexpr long long KEY_TIME_BYTES = 24;
 // A key's curve, sized for every key of the animation by its first "CURVE".
 constexpr long long CURVE_BYTES = 32;
 // A figure's mix table (its map node, share of the buckets, the first bucket
@@ -76,7 +79,7 @@ static_assert(sizeof(SpritePart) + sizeof(QuibDiagnostics::PartLines) <= PART_BY
 static_assert(sizeof(QuibAnimation) + sizeof(QuibDiagnostics::AnimationLines) <= ANIMATION_BYTES,
               "");
 static_assert(sizeof(Key) + sizeof(QuibDiagnostics::SlotLines) <= KEY_RECORD_BYTES, "");
-static_assert(sizeof(int) * 4 <= KEY_TIME_BYTES, "");
+static_assert(sizeof(int) * 5 <= KEY_TIME_BYTES, "");
 static_assert(sizeof(KeyCurve) <= CURVE_BYTES, "");
 static_assert(sizeof(QuibMixTable) + 4 * sizeof(void*) <= MIX_TABLE_BYTES, "");
 static_assert(2 * sizeof(QuibMixPair) <= MIX_PAIR_BYTES, "");
@@ -95,92 +98,10 @@ void cutFields(std::string_view line, std::vector<std::string_view>& fields)
     quibfields::splitFields(line, ',', MAX_FIELDS, fields);
 }
 
-// Body keywords by the group of lines they belong to. Each group has one
-// handler in Loader.
-enum class LineGroup { Figure, Part, Animation, Key, Mix };
-
-enum class Keyword {
-    SpritesheetFilename,
-    TotalNumParts,
-    RootIndex,
-    PartIndex,
-    PartName,
-    PartRectangle,
-    LocalPoints,
-    PartPivot,
-    PartParent,
-    AnimationName,
-    AnimationNumber,
-    AnimationKeyCount,
-    Looping,
-    Key,
-    Time,
-    Part,
-    Order,
-    NotActive,
-    KScale,
-    KRot,
-    KPos,
-    KAlpha,
-    KVertOff1,
-    KVertOff2,
-    KVertOff3,
-    KVertOff4,
-    Curve,
-    MixDefault,
-    Mix,
-};
-
-struct KeywordEntry {
-    std::string_view name;
-    LineGroup group;
-    Keyword keyword;
-};
-
-// Every keyword the body knows. Any other field 0 ("COMBO_FILENAME"
-// included) leaves its line ignored.
-constexpr KeywordEntry KEYWORDS[] = {
-    {"SPRITESHEET_FILENAME", LineGroup::Figure, Keyword::SpritesheetFilename},
-    {"TOTAL_NUM_PARTS", LineGroup::Figure, Keyword::TotalNumParts},
-    {"ROOT_INDEX", LineGroup::Figure, Keyword::RootIndex},
-    {"PART_INDEX", LineGroup::Part, Keyword::PartIndex},
-    {"PART_NAME", LineGroup::Part, Keyword::PartName},
-    {"PART_RECTANGLE", LineGroup::Part, Keyword::PartRectangle},
-    {"LOCAL_POINTS_M1M2M3M4", LineGroup::Part, Keyword::LocalPoints},
-    {"PART_PIVOT", LineGroup::Part, Keyword::PartPivot},
-    {"PART_PARENT", LineGroup::Part, Keyword::PartParent},
-    {"ANIMATION_NAME", LineGroup::Animation, Keyword::AnimationName},
-    {"ANIMATION_NUMBER", LineGroup::Animation, Keyword::AnimationNumber},
-    {"ANIMATION_KEY_COUNT", LineGroup::Animation, Keyword::AnimationKeyCount},
-    {"LOOPING", LineGroup::Animation, Keyword::Looping},
-    {"KEY", LineGroup::Key, Keyword::Key},
-    {"TIME", LineGroup::Key, Keyword::Time},
-    {"PART", LineGroup::Key, Keyword::Part},
-    {"ORDER", LineGroup::Key, Keyword::Order},
-    {"NOT_ACTIVE", LineGroup::Key, Keyword::NotActive},
-    {"K_SCALE", LineGroup::Key, Keyword::KScale},
-    {"K_ROT", LineGroup::Key, Keyword::KRot},
-    {"K_POS", LineGroup::Key, Keyword::KPos},
-    {"K_ALPHA", LineGroup::Key, Keyword::KAlpha},
-    {"K_VERT_OFF1", LineGroup::Key, Keyword::KVertOff1},
-    {"K_VERT_OFF2", LineGroup::Key, Keyword::KVertOff2},
-    {"K_VERT_OFF3", LineGroup::Key, Keyword::KVertOff3},
-    {"K_VERT_OFF4", LineGroup::Key, Keyword::KVertOff4},
-    {"CURVE", LineGroup::Key, Keyword::Curve},
-    {"MIX_DEFAULT", LineGroup::Mix, Keyword::MixDefault},
-    {"MIX", LineGroup::Mix, Keyword::Mix},
-};
-
-const KeywordEntry* findKeyword(std::string_view name)
+// "comes before the first KEY" and the like.
+std::string comesBefore(const char* what, QuibKeyword keyword)
 {
-    static const std::unordered_map<std::string_view, const KeywordEntry*> byName = [] {
-        std::unordered_map<std::string_view, const KeywordEntry*> map;
-        for (const KeywordEntry& entry : KEYWORDS)
-            map.emplace(entry.name, &entry);
-        return map;
-    }();
-    const auto found = byName.find(name);
-    return found == byName.end() ? nullptr : found->second;
+    return std::string("comes before ") + what + std::string(quibKeywordName(keyword));
 }
 
 // Everything one call of Load_TXT works with besides the set itself.
@@ -208,17 +129,25 @@ struct Loader {
     int currentKey = 0;
     int currentSlot = -1;
     bool keysSized = false; // the current animation has had its ANIMATION_KEY_COUNT
-    bool keySeen = false;   // ... and a KEY line since
+    int keyCountLine = 0;   // ... on this line
+    // The header's animation count: its line, and its keyword as written.
+    int animationCountLine = 0;
+    std::string animationCountKeyword;
+    bool keySeen = false; // ... and a KEY line since
 
     // Checking a file (diagnostics given): a failed line is collected and
     // reading goes on. The lines that depend on a failed one are passed over
     // until the next line of its kind succeeds, so one mistake gives one
     // message: skipPartLines after a "PART_INDEX", skipLevel after a line of
-    // the animation chain (see levelOf). Both stay clear on the game's path,
+    // the animation chain (see quibChainLevel). Both stay clear on the game's path,
     // which stops at the first failure.
     QuibDiagnostics* diagnostics = nullptr;
     bool skipPartLines = false;
     int skipLevel = 0;
+    // Where lines fall, when checking (see noteLine).
+    bool partIndexSeen = false; // in the current figure
+    int nameLine = 0;           // the last ANIMATION_NAME ...
+    bool nameUnused = false;    // ... not yet taken by an ANIMATION_NUMBER
 
     Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
            QuibDiagnostics* diagnostics)
@@ -256,6 +185,11 @@ struct Loader {
     void warn(std::string_view keyword, std::string_view what)
     {
         diagnostics->Add_Warning(lineNumber, keyword, what);
+    }
+
+    void warn(int line, std::string_view keyword, std::string_view what, std::string_view kind)
+    {
+        diagnostics->Add_Warning(line, keyword, what, kind);
     }
 
     bool failNumber(size_t i, NumberRead result)
@@ -341,7 +275,7 @@ struct Loader {
     bool animationExists()
     {
         if (currentAnimation < 0)
-            return fail("comes before the first ANIMATION_NUMBER");
+            return fail(comesBefore("the first ", QuibKeyword::AnimationNumber));
         return true;
     }
 
@@ -353,19 +287,13 @@ struct Loader {
         return diagnostics == nullptr ? nullptr : &diagnostics->animations[currentAnimation];
     }
 
-    QuibDiagnostics::SlotLines* slotLines()
-    {
-        QuibDiagnostics::AnimationLines* lines = animationLines();
-        return lines == nullptr ? nullptr : &lines->slots[currentSlot][currentKey];
-    }
-
     // Key lines need a sized key list and a current key inside it.
     bool keyExists()
     {
         if (!animationExists())
             return false;
         if (!keysSized)
-            return fail("comes before ANIMATION_KEY_COUNT");
+            return fail(comesBefore("", QuibKeyword::AnimationKeyCount));
         const QuibAnimation& A = animation();
         if (currentKey >= A.key_count)
             return fail("has no key " + std::to_string(currentKey) + ": the animation has " +
@@ -379,21 +307,22 @@ struct Loader {
         if (!keyExists())
             return nullptr;
         if (currentSlot < 0) {
-            fail("comes before the key's first PART");
+            fail(comesBefore("the key's first ", QuibKeyword::Part));
             return nullptr;
         }
         return &animation().keys[currentSlot][currentKey];
     }
 
     bool fileHeader(bool combined, LineReader& reader);
+    void noteLine(const QuibKeywordRow& row);
     bool bodyLine();
-    bool figureLine(Keyword keyword);
-    bool partLine(Keyword keyword);
-    bool animationLine(Keyword keyword);
-    bool keyLine(Keyword keyword);
-    bool slotLine(Keyword keyword);
+    bool figureLine(QuibKeyword keyword);
+    bool partLine(QuibKeyword keyword);
+    bool animationLine(QuibKeyword keyword);
+    bool keyLine(QuibKeyword keyword);
+    bool slotLine(QuibKeyword keyword);
     bool curveLine();
-    bool mixLine(Keyword keyword);
+    bool mixLine(QuibKeyword keyword);
     QuibMixTable* mixTable();
     bool animationNumber();
     bool animationKeyCount();
@@ -414,6 +343,8 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
         set.parts.resize(parts);
         set.total_animations = animations;
         set.animations.resize(animations);
+        animationCountLine = lineNumber;
+        animationCountKeyword.assign(fields[0].data(), fields[0].size());
         return true;
     }
 
@@ -458,48 +389,11 @@ bool Loader::fileHeader(bool combined, LineReader& reader)
                 return false;
             set.total_animations = animations;
             set.animations.resize(animations);
+            animationCountLine = lineNumber;
+            animationCountKeyword.assign(fields[0].data(), fields[0].size());
         }
     }
     return true;
-}
-
-// The animation chain: each line depends on the last line of a higher level
-// (a slot line on its "PART", "PART" and "TIME" on their "KEY", and so on).
-// 0: the line depends on none of them.
-int levelOf(Keyword keyword)
-{
-    switch (keyword) {
-    case Keyword::AnimationNumber:
-        return 5;
-    case Keyword::AnimationKeyCount:
-    case Keyword::Looping:
-        return 4;
-    case Keyword::Key:
-        return 3;
-    case Keyword::Time:
-    case Keyword::Part:
-    case Keyword::Curve:
-        return 2;
-    case Keyword::Order:
-    case Keyword::NotActive:
-    case Keyword::KScale:
-    case Keyword::KRot:
-    case Keyword::KPos:
-    case Keyword::KAlpha:
-    case Keyword::KVertOff1:
-    case Keyword::KVertOff2:
-    case Keyword::KVertOff3:
-    case Keyword::KVertOff4:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-bool opensLevel(Keyword keyword)
-{
-    return keyword == Keyword::AnimationNumber || keyword == Keyword::AnimationKeyCount ||
-           keyword == Keyword::Key || keyword == Keyword::Part;
 }
 
 bool Loader::bodyLine()
@@ -510,55 +404,231 @@ bool Loader::bodyLine()
             warn(std::string_view(), "line has no comma and is ignored");
         return true;
     }
-    const KeywordEntry* entry = findKeyword(fields[0]);
-    if (entry == nullptr) {
-        // Not a keyword of the body: the line is ignored.
-        if (diagnostics != nullptr)
+    const QuibKeywordRow* row = findQuibKeyword(fields[0]);
+    if (row == nullptr || row->group == QuibLineGroup::None) {
+        // Not a keyword of the body: the line is ignored. A comment is
+        // meant to be.
+        if (diagnostics != nullptr && (row == nullptr || row->id != QuibKeyword::Note))
             warn(fields[0], "unknown keyword; the line is ignored");
         return true;
     }
 
-    const int level = levelOf(entry->keyword);
-    const bool ofCurrentPart =
-        entry->group == LineGroup::Part && entry->keyword != Keyword::PartIndex;
-    if ((level > 0 && level <= skipLevel) || (ofCurrentPart && skipPartLines))
-        return true; // depends on a line that failed
+    // A line whose place was opened by a line that failed depends on it.
+    const int level = quibChainLevel(row->within);
+    if ((level > 0 && level <= skipLevel) || (row->within == QuibPlace::Part && skipPartLines))
+        return true;
 
     bool ok = true;
-    switch (entry->group) {
-    case LineGroup::Figure:
-        ok = figureLine(entry->keyword);
+    switch (row->group) {
+    case QuibLineGroup::Figure:
+        ok = figureLine(row->id);
         break;
-    case LineGroup::Part:
-        ok = partLine(entry->keyword);
+    case QuibLineGroup::Part:
+        ok = partLine(row->id);
         break;
-    case LineGroup::Animation:
-        ok = animationLine(entry->keyword);
+    case QuibLineGroup::Animation:
+        ok = animationLine(row->id);
         break;
-    case LineGroup::Key:
-        ok = keyLine(entry->keyword);
+    case QuibLineGroup::Key:
+        ok = keyLine(row->id);
         break;
-    case LineGroup::Mix:
-        ok = mixLine(entry->keyword);
+    case QuibLineGroup::Slot:
+        ok = slotLine(row->id);
+        break;
+    case QuibLineGroup::Mix:
+        ok = mixLine(row->id);
+        break;
+    case QuibLineGroup::None:
         break;
     }
-    // A line that opens a level decides whether the lines below it can be read.
-    if (opensLevel(entry->keyword))
-        skipLevel = ok ? 0 : level - 1;
-    if (entry->keyword == Keyword::PartIndex)
+    if (ok && diagnostics != nullptr)
+        noteLine(*row);
+    // A line that opens a place decides whether the lines within it can be
+    // read.
+    if (row->opens == QuibPlace::Part)
         skipPartLines = !ok;
+    else if (quibChainLevel(row->opens) > 0)
+        skipLevel = ok ? 0 : quibChainLevel(row->opens);
     return ok;
 }
 
+// Where a line that was read falls, for the checker: the line of each part,
+// animation, key and slot record, noted once here; a line that repeats what
+// its record already has most likely means a line before it was lost, and
+// is warned about.
+void Loader::noteLine(const QuibKeywordRow& row)
+{
+    const int L = lineNumber;
+    const std::string_view keyword = fields[0];
+    // Names are made only for a warning: most lines get none.
+    const auto name = [&row] { return std::string(row.name); };
+    auto nameOf = [](QuibKeyword id) { return std::string(quibKeywordName(id)); };
+    if (row.id == QuibKeyword::SpritesheetFilename) {
+        partIndexSeen = false;
+        return;
+    }
+    const int partLine = quibPartLineOf(row.id);
+    // PART_PIVOT is read in a file of no parts too.
+    if (partLine >= 0 && currentPart >= static_cast<int>(diagnostics->parts.size()))
+        return;
+    if (partLine == 0) {
+        QuibDiagnostics::PartLines& P = diagnostics->parts[currentPart];
+        partIndexSeen = true;
+        if (P.lines[0] == 0)
+            P.lines[0] = L;
+        P.last = L;
+        return;
+    }
+    if (partLine > 0) {
+        const auto partIndex = [&nameOf] { return nameOf(QuibKeyword::PartIndex); };
+        const bool pivot = row.id == QuibKeyword::PartPivot; // not read, so never amiss
+        if (!partIndexSeen && !pivot) {
+            warn(L, keyword,
+                 name() + " comes before the figure's first " + partIndex() +
+                     ", so it fills part " + std::to_string(currentPart) + " and the next " +
+                     partIndex() + " starts the figure's parts: is a " + partIndex() +
+                     " line missing?",
+                 "part line before its index");
+            partIndexSeen = true;
+        }
+        QuibDiagnostics::PartLines& P = diagnostics->parts[currentPart];
+        if (P.lines[partLine] != 0 && !pivot)
+            warn(L, keyword,
+                 "part " + std::to_string(currentPart) + " gets a second " + name() +
+                     " (the first is on line " + std::to_string(P.lines[partLine]) + "): is the " +
+                     partIndex() + " line of the next part missing?",
+                 "part line again");
+        P.lines[partLine] = L;
+        P.last = L;
+        return;
+    }
+    if (row.id == QuibKeyword::AnimationName) {
+        nameLine = L;
+        nameUnused = true;
+        return;
+    }
+    // The figure's other lines (counts, mix table) have no line record.
+    if (row.within == QuibPlace::Figure && row.id != QuibKeyword::AnimationNumber)
+        return;
+    if (currentAnimation < 0 ||
+        currentAnimation >= static_cast<int>(diagnostics->animations.size()))
+        return;
+    QuibDiagnostics::AnimationLines& A = *animationLines();
+    const auto label = [this] { return "\"" + QuibDiagnostics::Shown(animation().name) + "\""; };
+    if (row.id == QuibKeyword::AnimationNumber) {
+        A = QuibDiagnostics::AnimationLines();
+        A.figure = figureName;
+        A.number = L;
+        A.name = nameUnused ? nameLine : 0;
+        if (!nameUnused)
+            warn(L, keyword,
+                 "animation " + std::to_string(currentAnimation) + " has no " +
+                     nameOf(QuibKeyword::AnimationName) + " line of its own, so it is named " +
+                     (animationName.empty() ? std::string("\"\"")
+                                            : label() + " like the one before"),
+                 "animation without a name");
+        nameUnused = false;
+        diagnostics->animations_started = currentAnimation + 1;
+        return;
+    }
+    // A second line of what the animation has once.
+    auto animationAgain = [&](int& first) {
+        if (first != 0)
+            warn(L, keyword,
+                 "animation " + label() + " gets a second " + name() + " (the first is on line " +
+                     std::to_string(first) + "): is an " + nameOf(QuibKeyword::AnimationNumber) +
+                     " line missing before it?",
+                 "animation line again");
+        first = L;
+    };
+    if (row.id == QuibKeyword::AnimationKeyCount)
+        return animationAgain(A.count);
+    if (row.id == QuibKeyword::Looping)
+        return animationAgain(A.looping);
+    // Key and slot lines are read only within the count, and slot lines
+    // after their key's PART.
+    if (currentKey < 0 || currentKey >= static_cast<int>(A.key.size()))
+        return;
+    const bool inSlot = currentSlot >= 0 && currentSlot < static_cast<int>(A.slots.size()) &&
+                        currentKey < static_cast<int>(A.slots[currentSlot].size());
+    const auto key = [&nameOf] { return nameOf(QuibKeyword::Key); };
+    if (row.id == QuibKeyword::Key) {
+        int& first = A.key[currentKey];
+        if (first != 0)
+            warn(L, keyword,
+                 "key " + std::to_string(currentKey) + " of " + label() +
+                     " starts again (first on line " + std::to_string(first) + ")",
+                 "key line again");
+        first = L;
+        return;
+    }
+    // A key line the key already has: `first` is that line; a second TIME
+    // means a lost KEY, a second CURVE overrides the first.
+    auto keyAgain = [&](int& first) {
+        if (first != 0)
+            warn(L, keyword,
+                 "key " + std::to_string(currentKey) + " of " + label() + " gets a second " +
+                     name() + " (the first is on line " + std::to_string(first) + ")" +
+                     (row.id == QuibKeyword::Time
+                          ? ": is the " + key() + " line of the next key missing?"
+                          : std::string("; the later one counts")),
+                 "key line again");
+        first = L;
+    };
+    if (row.id == QuibKeyword::Time) {
+        // Key lines before the first KEY are filed under key 0.
+        if (currentKey == 0 && A.key[0] == 0 && A.time[0] == 0)
+            warn(L, keyword,
+                 "comes before the first " + key() + " of " + label() +
+                     ", so it is read as key 0's: is the " + key() + " line missing?",
+                 "key line before its key");
+        return keyAgain(A.time[currentKey]);
+    }
+    if (row.id == QuibKeyword::Curve)
+        return keyAgain(A.curve[currentKey]);
+    if (!inSlot && (row.id == QuibKeyword::Part || row.within == QuibPlace::Slot))
+        return;
+    if (row.id == QuibKeyword::Part) {
+        if (currentSlot > 0) {
+            const QuibDiagnostics::SlotLines& before = A.slots[currentSlot - 1][currentKey];
+            if (before.last == before.part)
+                warn(before.part, keyword,
+                     "slot " + std::to_string(currentSlot - 1) + " of key " +
+                         std::to_string(currentKey) + " of " + label() +
+                         " has no lines after its " + name() + ": is the line repeated?",
+                     "empty slot");
+        }
+        QuibDiagnostics::SlotLines& S = A.slots[currentSlot][currentKey];
+        S.part = L;
+        S.last = L;
+        int& listed = A.slots_listed[currentKey];
+        listed = std::max(listed, currentSlot + 1);
+        return;
+    }
+    if (row.within != QuibPlace::Slot)
+        return;
+    QuibDiagnostics::SlotLines& S = A.slots[currentSlot][currentKey];
+    int& first = S.channel[quibIndexWithin(row.id)];
+    if (first != 0)
+        warn(L, keyword,
+             "slot " + std::to_string(currentSlot) + " of key " + std::to_string(currentKey) +
+                 " of " + label() + " gets a second " + name() + " (the first is on line " +
+                 std::to_string(first) + "): is the " + nameOf(QuibKeyword::Part) +
+                 " line of the next slot missing?",
+             "slot line again");
+    first = L;
+    S.last = L;
+}
+
 // "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
-bool Loader::figureLine(Keyword keyword)
+bool Loader::figureLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::SpritesheetFilename:
+    case QuibKeyword::SpritesheetFilename:
         figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
         newBlock = true;
         return true;
-    case Keyword::TotalNumParts: {
+    case QuibKeyword::TotalNumParts: {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
@@ -571,7 +641,7 @@ bool Loader::figureLine(Keyword keyword)
         set.max_parts = std::max(set.max_parts, figurePartCount);
         return true;
     }
-    case Keyword::RootIndex:
+    case QuibKeyword::RootIndex:
         return needValues(1) && readInt(1, rootIndex);
     default:
         return true;
@@ -579,9 +649,9 @@ bool Loader::figureLine(Keyword keyword)
 }
 
 // "PART_INDEX" picks the part that the other part lines fill.
-bool Loader::partLine(Keyword keyword)
+bool Loader::partLine(QuibKeyword keyword)
 {
-    if (keyword == Keyword::PartIndex) {
+    if (keyword == QuibKeyword::PartIndex) {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
             return false;
@@ -590,35 +660,31 @@ bool Loader::partLine(Keyword keyword)
         if (value >= set.part_count)
             return failWithRecord("Quib file integrity problem: part index p>=part_count");
         currentPart = value;
-        if (diagnostics != nullptr && diagnostics->parts[currentPart].index == 0)
-            diagnostics->parts[currentPart].index = lineNumber;
         if (newBlock) {
             newBlock = false;
             blockBase = currentPart;
         }
         return true;
     }
-    if (keyword == Keyword::PartPivot)
+    if (keyword == QuibKeyword::PartPivot)
         return true; // the pivot comes from the local points
 
     switch (keyword) {
-    case Keyword::PartName:
+    case QuibKeyword::PartName:
         if (!needValues(1) || !partExists())
             return false;
         set.parts[currentPart].name.assign(fields[1].data(), fields[1].size());
         return true;
-    case Keyword::PartRectangle: {
+    case QuibKeyword::PartRectangle: {
         int x = 0, y = 0, w = 0, h = 0;
         if (!needValues(4) || !partExists() || !readInt(1, x) || !readInt(2, y) || !readInt(3, w) ||
             !readInt(4, h))
             return false;
         set.parts[currentPart].rectangle = glm::vec4(static_cast<float>(x), static_cast<float>(y),
                                                      static_cast<float>(w), static_cast<float>(h));
-        if (diagnostics != nullptr)
-            diagnostics->parts[currentPart].rectangle = lineNumber;
         return true;
     }
-    case Keyword::LocalPoints: {
+    case QuibKeyword::LocalPoints: {
         glm::vec2 m[4];
         if (!needValues(8) || !partExists())
             return false;
@@ -631,7 +697,7 @@ bool Loader::partLine(Keyword keyword)
         P.pivot = -m[0];
         return true;
     }
-    case Keyword::PartParent: {
+    case QuibKeyword::PartParent: {
         int value = 0;
         if (!needValues(1) || !partExists() || !readInt(1, value))
             return false;
@@ -643,22 +709,20 @@ bool Loader::partLine(Keyword keyword)
 }
 
 // "ANIMATION_NAME", "ANIMATION_NUMBER", "ANIMATION_KEY_COUNT", "LOOPING".
-bool Loader::animationLine(Keyword keyword)
+bool Loader::animationLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::AnimationName:
+    case QuibKeyword::AnimationName:
         animationName.assign(fields[1].data(), fields[1].size());
         return true;
-    case Keyword::AnimationNumber:
+    case QuibKeyword::AnimationNumber:
         return animationNumber();
-    case Keyword::AnimationKeyCount:
+    case QuibKeyword::AnimationKeyCount:
         return animationKeyCount();
-    case Keyword::Looping:
+    case QuibKeyword::Looping:
         if (!animationExists())
             return false;
         animation().looping = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->looping = lineNumber;
         return true;
     default:
         return true;
@@ -668,8 +732,23 @@ bool Loader::animationLine(Keyword keyword)
 bool Loader::animationNumber()
 {
     currentAnimation++;
-    if (currentAnimation >= set.total_animations)
-        return failWithRecord("Error: animation index a>=total_animations");
+    if (currentAnimation >= set.total_animations) {
+        const std::string record = "Error: animation index a>=total_animations";
+        if (diagnostics == nullptr)
+            return failWithRecord(record);
+        // The checker says which count to raise, and to what.
+        const std::string count = std::to_string(set.total_animations);
+        diagnostics->Add_Error(lineNumber, std::string(fields[0]),
+                               "animation " + std::to_string(currentAnimation) + " \"" +
+                                   QuibDiagnostics::Shown(animationName) + "\" is beyond the " +
+                                   count +
+                                   " the header declares: raise the animation count on line " +
+                                   std::to_string(animationCountLine) + " (" +
+                                   QuibDiagnostics::Shown(animationCountKeyword) + ") from " +
+                                   count + " to " + std::to_string(currentAnimation + 1),
+                               record);
+        return false;
+    }
     const long long figureEnd = static_cast<long long>(blockBase) + figurePartCount;
     if (figureEnd > set.part_count)
         return fail("figure parts " + std::to_string(blockBase) + " to " +
@@ -696,11 +775,6 @@ bool Loader::animationNumber()
     currentKey = 0;
     keysSized = false;
     keySeen = false;
-    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
-        *lines = QuibDiagnostics::AnimationLines();
-        lines->figure = figureName;
-        lines->number = lineNumber;
-    }
     return true;
 }
 
@@ -731,10 +805,12 @@ bool Loader::animationKeyCount()
     if (!A.curves.empty())
         A.curves.resize(count);
     keysSized = true;
+    keyCountLine = lineNumber;
     keySeen = false;
     if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
         lines->key.resize(count, 0);
         lines->time.resize(count, 0);
+        lines->curve.resize(count, 0);
         lines->slots_listed.resize(count, 0);
         lines->slots.resize(set.part_count);
         for (std::vector<QuibDiagnostics::SlotLines>& slot : lines->slots)
@@ -745,35 +821,42 @@ bool Loader::animationKeyCount()
 
 // "KEY" and "TIME" address a key; "PART" opens the key's next slot, which the
 // slot lines fill.
-bool Loader::keyLine(Keyword keyword)
+bool Loader::keyLine(QuibKeyword keyword)
 {
     switch (keyword) {
-    case Keyword::Key: {
+    case QuibKeyword::Key: {
         int value = 0;
         if (!needValues(1) || !animationExists() || !readInt(1, value))
             return false;
         if (!keysSized)
-            return fail("comes before ANIMATION_KEY_COUNT");
-        const int count = animation().key_count;
-        if (value < 0 || value >= count)
-            return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1));
+            return fail(comesBefore("", QuibKeyword::AnimationKeyCount));
+        const QuibAnimation& A = animation();
+        const int count = A.key_count;
+        if (value < 0 || value >= count) {
+            // Names the animation and the count that leaves it out.
+            const std::string countLine =
+                std::string(quibKeywordName(QuibKeyword::AnimationKeyCount)) + " on line " +
+                std::to_string(keyCountLine);
+            if (count == 0)
+                return fail(std::to_string(value) + " is no key of animation \"" +
+                            QuibDiagnostics::Shown(A.name) + "\": its " + countLine + " is 0");
+            return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1) +
+                        ": animation \"" + QuibDiagnostics::Shown(A.name) + "\" has " +
+                        std::to_string(count) + " keys (" + countLine + ")");
+        }
         currentKey = value;
         currentSlot = -1;
         keySeen = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->key[currentKey] = lineNumber;
         return true;
     }
-    case Keyword::Time: {
+    case QuibKeyword::Time: {
         int value = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
         animation().times[currentKey] = value;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->time[currentKey] = lineNumber;
         return true;
     }
-    case Keyword::Part: {
+    case QuibKeyword::Part: {
         int value = 0, part = 0;
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
@@ -788,17 +871,12 @@ bool Loader::keyLine(Keyword keyword)
         Key& K = animation().keys[currentSlot][currentKey];
         K.part = part;
         K.active = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
-            lines->slots[currentSlot][currentKey].part = lineNumber;
-            int& listed = lines->slots_listed[currentKey];
-            listed = std::max(listed, currentSlot + 1);
-        }
         return true;
     }
-    case Keyword::Curve:
+    case QuibKeyword::Curve:
         return curveLine();
     default:
-        return slotLine(keyword);
+        return true;
     }
 }
 
@@ -809,7 +887,7 @@ bool Loader::curveLine()
     if (!needValues(1) || !keyExists())
         return false;
     if (!keySeen)
-        return fail("comes before the animation's first KEY");
+        return fail(comesBefore("the animation's first ", QuibKeyword::Key));
     KeyCurve curve;
     const std::string_view kind = fields[1];
     if (kind == "LINEAR") {
@@ -833,7 +911,23 @@ bool Loader::curveLine()
         curve.x2 = std::clamp(v[2], 0.0f, 1.0f);
         curve.y2 = v[3];
     } else {
-        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER");
+        // A space beside the kind is read as part of it: say where it is.
+        std::string_view bare = kind;
+        while (!bare.empty() && bare.front() == ' ')
+            bare.remove_prefix(1);
+        while (!bare.empty() && bare.back() == ' ')
+            bare.remove_suffix(1);
+        std::string where;
+        if (bare == "LINEAR" || bare == "STEPPED" || bare == "BEZIER") {
+            const bool before = kind.front() == ' ', after = kind.back() == ' ';
+            where = std::string(": remove the ") +
+                    (kind.size() - bare.size() > 1 ? "spaces " : "space ") +
+                    (before && after ? "around "
+                     : before        ? "before "
+                                     : "after ") +
+                    std::string(bare);
+        }
+        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER" + where);
     }
     QuibAnimation& A = animation();
     if (A.curves.empty()) {
@@ -858,15 +952,15 @@ QuibMixTable* Loader::mixTable()
 }
 
 // "MIX_DEFAULT,MS" and "MIX,FROM,TO,MS": the current figure's mix table.
-bool Loader::mixLine(Keyword keyword)
+bool Loader::mixLine(QuibKeyword keyword)
 {
-    const size_t at = keyword == Keyword::MixDefault ? 1 : 3;
+    const size_t at = keyword == QuibKeyword::MixDefault ? 1 : 3;
     int ms = 0;
     if (!needValues(at) || !readInt(at, ms))
         return false;
     if (ms < 0)
         return fail("mix time " + std::to_string(ms) + " ms must not be negative");
-    if (keyword == Keyword::MixDefault) {
+    if (keyword == QuibKeyword::MixDefault) {
         QuibMixTable* table = mixTable();
         if (table == nullptr)
             return false;
@@ -894,28 +988,28 @@ bool Loader::mixLine(Keyword keyword)
 
 // The lines after a key's "PART": their values are read first, then stored
 // into that slot.
-bool Loader::slotLine(Keyword keyword)
+bool Loader::slotLine(QuibKeyword keyword)
 {
     int order = 0;
     float x = 0.0f, y = 0.0f;
     glm::vec2 point;
     bool read = true;
     switch (keyword) {
-    case Keyword::Order:
+    case QuibKeyword::Order:
         read = needValues(1) && readInt(1, order);
         break;
-    case Keyword::KScale:
+    case QuibKeyword::KScale:
         read = needValues(2) && readFloat(1, x) && readFloat(2, y);
         break;
-    case Keyword::KRot:
-    case Keyword::KAlpha:
+    case QuibKeyword::KRot:
+    case QuibKeyword::KAlpha:
         read = needValues(1) && readFloat(1, x);
         break;
-    case Keyword::KPos:
-    case Keyword::KVertOff1:
-    case Keyword::KVertOff2:
-    case Keyword::KVertOff3:
-    case Keyword::KVertOff4:
+    case QuibKeyword::KPos:
+    case QuibKeyword::KVertOff1:
+    case QuibKeyword::KVertOff2:
+    case QuibKeyword::KVertOff3:
+    case QuibKeyword::KVertOff4:
         read = needValues(2) && readPoint(1, point);
         break;
     default: // NOT_ACTIVE reads no value
@@ -928,7 +1022,7 @@ bool Loader::slotLine(Keyword keyword)
         return false;
 
     switch (keyword) {
-    case Keyword::Order: {
+    case QuibKeyword::Order: {
         const QuibAnimation& A = animation();
         const int slots = A.end_part - A.first_part;
         if (order < 0 || order >= slots)
@@ -937,27 +1031,23 @@ bool Loader::slotLine(Keyword keyword)
         K->order = order;
         break;
     }
-    case Keyword::NotActive:
+    case QuibKeyword::NotActive:
         K->active = false;
         break;
-    case Keyword::KScale:
+    case QuibKeyword::KScale:
         K->scale = glm::vec2(x, y);
-        if (QuibDiagnostics::SlotLines* lines = slotLines())
-            lines->scale = lineNumber;
         break;
-    case Keyword::KRot:
+    case QuibKeyword::KRot:
         K->rot = x;
         break;
-    case Keyword::KPos:
+    case QuibKeyword::KPos:
         K->pos = point;
         break;
-    case Keyword::KAlpha:
+    case QuibKeyword::KAlpha:
         K->alpha = x;
-        if (QuibDiagnostics::SlotLines* lines = slotLines())
-            lines->alpha = lineNumber;
         break;
     default: // K_VERT_OFF1 to K_VERT_OFF4
-        K->vert_off[static_cast<int>(keyword) - static_cast<int>(Keyword::KVertOff1)] = point;
+        K->vert_off[static_cast<int>(keyword) - static_cast<int>(QuibKeyword::KVertOff1)] = point;
         break;
     }
     return true;
@@ -983,8 +1073,8 @@ bool readQuibText(QuibMotion& set, const std::string& fileName, std::string_view
     std::vector<std::string_view>& fields = loader.fields;
     cutFields(line, fields);
     const std::string first = fields.empty() ? std::string() : std::string(fields[0]);
-    const bool combined = first == "COMBO_FILENAME";
-    if (!combined && first != "SPRITESHEET_FILENAME") {
+    const bool combined = first == quibKeywordName(QuibKeyword::ComboFilename);
+    if (!combined && first != quibKeywordName(QuibKeyword::SpritesheetFilename)) {
         set.work.lines_read = reader.number;
         const std::string message =
             "Unexpected first line while loading .TXT QuibMotion file: " + fileName;

@@ -419,7 +419,7 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
 
     // Counts within the file's data lines (two bytes each, ",") that still
     // ask for more than 32 bytes per byte of the file plus 256 KiB: 20,000
-    // parts of 128 bytes; 1,000 slots x 100 keys of 80 bytes; and animations
+    // parts of 128 bytes; 1,000 slots x 100 keys of 120 bytes; and animations
     // that each copy a figure name of 100,000 bytes twice, of which 17 fit.
     std::string twoByteLines;
     for (int i = 0; i < 100000; i++)
@@ -484,8 +484,10 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         {oneKey + "KEY,0\nPART,0\nKEY,0\nK_ALPHA,1\n", 11,
          "K_ALPHA comes before the key's first PART"},
         // Indices outside what exists.
-        {H2 + A2 + "KEY,2\n", 10, "KEY 2 is outside 0 to 1"},
-        {H2 + A2 + "KEY,-1\n", 10, "KEY -1 is outside 0 to 1"},
+        {H2 + A2 + "KEY,2\n", 10,
+         "KEY 2 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 7)"},
+        {H2 + A2 + "KEY,-1\n", 10,
+         "KEY -1 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 7)"},
         {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,0\nTIME,5\n", 8,
          "TIME has no key 0: the animation has 0 keys"},
         {H2 + A2 + "PART,1\nPART,0\n", 11, "PART goes beyond the 2 slots of a key"},

@@ -144,7 +144,11 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         std::vector<Expected> errors;
     };
     const std::string partIndex = "Quib file integrity problem: part index p>=part_count";
-    const std::string animationIndex = "Error: animation index a>=total_animations";
+    // Each animation beyond the header's count says which count to raise to what.
+    const std::string beyond1 = "animation 1 \"idle\" is beyond the 1 the header declares: raise "
+                                "the animation count on line 4 (anims) from 1 to 2";
+    const std::string beyond2 = "animation 2 \"idle\" is beyond the 1 the header declares: raise "
+                                "the animation count on line 4 (anims) from 1 to 3";
     // 1,000 slots x 100 keys are more than the file's size pays for; what the
     // refused line asked for is not held, so the second animation still fits.
     std::string tooManyKeys = "SPRITESHEET_FILENAME,sheet.png\nparts,1000\nroot,0\nanims,2\n"
@@ -164,12 +168,14 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         {"a second animation beyond the declared one",
          GOOD + "ANIMATION_NUMBER,1\nLOOPING,1\nANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\n"
                 "ANIMATION_NUMBER,2\n",
-         {{23, "ANIMATION_NUMBER", animationIndex.c_str()},
-          {28, "ANIMATION_NUMBER", animationIndex.c_str()}}},
+         {{23, "ANIMATION_NUMBER", beyond1.c_str()}, {28, "ANIMATION_NUMBER", beyond2.c_str()}}},
         {"key lines after a bad ANIMATION_KEY_COUNT",
          withLine(11, "ANIMATION_KEY_COUNT,-2"),
          {{11, "ANIMATION_KEY_COUNT", "count must not be negative"}}},
-        {"key lines after a bad KEY", withLine(18, "KEY,2"), {{18, "KEY", "2 is outside 0 to 1"}}},
+        {"key lines after a bad KEY",
+         withLine(18, "KEY,2"),
+         {{18, "KEY",
+           "2 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 11)"}}},
         {"slot lines after a bad PART",
          withLine(16, "PART,5"),
          {{16, "PART", "5 names no part (part 5 of 2)"}}},
@@ -245,32 +251,45 @@ TEST_F(QuibCheckingLoad, GivesTheGamesSetAndTheLinesOfWhatItRead)
             EXPECT_EQ(A.keys[s][k].alpha, B.keys[s][k].alpha);
         }
 
-    // Ignored lines are the only problems, as warnings.
-    ASSERT_EQ(diagnostics.problems.size(), 2u);
+    // The only problems are warnings: the slot of line 20 that has no line
+    // of its own, and the ignored lines.
+    diagnostics.Sort_By_Line();
+    ASSERT_EQ(diagnostics.problems.size(), 3u);
     EXPECT_FALSE(diagnostics.problems[0].error);
-    EXPECT_EQ(diagnostics.problems[0].line, 23);
-    EXPECT_EQ(diagnostics.problems[0].keyword, "");
-    EXPECT_EQ(diagnostics.problems[1].line, 24);
-    EXPECT_EQ(diagnostics.problems[1].keyword, "K_SHEAR");
+    EXPECT_EQ(diagnostics.problems[0].line, 20);
+    EXPECT_EQ(diagnostics.problems[0].message,
+              "slot 0 of key 1 of \"idle\" has no lines after its PART: is the line repeated?");
+    EXPECT_EQ(diagnostics.problems[1].line, 23);
+    EXPECT_EQ(diagnostics.problems[1].keyword, "");
+    EXPECT_EQ(diagnostics.problems[2].line, 24);
+    EXPECT_EQ(diagnostics.problems[2].keyword, "K_SHEAR");
 
     EXPECT_EQ(diagnostics.sheet_keyword, "SPRITESHEET_FILENAME");
     EXPECT_EQ(diagnostics.sheet_file, "sheet.png");
     EXPECT_EQ(set.sheet.id, 0u) << "checking loads no texture unless asked";
     ASSERT_EQ(diagnostics.parts.size(), 2u);
-    EXPECT_EQ(diagnostics.parts[0].index, 5);
-    EXPECT_EQ(diagnostics.parts[0].rectangle, 7);
-    EXPECT_EQ(diagnostics.parts[1].index, 0) << "part 1 has no PART_INDEX line";
+    EXPECT_EQ(diagnostics.parts[0].index(), 5);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::PartName), 6);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::PartRectangle), 7);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::LocalPoints), 0);
+    EXPECT_EQ(diagnostics.parts[0].last, 7);
+    EXPECT_EQ(diagnostics.parts[1].index(), 0) << "part 1 has no PART_INDEX line";
     ASSERT_EQ(diagnostics.animations.size(), 1u);
     const QuibDiagnostics::AnimationLines& L = diagnostics.animations[0];
     EXPECT_EQ(L.figure, "") << "line 1 names no figure";
+    EXPECT_EQ(L.name, 8);
     EXPECT_EQ(L.number, 9);
     EXPECT_EQ(L.looping, 10);
+    EXPECT_EQ(L.count, 11);
+    EXPECT_EQ(diagnostics.animations_started, 1);
     EXPECT_EQ(L.key, (std::vector<int>{12, 18}));
     EXPECT_EQ(L.time, (std::vector<int>{13, 19}));
     EXPECT_EQ(L.slots_listed, (std::vector<int>{2, 2}));
     EXPECT_EQ(L.slots[0][0].part, 14);
-    EXPECT_EQ(L.slots[0][0].alpha, 15);
-    EXPECT_EQ(L.slots[1][0].scale, 17);
+    EXPECT_EQ(L.slots[0][0].line(QuibKeyword::KAlpha), 15);
+    EXPECT_EQ(L.slots[0][0].last, 15);
+    EXPECT_EQ(L.slots[1][0].line(QuibKeyword::KScale), 17);
     EXPECT_EQ(L.slots[1][1].part, 21);
-    EXPECT_EQ(L.slots[1][1].alpha, 0) << "no K_ALPHA line for that slot";
+    EXPECT_EQ(L.slots[1][1].line(QuibKeyword::KPos), 22);
+    EXPECT_EQ(L.slots[1][1].line(QuibKeyword::KAlpha), 0) << "no K_ALPHA line for that slot";
 }
