@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -914,4 +916,97 @@ TEST(Viewer, AFailedScreenshotAndTheRuntimesLinesWhileSeekingAreReportedOnce)
 
     x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
     ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+}
+
+// The three tools report a file in the same lines: quib-check prints them,
+// quib-render prints them on standard error before giving up or drawing,
+// and quib-view prints what it shows. The broken files are edits of the
+// game's file of the kinds the mutation table makes (tests/tools/
+// MutationTableTest.cpp), each one that the checker reports.
+TEST(ToolsReport, TheSameProblemsForTheSameFileInAllThreeTools)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const std::string original = readFile(space.animation());
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(original);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+    }
+    // The first line that starts with `prefix` (past line `from`).
+    auto find = [&](const char* prefix, size_t from = 0) {
+        for (size_t i = from; i < lines.size(); i++)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return i;
+        return lines.size();
+    };
+    const size_t order = find("ORDER,"), rot = find("K_ROT,"), pos = find("K_POS,", 3000);
+    const size_t count = find("NUM_ANIMATIONS,"), name = find("PART_NAME,");
+    const size_t scale = find("K_SCALE,", 2000), rect = find("PART_RECTANGLE,");
+    const size_t part = find("PART_INDEX,", rect);
+    ASSERT_LT(std::max({order, rot, pos, count, name, scale, rect, part}), lines.size());
+    const struct {
+        const char* kind;
+        std::function<void(std::vector<std::string>&)> edit;
+    } edits[] = {
+        {"delete", [&](std::vector<std::string>& l) { l.erase(l.begin() + order); }},
+        {"duplicate", [&](std::vector<std::string>& l) { l.insert(l.begin() + rot, l[rot]); }},
+        {"swap with next", [&](std::vector<std::string>& l) { std::swap(l[part], l[part + 1]); }},
+        {"mistype a number", [&](std::vector<std::string>& l) { l[pos] += "x"; }},
+        {"count one too high", [&](std::vector<std::string>& l) { l[count] = "NUM_ANIMATIONS,4"; }},
+        {"keyword case", [&](std::vector<std::string>& l) { l[name][0] = 'p'; }},
+        {"add a field", [&](std::vector<std::string>& l) { l[scale] += ",0"; }},
+        {"drop a field", [&](std::vector<std::string>& l) { l[rect].erase(l[rect].rfind(',')); }},
+        {"sheet name cut", [&](std::vector<std::string>& l) { l[0].pop_back(); }},
+        {"cut after the line", [&](std::vector<std::string>& l) { l.resize(rot + 1); }},
+    };
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    const std::string prefix = FILE_NAME + ":";
+    auto problemLines = [&](const std::string& text, const std::string& lead) {
+        std::vector<std::string> found;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(lead + prefix, 0) == 0)
+                found.push_back(line.substr(lead.size()));
+        return found;
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.kind);
+        std::vector<std::string> edited = lines;
+        e.edit(edited);
+        std::string text;
+        for (const std::string& line : edited)
+            text += line + "\n";
+        writeFile(space.animation(), text);
+
+        const ProgramRun check = runProgram(space.dir.path(), {QUIB_CHECK_BINARY, FILE_NAME});
+        const std::vector<std::string> expected = problemLines(check.out, "");
+        EXPECT_FALSE(expected.empty()) << "the checker says nothing";
+        const ProgramRun render = runProgram(
+            space.dir.path(), {QUIB_RENDER_BINARY, FILE_NAME, "CiderSheet", "idle", "-o", "out.png",
+                               "--strip", "--frames", "1:1", "--scale", "0.2"});
+        EXPECT_EQ(problemLines(render.err, ""), expected) << render.err;
+
+        ViewerSession viewer(x, swaps, space);
+        ASSERT_NE(viewer.window, 0u) << viewer.process->output();
+        // The status line comes after the problems, whether the file loaded
+        // or not. The wait only guards against a hang.
+        for (int i = 0; i < 3000 && viewer.process->running(); i++) {
+            const std::string& out = viewer.process->output();
+            if (out.find("quib-view: nothing loaded") != std::string::npos ||
+                out.find("quib-view: CiderSheet [") != std::string::npos)
+                break;
+            usleep(20 * 1000);
+        }
+        EXPECT_EQ(problemLines(viewer.process->output(), "quib-view: "), expected)
+            << viewer.process->output();
+        x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+        EXPECT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    }
 }
