@@ -107,9 +107,15 @@ void DisplayLoss::endProcessOnLoss(int exitStatus)
 
 void DisplayLoss::quitWhenDestroyed(SDL_Window* window)
 {
+    // Only X11 windows are asked for their id: on another driver (the
+    // offscreen one SDL falls back to without a display) the question would
+    // leave an error text in SDL that start-up's failure report then shows.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (window == nullptr || driver == nullptr || SDL_strcmp(driver, "x11") != 0)
+        return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
     watchedWindow = info.info.x11.window;
     watchedDisplay = info.info.x11.display;
