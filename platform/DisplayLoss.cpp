@@ -110,6 +110,10 @@ void DisplayLoss::quitWhenDestroyed(SDL_Window* window)
     // Only X11 windows are asked for their id: on another driver (the
     // offscreen one SDL falls back to without a display) the question would
     // leave an error text in SDL that start-up's failure report then shows.
+    // Whatever was watched before belongs to an earlier connection.
+    watchedWindow = 0;
+    watchedDisplay = nullptr;
+    destroyed = false;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (window == nullptr || driver == nullptr || SDL_strcmp(driver, "x11") != 0)
         return;
@@ -119,7 +123,6 @@ void DisplayLoss::quitWhenDestroyed(SDL_Window* window)
         return;
     watchedWindow = info.info.x11.window;
     watchedDisplay = info.info.x11.display;
-    destroyed = false;
     // Installed once: SDL sets handlers of its own around a few calls and
     // puts back the one it found, which is then this one.
     const XErrorHandler previous = XSetErrorHandler(onXError);
@@ -137,13 +140,10 @@ void DisplayLoss::quitWhenDestroyed(SDL_Window* window)
 
 void DisplayLoss::settleErrors()
 {
+    // The connection closes in SDL_Quit, right after this.
     if (watchedDisplay != nullptr)
         XSync(watchedDisplay, False);
-}
-
-bool DisplayLoss::windowDestroyed()
-{
-    return destroyed;
+    watchedDisplay = nullptr;
 }
 
 #else
@@ -153,10 +153,5 @@ void DisplayLoss::endProcessOnLoss(int) {}
 void DisplayLoss::quitWhenDestroyed(SDL_Window*) {}
 
 void DisplayLoss::settleErrors() {}
-
-bool DisplayLoss::windowDestroyed()
-{
-    return false;
-}
 
 #endif

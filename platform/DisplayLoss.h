@@ -20,10 +20,11 @@ public:
 
     // From now on an X error about `window` (BadWindow, BadDrawable or an
     // extension's error on it: what any call on it raises once another
-    // client has destroyed it) is taken for that destruction: the first one
-    // puts an SDL_QUIT event in SDL's queue, and none of them is printed or
-    // ends the process. Other X errors go to the handler that was there
-    // before. The window stays watched after it is destroyed here, since the
+    // client has destroyed it), or its DestroyNotify event (for a hidden
+    // window, which makes no such call), is taken for that destruction: the
+    // first one puts an SDL_QUIT event in SDL's queue, and none of the errors
+    // is printed or ends the process. Other X errors go to the handler that
+    // was there before. The window stays watched after it is destroyed here, since the
     // errors of the calls on it may come in later, as late as SDL_Quit; the
     // next window watched takes its place. Does nothing for a window that is
     // not on X11, and in the browser.
@@ -34,8 +35,4 @@ public:
     // between destroying its window and SDL_Quit, which puts Xlib's
     // default handler back before its last round trip to the server.
     static void settleErrors();
-
-    // True once an error about the watched window has been taken for its
-    // destruction (reset by quitWhenDestroyed).
-    static bool windowDestroyed();
 };
