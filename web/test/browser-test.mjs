@@ -741,6 +741,80 @@ test('the shaders reading level 0 draw what texture() draws', async () => {
   pictures[0].forEach((url, i) => assert.ok(url === pictures[1][i], `picture ${i + 1} differs`));
 });
 
+// A copy of the site whose figure sheet holds the head in its lower rows
+// (below the water line of a picture the size of the sheet) with the
+// animation file pointing there: the same figure, read from rows that the
+// water's program would ripple.
+function makeLowPartSite() {
+  const dir = path.join(brokenDir, 'low-part');
+  const assets = path.join(outputDir, 'low-part-assets');
+  fs.rmSync(assets, { recursive: true, force: true });
+  fs.cpSync(path.join(repoDir, 'assets'), assets, { recursive: true });
+  const sheetFile = path.join(assets, 'images', 'CiderSheet.png');
+  const sheet = PNG.sync.read(fs.readFileSync(sheetFile));
+  // The head is at 3,3 (88 x 98); it moves with the gap around it to 3,153.
+  const [fromY, toY, width, height] = [0, 150, 94, 104];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const to = ((toY + y) * sheet.width + x) * 4;
+      assert.equal(sheet.data[to + 3], 0, 'the rows the head moves to are empty');
+      sheet.data.copy(sheet.data, to, ((fromY + y) * sheet.width + x) * 4, ((fromY + y) * sheet.width + x) * 4 + 4);
+    }
+  }
+  fs.writeFileSync(sheetFile, PNG.sync.write(sheet));
+  const animation = path.join(assets, 'images', 'animation', 'QuibBreath1.txt');
+  const text = fs.readFileSync(animation, 'utf8');
+  assert.equal(text.split('PART_RECTANGLE,3,3,88,98\n').length, 2, 'the head\'s rectangle, once');
+  fs.writeFileSync(animation, text.replace('PART_RECTANGLE,3,3,88,98\n', 'PART_RECTANGLE,3,153,88,98\n'));
+
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.cpSync(siteDir, dir, { recursive: true });
+  const root = spawnSync('em-config', ['EMSCRIPTEN_ROOT'], { encoding: 'utf8' }).stdout.trim();
+  const packed = spawnSync('python3', [path.join(root, 'tools', 'file_packager.py'),
+    path.join(dir, 'assets.data'), '--preload', `${assets}/Images@/Images`, `${assets}/images@/images`,
+    `--js-output=${path.join(dir, 'assets.js')}`], { encoding: 'utf8' });
+  assert.equal(packed.status, 0, packed.stderr);
+  return path.resolve(dir);
+}
+
+test('the figure is drawn with the plain program whatever its rows in the sheet', async () => {
+  // The water's program ripples what it reads below its water line. Drawn
+  // with it, the head read from the sheet's lower rows would ripple even
+  // though it stands above the water on screen; drawn with the plain
+  // program it is the same head.
+  server.addRoot('low-part', makeLowPartSite());
+  const pictures = [];
+  for (const url of ['site/index.html', 'low-part/index.html']) {
+    const { page, problems } = await openGame(url, { beforeLoad: fakeClock });
+    const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
+    const canvas = async () => {
+      const data = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+      return PNG.sync.read(Buffer.from(data.slice(data.indexOf(',') + 1), 'base64'));
+    };
+    const shots = [];
+    await frames(20);
+    shots.push(await canvas());
+    await page.keyboard.down('ArrowLeft');
+    await frames(30);
+    await page.keyboard.up('ArrowLeft');
+    await frames(5);
+    shots.push(await canvas());
+    pictures.push(shots);
+    assert.deepEqual(problems, [], url);
+    await page.close();
+  }
+  pictures[0].forEach((plain, i) => {
+    const low = pictures[1][i];
+    let differing = 0;
+    for (let p = 0; p < plain.data.length; p += 4) {
+      for (let c = 0; c < 3; c++) {
+        if (Math.abs(plain.data[p + c] - low.data[p + c]) > 2) { differing++; break; }
+      }
+    }
+    assert.equal(differing, 0, `picture ${i + 1}: ${differing} pixels differ with the head in the lower rows`);
+  });
+});
+
 test('the full-screen button shows the game alone, fitted to the screen', async () => {
   const { page } = await openGame();
   await page.click('#fullscreen');

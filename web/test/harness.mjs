@@ -52,6 +52,8 @@ export async function startServer(roots) {
       held.set(urlPath, entry);
       return () => { held.delete(urlPath); entry.waiting.splice(0).forEach((finish) => finish()); };
     },
+    // Serves `dir` under /name/ from now on.
+    addRoot(name, dir) { roots[name] = dir; },
     close() { server.closeAllConnections(); server.close(); },
   };
 }
