@@ -153,28 +153,46 @@ async function playerState(page) {
 
 // Replaces the page's animation frame and clock: callbacks run only when the
 // test calls __clock.frameAt(t) or run(hz, seconds), with t as their
-// timestamp and as performance.now().
+// timestamp; performance.now() reads t too, or later when the test makes a
+// callback run late (a busy page runs its callbacks after the frame began).
 function fakeClock() {
+  let stamp = 0;
   let now = 0;
   let queue = [];
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
   window.cancelAnimationFrame = () => {};
+  // Small deterministic noise in [0, 1).
+  let seed = 12345;
+  const noise = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
   window.__clock = {
-    // One animation frame at page time t (ms).
-    frameAt(t) {
-      now = t;
+    // One animation frame with timestamp t (ms), run lateMs after it.
+    frameAt(t, lateMs = 0) {
+      stamp = t;
+      now = t + lateMs;
       const due = queue;
       queue = [];
       for (const callback of due) callback(t);
     },
-    // Animation frames at `hz` for `seconds` of page time after the present.
-    run(hz, seconds) {
-      const start = now;
+    // Animation frames at `hz` for `seconds` after the last one. Options:
+    // jitterMs moves each timestamp by up to that much either way, lateMs
+    // runs each callback up to that much after its timestamp, firstMs moves
+    // the first timestamp that much later (the rest stay on the display's
+    // grid). Returns how many callbacks ran how many game frames.
+    run(hz, seconds, { jitterMs = 0, lateMs = 0, firstMs = 0 } = {}) {
+      const start = stamp;
       const count = Math.round(hz * seconds);
-      for (let i = 1; i <= count; i++) this.frameAt(start + (1000 * i) / hz);
+      const frames = { 0: 0, 1: 0, 2: 0, more: 0 };
+      for (let i = 1; i <= count; i++) {
+        const jitter = jitterMs * (2 * noise() - 1) + (i === 1 ? firstMs : 0);
+        const before = window.Module._quib_frames_run();
+        this.frameAt(start + (1000 * i) / hz + jitter, lateMs * noise());
+        const ran = window.Module._quib_frames_run() - before;
+        frames[ran in frames ? ran : 'more']++;
+      }
+      return frames;
     },
-    pause(ms) { now += ms; },
+    pause(ms) { stamp += ms; now = stamp; },
   };
 }
 
@@ -438,6 +456,36 @@ test('the game clock runs 60 frames per second of page time at 144, 60 and 30 Hz
   await page.evaluate(() => window.__clock.run(10, 10));
   assert.equal(await page.evaluate(() => Module._quib_frames_run()) - start, 400, '10 s at 10 Hz');
   await page.close();
+});
+
+test('a display a little off 60 Hz, late callbacks or a late first one run one frame per callback', async () => {
+  // Callbacks with 0 or 2 frames make the figure stutter; a display off 60 Hz
+  // may need one now and then to keep the game's pace, never a run of them.
+  const cases = [
+    { label: '59.94 Hz', hz: 59.94, jitterMs: 1 },
+    { label: '60.05 Hz', hz: 60.05, jitterMs: 1 },
+    { label: '60 Hz, callbacks up to 12 ms late', hz: 60, jitterMs: 1, lateMs: 12 },
+    { label: 'a first callback half a frame late', hz: 60, firstMs: 8.3, jitterMs: 1, lateMs: 4 },
+    { label: '59.94 Hz after a first callback half a frame late', hz: 59.94, firstMs: 8.5, jitterMs: 1 },
+  ];
+  for (const c of cases) {
+    const { page, problems } = await openClocked();
+    const { hz, ...options } = c;
+    delete options.label;
+    // The first callback starts the clock wherever it falls.
+    const frames = await page.evaluate((rate, o) => window.__clock.run(rate, 60, o), hz, options);
+    const callbacks = frames[0] + frames[1] + frames[2] + frames.more;
+    const run = await page.evaluate(() => Module._quib_frames_run());
+    const uneven = callbacks - frames[1];
+    console.log(`# ${c.label}: ${run} frames in ${callbacks} callbacks, ${frames[0]} with none, ` +
+      `${frames[2]} with two, ${frames.more} with more`);
+    assert.ok(uneven <= callbacks / 100, `${c.label}: ${uneven} of ${callbacks} callbacks ran 0 or 2 frames`);
+    assert.equal(frames.more, 0, c.label);
+    // The game keeps page time's pace: 60 frames a second, give or take one.
+    assert.ok(Math.abs(run - 3600) <= 1, `${c.label}: ${run} frames in 60 s`);
+    assert.deepEqual(problems, [], c.label);
+    await page.close();
+  }
 });
 
 test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', async () => {
