@@ -46,13 +46,19 @@ fi
 cmake --build build-web -j"$(nproc)"
 
 site=build-web/site
-echo "Built $site:$(cd "$site" && for f in *; do printf ' %s %s bytes,' "$f" "$(stat -c %s "$f")"; done | sed 's/,$//')"
+echo "Built $site:$(cd "$site" && for f in *; do
+  case "$f" in *.gz|*.br) continue ;; esac
+  printf ' %s %s bytes' "$f" "$(stat -c %s "$f")"
+  [ -f "$f.br" ] && printf ' (brotli %s, gzip %s)' "$(stat -c %s "$f.br")" "$(stat -c %s "$f.gz")"
+  printf ','
+done | sed 's/,$//')"
 
 if [ "$serve" -eq 1 ]; then
   if ! port_free "$port"; then
     echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
     exit 1
   fi
-  echo "Serving the game at http://localhost:${port}/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  # The site's own server (node, which the browser build needs anyway): it
+  # sends the build's .br and .gz copies to browsers that take them.
+  exec node web/serve.mjs "$site" "$port"
 fi

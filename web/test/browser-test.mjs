@@ -19,14 +19,16 @@
 // Screenshots of each screen go to OUTPUT_DIR/screens/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 import { KnownDevices } from 'puppeteer-core';
-import { HANG_GUARD_MS, launchBrowser, startServer } from './harness.mjs';
+import { HANG_GUARD_MS, launchBrowser, startServer, startThrottledServer } from './harness.mjs';
 
 const [siteArg, goldenDir, outputDir = 'browser-output'] = process.argv.slice(2);
 if (!siteArg || !goldenDir) {
@@ -48,8 +50,10 @@ const STEP = 3.3 * 1.1008;
 // Page frames within which a failure must be on screen: far more than the
 // few a local download and a compile take, far fewer than "forever".
 const FAILURE_FRAMES = 600;
-// What a web server needs, and nothing else.
-const SITE_FILES = ['assets.data', 'assets.js', 'favicon.png', 'index.html', 'quib.js', 'quib.wasm'];
+// What a web server needs, and nothing else: each file but the icon with its
+// gzip and brotli copies.
+const COMPRESSED_FILES = ['assets.data', 'assets.js', 'index.html', 'quib.js', 'quib.wasm'];
+const SITE_FILES = ['favicon.png', ...COMPRESSED_FILES.flatMap((f) => [f, `${f}.br`, `${f}.gz`])].sort();
 
 let server;
 let browser;
@@ -62,6 +66,13 @@ function makeBrokenSites() {
     'short-wasm': (dir) => {
       const file = path.join(dir, 'quib.wasm');
       fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 100000));
+    },
+    // Of the right size, but no WebAssembly.
+    'bad-wasm': (dir) => {
+      const file = path.join(dir, 'quib.wasm');
+      const bytes = fs.readFileSync(file);
+      bytes.fill(0x2a, 0, 8);
+      fs.writeFileSync(file, bytes);
     },
     'no-data': (dir) => fs.rmSync(path.join(dir, 'assets.data')),
     'short-data': (dir) => {
@@ -98,7 +109,7 @@ async function settled(page) {
     { polling: 50, timeout: HANG_GUARD_MS });
 }
 
-// Opens `url` (below the server) and waits until start-up has ended
+// Opens `url` (below the server, or a whole URL) and waits until start-up has ended
 // (running or failed). Console errors, WebGL errors, uncaught exceptions and
 // failed requests are collected in `problems`. `beforeLoad` runs in the
 // page before its own scripts; `prepare` gets the page before it loads.
@@ -123,7 +134,7 @@ async function open(url, { on = browser, beforeLoad = null, wait = true, prepare
     requestAnimationFrame(tick);
   });
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  await page.goto(`${server.url}/${url}`, { timeout: HANG_GUARD_MS });
+  await page.goto(/^http:/.test(url) ? url : `${server.url}/${url}`, { timeout: HANG_GUARD_MS });
   if (wait) await settled(page);
   const state = await page.evaluate(() => document.body.dataset.state);
   return { page, problems, log, state };
@@ -543,20 +554,111 @@ test('a download that is still running shows the progress and the sizes', async 
   await screenshot(page, 'loading');
   release();
   assert.equal(shown.state, 'loading');
-  const wasmKb = Math.round(fs.statSync(path.join(siteDir, 'quib.wasm')).size / 1024);
-  const dataKb = Math.round(fs.statSync(path.join(siteDir, 'assets.data')).size / 1024);
-  assert.match(shown.text, new RegExp(`quib\\.wasm \\d+ of ${wasmKb} kB`));
-  assert.match(shown.text, new RegExp(`assets\\.data ${dataKb} of ${dataKb} kB`));
+  // Every file the game needs is in the bar, with its size from the start.
+  const kb = (name) => Math.round(fs.statSync(path.join(siteDir, name)).size / 1024);
+  assert.match(shown.text, new RegExp(`quib\\.wasm \\d+ of ${kb('quib.wasm')} kB`));
+  for (const name of ['assets.data', 'quib.js', 'assets.js']) {
+    assert.match(shown.text, new RegExp(`${name.replace('.', '\\.')} ${kb(name)} of ${kb(name)} kB`));
+  }
   assert.ok(shown.bar > 0 && shown.bar < 100, `the bar stands at ${shown.bar}%`);
   await settled(page);
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
   await page.close();
 });
 
+// Notes, in the page, when the bar first stands full and when the game's
+// first frame has been drawn (page time, ms).
+function recordLoad() {
+  window.__load = { fullAt: null, firstFrameAt: null };
+  new MutationObserver(() => {
+    const bar = document.getElementById('progress-bar');
+    if (window.__load.fullAt === null && bar && bar.style.width === '100%') window.__load.fullAt = performance.now();
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+  const watch = () => {
+    if (window.Module && window.Module._quib_frames_drawn && window.Module._quib_frames_drawn() >= 1) {
+      window.__load.firstFrameAt = performance.now();
+    } else {
+      requestAnimationFrame(watch);
+    }
+  };
+  requestAnimationFrame(watch);
+}
+
+// The bar once it has taken in what has arrived: unchanged for 10 page frames.
+function settledBar(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    let last = null;
+    let same = 0;
+    const tick = () => {
+      const width = document.getElementById('progress-bar').style.width;
+      same = width === last ? same + 1 : 0;
+      last = width;
+      if (same >= 10) resolve({ bar: parseFloat(width), text: document.getElementById('progress-text').textContent });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }));
+}
+
+test('on a compressing host the bar moves with the download and is full when the last file is in', async () => {
+  // The host sends every file gzip- or brotli-compressed at 1.5 Mbit/s and
+  // stops at a third and at two thirds of the game's bytes on the wire, so
+  // the bar is read at those points of the load, not at points in time.
+  const names = ['quib.wasm', 'assets.data', 'quib.js', 'assets.js'];
+  const kb = (name) => Math.round(fs.statSync(path.join(siteDir, name)).size / 1024);
+  for (const [encoding, suffix] of [['gzip', '.gz'], ['br', '.br']]) {
+    const host = await startThrottledServer(siteDir, { encoding, bytesPerSecond: 1.5e6 / 8 });
+    try {
+      const load = names.reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name + suffix)).size, 0);
+      const third = host.pauseAt(Math.round(load / 3));
+      const { page, problems } = await open(`${host.url}/index.html`,
+        { wait: false, prepare: (p) => p.evaluateOnNewDocument(recordLoad) });
+      await third;
+      const atThird = await settledBar(page);
+      const twoThirds = host.pauseAt(Math.round((2 * load) / 3));
+      host.resume();
+      await twoThirds;
+      const atTwoThirds = await settledBar(page);
+      host.resume();
+      await page.waitForFunction(() => window.__load.firstFrameAt !== null, { polling: 50, timeout: HANG_GUARD_MS });
+      const seen = await page.evaluate((files) => ({
+        ...window.__load,
+        files: performance.getEntriesByType('resource').filter((e) => files.includes(e.name.replace(/^.*\//, '')))
+          .map((e) => ({ name: e.name.replace(/^.*\//, ''), end: e.responseEnd, encoded: e.encodedBodySize,
+            decoded: e.decodedBodySize })),
+      }), names);
+      console.log(`# ${encoding} host: the bar at ${atThird.bar.toFixed(1)} % at a third of the load, ` +
+        `${atTwoThirds.bar.toFixed(1)} % at two thirds; full ${((seen.firstFrameAt - seen.fullAt) / 1000).toFixed(2)} s ` +
+        `before the first frame, ${(seen.firstFrameAt / 1000).toFixed(2)} s into the load`);
+      assert.ok(atThird.bar > 0 && atThird.bar < 50, `${encoding}: ${atThird.bar} % at a third`);
+      assert.ok(atTwoThirds.bar > atThird.bar && atTwoThirds.bar < 100, `${encoding}: ${atTwoThirds.bar} % at two thirds`);
+      // The totals are known from the start, whatever the host sends.
+      for (const name of names) {
+        assert.match(atThird.text, new RegExp(`${name.replace('.', '\\.')} \\d+ of ${kb(name)} kB`), encoding);
+      }
+      // Every file the game needs is in the bar: none was still arriving once
+      // it stood full, so what follows before the first frame is the game's
+      // own start-up, not the network.
+      assert.deepEqual(seen.files.map((f) => f.name).sort(), [...names].sort());
+      assert.ok(seen.fullAt !== null && seen.fullAt <= seen.firstFrameAt, JSON.stringify(seen));
+      for (const f of seen.files) {
+        assert.ok(f.end <= seen.fullAt + 1, `${encoding}: ${f.name} ended at ${f.end} ms, the bar was full at ${seen.fullAt} ms`);
+        assert.ok(f.encoded < f.decoded, `${encoding}: ${f.name} arrived compressed (${f.encoded} of ${f.decoded} bytes)`);
+      }
+      assert.deepEqual(problems, [], encoding);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  }
+});
+
 test('every failure to download or start shows its screen with a way to try again', async () => {
   const cases = [
     { url: 'no-wasm/index.html', screen: 'missing', detail: /HTTP 404.*quib\.wasm/, shot: 'failure-missing' },
-    { url: 'short-wasm/index.html', screen: 'damaged', detail: /WebAssembly\.compile/, shot: 'failure-damaged' },
+    { url: 'short-wasm/index.html', screen: 'damaged', detail: /quib\.wasm holds 100000 bytes where the page lists \d+/,
+      shot: 'failure-damaged' },
+    { url: 'bad-wasm/index.html', screen: 'damaged', detail: /WebAssembly\.compile/ },
     { url: 'no-data/index.html', screen: 'missing', detail: /HTTP 404.*assets\.data/ },
     { url: 'short-data/index.html', screen: 'damaged', detail: /assets\.data holds 1000 bytes/ },
     { url: 'no-js/index.html', screen: 'missing', detail: /quib\.js/ },
@@ -714,6 +816,56 @@ test('./web.sh reports a port in use in one line and exits non-zero', async () =
   }
 });
 
+test('./web.sh serves the site compressed to browsers that take it, with the types a browser needs', async () => {
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const child = spawn(path.join(repoDir, 'web.sh'), [], {
+    env: { ...process.env, QUIB_WEB_PORT: String(port) }, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stderr.on('data', (d) => { output += d; });
+  try {
+    await new Promise((resolve, reject) => {
+      child.stdout.on('data', (d) => { output += d; if (/Serving the game/.test(output)) resolve(); });
+      child.on('exit', (code) => reject(new Error(`web.sh ended with ${code}: ${output}`)));
+    });
+    const get = (file, acceptEncoding) => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: `/${file}`, headers: acceptEncoding ? { 'Accept-Encoding': acceptEncoding } : {} },
+        (res) => {
+          const chunks = [];
+          res.on('data', (c) => chunks.push(c));
+          res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+        }).on('error', reject);
+    });
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
+    const cases = [
+      ['quib.wasm', 'gzip, deflate, br, zstd', 'br', 'application/wasm'],
+      ['quib.wasm', 'gzip', 'gzip', 'application/wasm'],
+      ['quib.js', 'br;q=0, gzip', 'gzip', 'text/javascript'],
+      ['assets.data', null, undefined, 'application/octet-stream'],
+      ['', 'br', 'br', 'text/html; charset=utf-8'],
+      ['favicon.png', 'br, gzip', undefined, 'image/png'],
+    ];
+    for (const [file, accept, encoding, type] of cases) {
+      const label = `${file || '/'} taking ${accept}`;
+      const res = await get(file, accept);
+      assert.equal(res.status, 200, label);
+      assert.equal(res.headers['content-encoding'], encoding, label);
+      assert.equal(res.headers['content-type'], type, label);
+      assert.equal(res.headers.vary, 'Accept-Encoding', label);
+      assert.ok(decode[encoding](res.body).equals(fs.readFileSync(path.join(siteDir, file || 'index.html'))), label);
+    }
+    assert.equal((await get('no-such-file.js', 'br')).status, 404);
+    assert.equal((await get('../README.md', null)).status, 404);
+  } finally {
+    child.kill();
+  }
+});
+
 test('drawing only what changed leaves the picture a full repaint draws', async () => {
   // The same keys on the same frames, on the page as it draws and on one
   // drawing every frame in full; the clock is the test's, so both draw the
@@ -822,6 +974,16 @@ function makeLowPartSite() {
     path.join(dir, 'assets.data'), '--preload', `${assets}/Images@/Images`, `${assets}/images@/images`,
     `--js-output=${path.join(dir, 'assets.js')}`], { encoding: 'utf8' });
   assert.equal(packed.status, 0, packed.stderr);
+  // The page lists the new package's sizes; the compressed copies are stale.
+  const page = path.join(dir, 'index.html');
+  let html = fs.readFileSync(page, 'utf8');
+  for (const name of ['assets.data', 'assets.js']) {
+    html = html.replace(new RegExp(`"${name.replace('.', '\\.')}": \\d+`),
+      `"${name}": ${fs.statSync(path.join(dir, name)).size}`);
+    fs.rmSync(path.join(dir, `${name}.gz`));
+    fs.rmSync(path.join(dir, `${name}.br`));
+  }
+  fs.writeFileSync(page, html);
   return path.resolve(dir);
 }
 
