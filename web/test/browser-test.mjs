@@ -292,6 +292,8 @@ async function screenShown(page) {
     title: document.getElementById('title').textContent,
     detail: document.getElementById('detail').textContent,
     button: document.getElementById('action').hidden ? null : document.getElementById('action').textContent,
+    link: document.getElementById('link').hidden ? null : document.getElementById('link').href,
+    focused: document.activeElement.id,
     panelVisible: getComputedStyle(document.getElementById('panel')).display !== 'none',
     canvasVisible: getComputedStyle(document.getElementById('canvas')).visibility !== 'hidden',
   }));
@@ -318,16 +320,20 @@ test('the site holds what a web server needs, the page its icon, description and
   assert.deepEqual(problems, []);
   await page.close();
 
-  // A touch device hears up front that the game needs a keyboard.
+  // A touch device hears up front, once and in view, that the game needs a
+  // keyboard.
   const release = server.hold('/slow/quib.wasm', 0.4);
   const phone = await open('slow/index.html', {
     prepare: (p) => p.emulate(KnownDevices['iPhone 13']), wait: false,
   });
   await phone.page.waitForFunction(() => !document.getElementById('touch-note').hidden,
     { polling: 50, timeout: HANG_GUARD_MS });
-  const loadingText = await phone.page.$eval('#text', (e) => e.textContent);
+  const notes = await phone.page.evaluate(() => [...document.querySelectorAll('p, h1')]
+    .filter((e) => e.checkVisibility() && /touch screen/.test(e.textContent))
+    .map((e) => ({ bottom: e.getBoundingClientRect().bottom, vh: innerHeight })));
   release();
-  assert.match(loadingText, /played with a keyboard/);
+  assert.equal(notes.length, 1, `the touch note shows ${notes.length} times`);
+  assert.ok(notes[0].bottom <= notes[0].vh, `the note is in view: ${JSON.stringify(notes[0])}`);
   await phone.page.close();
 });
 
@@ -505,6 +511,11 @@ test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', as
     { width: 1366, height: 657, deviceScaleFactor: 1 },
     { width: 1920, height: 1080, deviceScaleFactor: 1 },
     { width: 1366, height: 657, deviceScaleFactor: 2 },
+    // A 1920 x 1080 laptop screen at 125 %.
+    { width: 1536, height: 730, deviceScaleFactor: 1.25 },
+    // Phones: their box is narrow and centring puts it between device pixels.
+    { width: 390, height: 844, deviceScaleFactor: 3 },
+    { width: 412, height: 915, deviceScaleFactor: 2.625 },
   ];
   const { page, problems } = await openClocked();
   await clockTo(page, 5);
@@ -530,8 +541,12 @@ test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', as
     const meets = [box.vh - box.height, box.vw - box.width, box.vw - 240 - box.width];
     assert.ok(meets.some((gap) => gap >= 0 && gap < 2), `${label}: ${box.width} x ${box.height} could be larger`);
     assert.deepEqual(box.pixels, [1024, 768], `${label}: the picture's own size`);
-    assert.ok(Math.abs(box.width * box.dpr - Math.round(box.width * box.dpr)) < 0.01,
-      `${label}: whole device pixels`);
+    // Whole device pixels in size and place, to what layout's 1/64 of a
+    // pixel can hold.
+    for (const edge of ['left', 'top', 'width', 'height']) {
+      const pixels = box[edge] * box.dpr;
+      assert.ok(Math.abs(pixels - Math.round(pixels)) < 0.05, `${label}: ${edge} at ${pixels} device pixels`);
+    }
     if (viewport.width === 1366 && viewport.deviceScaleFactor === 1) await screenshot(page, 'laptop-window');
   }
   // Resizing the window leaves the picture whole: frames drawn since still
@@ -678,10 +693,29 @@ test('every failure to download or start shows its screen with a way to try agai
     if (typeof c.detail === 'string') assert.equal(shown.detail, c.detail, c.url);
     else assert.match(shown.detail, c.detail, c.url);
     assert.equal(shown.button, 'Try again', c.url);
+    assert.equal(shown.focused, 'action', `${c.url}: Try again has the focus`);
     assert.ok(shown.panelVisible && !shown.canvasVisible, `${c.url}: the screen instead of the canvas`);
     const frames = await page.evaluate(() => window.__pageFrames);
     assert.ok(frames <= FAILURE_FRAMES, `${c.url}: shown after ${frames} page frames`);
     if (c.shot) await screenshot(page, c.shot);
+    await page.close();
+  }
+
+  // On a phone the screen grows below the narrow box: the technical line
+  // and the button show whole.
+  {
+    const { page } = await open('no-wasm/index.html', { prepare: (p) => p.emulate(KnownDevices['iPhone 13']) });
+    const phone = await page.evaluate(() => {
+      const detail = document.getElementById('detail');
+      const button = document.getElementById('action').getBoundingClientRect();
+      const panel = document.getElementById('panel').getBoundingClientRect();
+      return { shown: detail.clientHeight, needs: detail.scrollHeight, button: button.bottom,
+        panel: panel.bottom, focused: document.activeElement.id };
+    });
+    await screenshot(page, 'failure-phone');
+    assert.ok(phone.needs <= phone.shown + 1, `the technical line shows ${phone.shown} of ${phone.needs} px`);
+    assert.ok(phone.button <= phone.panel, JSON.stringify(phone));
+    assert.equal(phone.focused, 'action');
     await page.close();
   }
 
@@ -703,7 +737,10 @@ test('without WebGL 2 the page says so in words a visitor can act on', async () 
     assert.equal(shown.state, 'failed');
     assert.equal(shown.screen, 'webgl2');
     assert.equal(shown.title, 'This game needs WebGL 2, which this browser has turned off or lacks');
-    assert.equal(shown.button, 'Try again');
+    // Trying again cannot help: a link to how to turn WebGL on instead, focused.
+    assert.equal(shown.button, null);
+    assert.match(shown.link, /^https:\/\//);
+    assert.equal(shown.focused, 'link');
     assert.ok(shown.detail.length > 0, 'the technical line');
     await screenshot(page, 'failure-webgl2');
   } finally {
