@@ -12,6 +12,7 @@
 
 class QuibMotion;
 class SpriteBatch;
+struct QuibAnimation;
 
 // Playback result of one slot for the current frame.
 struct Final {
@@ -67,10 +68,15 @@ public:
     // sought as played alone.
     bool Seek_Frame(long long frame);
     void Draw();
+    // The animation the player plays, whose key times its clock reads;
+    // nullptr while it plays none (or anim_index names none).
+    const QuibAnimation* Playing_Animation() const;
 
     glm::vec2 position{0.0f};
     std::string name;
     int anim_index = 0;
+    // The clock's reading: speed, finished, timer and the key pair are the
+    // player's own, stepped in place by QuibClock.
     float speed = 1.0f;
     bool finished = false;
     bool mirrored = false;

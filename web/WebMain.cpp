@@ -23,11 +23,9 @@
 #include "GameClock.h"
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
+#include "render/Shaders.h"
 
 namespace {
-
-// What DrawFrame adds to the water's timer each time it draws.
-constexpr float WATER_STEP = 0.15f;
 
 bool quit = false;
 // Set when the loop is to stop: the next callback asks for no other.
@@ -66,6 +64,7 @@ EM_BOOL browserFrame(double frameMs, void*)
     const double start = emscripten_get_now();
     for (int i = 0; i < frames && !quit; i++) {
         if (i + 1 < frames) {
+            // DrawFrame's step of the water's clock, without the drawing.
             UpdateFrame(quit);
             waterTimer += WATER_STEP;
         } else {
@@ -152,7 +151,10 @@ EMSCRIPTEN_KEEPALIVE float quib_player_speed()
 int main()
 {
     FrameLimiter::delay = noDelay;
-    holdAt = EM_ASM_INT(return Module.quibHoldAt == null ? -1 : Module.quibHoldAt;);
+    // The JavaScript inside EM_ASM is no C++: the formatter would split its ===.
+    // clang-format off
+    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+    // clang-format on
 
     if (InitGame() && LoadContent()) {
         EM_ASM(if (Module.quibStarted) Module.quibStarted(););
