@@ -2,10 +2,13 @@
 // what a visitor sees: the page starts without console errors, frames match
 // the desktop's golden pictures, the keys walk, speed up and blink the
 // figure, the game clock runs 60 frames per second of page time whatever the
-// display's rate, the canvas fits the window, every failure to download or
-// start shows its screen with a way to try again, Escape ends the game and
-// Play again starts a new one, only the game's keys lose their default
-// action, and a lost context shows its screen.
+// display's rate and on one a little off 60 Hz runs one frame per callback,
+// the canvas fits the window on whole device pixels, the progress bar moves
+// with the download on a compressing host, every failure to download or
+// start shows its screen with a way on, Escape ends the game and Play again
+// starts a new one, only the game's keys lose their default action, a lost
+// context shows its screen, the figure is drawn with the plain program, and
+// ./web.sh serves the site compressed.
 //
 // The page holds its frame loop at a frame the test names (Module._quib_hold_at),
 // or the test replaces the page's animation frame and clock before it loads,
