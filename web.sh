@@ -53,12 +53,18 @@ rm -f "$log"
 cmake --build --preset web -j"$(nproc)"
 
 site=build-web/site
-echo "Built $site:$(cd "$site" && for f in *; do printf ' %s %s bytes,' "$f" "$(stat -c %s "$f")"; done | sed 's/,$//')"
+echo "Built $site:$(cd "$site" && for f in *; do
+  case "$f" in *.gz|*.br) continue ;; esac
+  printf ' %s %s bytes' "$f" "$(stat -c %s "$f")"
+  [ -f "$f.br" ] && printf ' (brotli %s, gzip %s)' "$(stat -c %s "$f.br")" "$(stat -c %s "$f.gz")"
+  printf ','
+done | sed 's/,$//')"
 
 if [ "$serve" -eq 1 ]; then
   if ! tools/port-free.sh "$port"; then
     port_in_use
   fi
-  echo "Serving the game at http://localhost:${port}/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  # The site's own server (node, which the browser build needs anyway): it
+  # sends the build's .br and .gz copies to browsers that take them.
+  exec node web/serve.mjs "$site" "$port"
 fi

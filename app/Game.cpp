@@ -227,7 +227,11 @@ void DrawFrame(float& waterTimer)
 
     // Pass 1: the background into the off-screen target (y-up projection).
     // Only where the figure was last frame does the target differ from the
-    // background, so only there is it cleared and repainted.
+    // background, so only there is it cleared and repainted. The batch may
+    // still hold the water's program from the last frame's pass 3 (when no
+    // help text followed it), and the background and the figure are drawn
+    // plain.
+    spriteBatch.SetShader(nullptr);
     canvasRepaint.BeginFrame(renderTarget.repaint, swidth, sheight);
     renderTarget.Bind();
     renderTarget.repaint.BeginBackground();
