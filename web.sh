@@ -23,7 +23,7 @@ case "$port" in
   '' | *[!0-9]*) echo "web.sh: QUIB_WEB_PORT must be a port number, not '$port'" >&2; exit 2 ;;
 esac
 # A port another server holds is reported before anything is installed or
-# built. The check needs nothing but bash, so it works before python3 (the
+# built. The check needs nothing but bash, so it works before node (the
 # server below) is installed.
 port_in_use() {
   echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
