@@ -462,10 +462,13 @@ void QuibPlayer::takeSnapshot()
 }
 
 // Blends the new pose in the finals with the pose at the switch. A part
-// both show moves from its old corners and alpha to its new ones; one only
-// the new pose shows fades in where it is; one only the old pose showed
-// fades out where it was, drawn just above the part it was drawn above
-// before. The drawing order is the new pose's with those parts put in.
+// both show moves from its old corners and alpha to its new ones. A part
+// only one pose shows (one picture of a swap: an open eye, the closed one)
+// switches at half weight instead of fading, so two pictures are never seen
+// half-transparent together: one only the old pose showed stays where it
+// was, drawn just above the part it was drawn above before, until then;
+// one only the new pose shows appears where it is from then on. The drawing
+// order is the new pose's with the old-only parts put in.
 void QuibPlayer::mix(int slots)
 {
     mix_elapsed += QuibClock::Frame_Step(Playing_Animation(), speed);
@@ -509,7 +512,8 @@ void QuibPlayer::mix(int slots)
             continue;
         mix_match[r] = s;
         if (s < 0) {
-            F.alpha = w * F.alpha;
+            if (w < 0.5f)
+                F.hidden = true; // appears at half weight
         } else {
             const MixPart& O = mix_from[s];
             for (int c = 0; c < 4; c++) {
@@ -535,8 +539,8 @@ void QuibPlayer::mix(int slots)
             const int at = slots + mix_extra++;
             Final& E = finals[at];
             E.part = O.part;
-            E.alpha = keep * O.alpha;
-            E.hidden = E.alpha < MIN_ALPHA;
+            E.alpha = O.alpha;
+            E.hidden = w >= 0.5f || E.alpha < MIN_ALPHA; // goes at half weight
             for (int c = 0; c < 4; c++)
                 E.corners[c] = glm::vec2(side * O.corners[c].x, O.corners[c].y);
             mix_order[placed++] = at;
