@@ -29,7 +29,8 @@ constexpr long long TIMELINE_BYTES = 320;
 // A key: its time and curve, plus 4 bytes per value, twice over.
 constexpr long long TIMELINE_KEY_BYTES = 64;
 constexpr long long EVENT_KEY_BYTES = 128;
-static_assert(2 * sizeof(QuibBone) + 5 * sizeof(int) + 64 <= BONE_BYTES, "");
+static_assert(2 * sizeof(QuibBone) + 5 * sizeof(int) + sizeof(QuibTransform) + 64 <= BONE_BYTES,
+              "");
 static_assert(2 * sizeof(QuibSlot) + 64 <= SLOT_BYTES, "");
 static_assert(2 * sizeof(QuibIkConstraint) + 64 <= CONSTRAINT_BYTES, "");
 static_assert(2 * sizeof(QuibEventType) + 64 <= EVENT_TYPE_BYTES, "");
