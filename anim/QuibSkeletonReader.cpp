@@ -46,7 +46,7 @@ const char* const ROOT = "-";
 
 bool QuibSkeletonReader::Begin_Figure(const std::string& figure)
 {
-    const bool ok = endFigure();
+    const bool ok = endFigure() || host.Checking();
     figureName = figure;
     skeleton = -1;
     animation = -1;
@@ -71,8 +71,9 @@ bool QuibSkeletonReader::Begin_Animation(int index)
     A.duration = 0.0f;
     if (skeleton < 0)
         return true;
-    // The figure's bones are all known now.
-    if (!endFigure())
+    // The figure's bones are all known now. What is wrong with them has been
+    // reported at their lines: when checking, the animation is read on.
+    if (!endFigure() && !host.Checking())
         return false;
     if (!host.Hold(SKELETAL_ANIMATION_BYTES))
         return false;
