@@ -21,7 +21,8 @@ float shortWay(float a, float b)
     float d = a - b;
     if (!std::isfinite(d))
         return 0.0f;
-    d = std::remainder(d, 2.0f * PI);
+    if (d > PI || d < -PI)
+        d = std::remainder(d, 2.0f * PI);
     return d;
 }
 
@@ -48,22 +49,26 @@ inline glm::mat2 matrixOf(const QuibTransform& L)
     return glm::mat2(L.sx * c, L.sx * s, -L.sy * s2, L.sy * c2);
 }
 
-// A column of unit length; none keeps the axis it stands for.
-glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
-{
-    const float length = std::hypot(v.x, v.y);
-    return length > TINY && std::isfinite(length) ? v / length : axis;
-}
-
-float angleOf(glm::vec2 v)
-{
-    return std::atan2(v.y, v.x);
-}
-
 // Without overflow on the way: a target 1e30 away is 1e30 away.
 float lengthOf(glm::vec2 v)
 {
+    const float squared = v.x * v.x + v.y * v.y;
+    if (squared > 1e-30f && squared < 1e30f)
+        return std::sqrt(squared);
     return std::hypot(v.x, v.y);
+}
+
+// A column of unit length; none keeps the axis it stands for.
+glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
+{
+    const float length = lengthOf(v);
+    return length > TINY && std::isfinite(length) ? v / length : axis;
+}
+
+// The angle that turns direction `from` to direction `to`, -pi..pi.
+float turn(glm::vec2 from, glm::vec2 to)
+{
+    return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
 }
 
 bool finite(glm::vec2 v)
@@ -308,59 +313,69 @@ void QuibSkeletonPose::solve(const QuibSkeleton& K, const QuibIkConstraint& C, f
     };
     const int P = C.bone;
     const glm::vec2 Op = origin[P];
+    const glm::vec2 to = target - Op;
 
     if (C.child < 0) {
         // One bone: its x axis points at the target.
-        const glm::vec2 to = target - Op;
         if (!(lengthOf(to) > TINY) || !finite(to))
             return;
-        const float delta = shortWay(angleOf(to), angleOf(matrix[P][0])) * sense(P);
-        solved[P].rot += mix * delta;
+        solved[P].rot += mix * turn(matrix[P][0], to) * sense(P);
         return;
     }
 
     const int Ch = C.child;
     const glm::vec2 J = origin[Ch];
-    const float a = lengthOf(J - Op);
-    const float b = lengthOf(matrix[Ch] * glm::vec2(K.bones[Ch].length, 0.0f));
-    const glm::vec2 to = target - Op;
+    const glm::vec2 toJoint = J - Op;
+    const float a = lengthOf(toJoint);
+    const glm::vec2 axis = matrix[Ch][0]; // the child's x axis, its length the scale
+    const float b = K.bones[Ch].length * lengthOf(axis);
     const float d = lengthOf(to);
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d))
         return;
 
-    // The line from the parent's origin to the target; with the target on
-    // that origin, the line to the joint as it is.
-    const float towards = d > TINY ? angleOf(to) : angleOf(J - Op);
-    float deltaP = 0.0f;
+    // u: along the line from the parent's origin to the target; with the
+    // target on that origin, along the line to the joint as it is.
+    glm::vec2 u(1.0f, 0.0f);
+    if (d > TINY)
+        u = to / d;
+    else if (a > TINY)
+        u = toJoint / a;
     // Where the chain's end goes: the target, or the nearest point the
     // chain reaches on the line to it (stretched out or folded up).
     float reach = d;
+    float deltaP = 0.0f;
+    glm::vec2 joint = J;        // where the solved parent puts the joint
+    glm::vec2 childAxis = axis; // and the child's axis, turned with it
     if (a > TINY) {
         reach = std::clamp(d, std::fabs(a - b), a + b);
-        float joint = towards;
+        // The joint's direction: u turned by the triangle's angle at the
+        // parent's origin, to the side BEND names.
+        glm::vec2 toward = u;
         if (b > TINY) {
             const float r = std::max(reach, TINY);
             const float cosA = std::clamp((a * a + r * r - b * b) / (2.0f * a * r), -1.0f, 1.0f);
-            joint = towards + static_cast<float>(bend) * std::acos(cosA);
+            const float sinA =
+                static_cast<float>(bend) * std::sqrt(std::max(0.0f, 1.0f - cosA * cosA));
+            toward = glm::vec2(u.x * cosA - u.y * sinA, u.x * sinA + u.y * cosA);
         }
-        deltaP = shortWay(joint, angleOf(J - Op)) * sense(P);
+        // The parent turns from the joint as it is to that direction.
+        const float cross = toJoint.x * toward.y - toJoint.y * toward.x;
+        const float dot = toJoint.x * toward.x + toJoint.y * toward.y;
+        const float worldTurn = std::atan2(cross, dot);
+        deltaP = worldTurn * sense(P);
+        joint = Op + a * toward;
+        const float c = dot / a, s = cross / a; // cos and sin of worldTurn
+        childAxis = glm::vec2(axis.x * c - axis.y * s, axis.x * s + axis.y * c);
     }
-    const float rotP = solved[P].rot;
-    const float rotC = solved[Ch].rot;
 
-    // The child points from the joint, where the solved parent puts it, at
-    // the point the chain reaches.
-    solved[P].rot = rotP + deltaP;
-    worldOf(K, P);
-    worldOf(K, Ch);
+    // The child points from the joint at the point the chain reaches.
     float deltaC = 0.0f;
-    const glm::vec2 end = Op + reach * glm::vec2(std::cos(towards), std::sin(towards));
-    const glm::vec2 fromJoint = end - origin[Ch];
+    const glm::vec2 fromJoint = Op + reach * u - joint;
     if (b > TINY && lengthOf(fromJoint) > TINY && finite(fromJoint))
-        deltaC = shortWay(angleOf(fromJoint), angleOf(matrix[Ch][0])) * sense(Ch);
+        deltaC = turn(childAxis, fromJoint) * sense(Ch);
 
-    solved[P].rot = rotP + mix * deltaP;
-    solved[Ch].rot = rotC + mix * deltaC;
+    solved[P].rot += mix * deltaP;
+    solved[Ch].rot += mix * deltaC;
 }
 
 void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::vec2 offset,
