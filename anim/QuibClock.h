@@ -55,7 +55,9 @@ public:
     // a single key.
     float Step() { return Step(animation, *this); }
     // The same step on a reading kept elsewhere (the player's own fields).
-    // Inline: Animate takes it every frame.
+    // Inline: Animate takes it every frame. An animation of a skeletal
+    // figure has no key pairs: its timer runs to its duration, then starts
+    // again at 0 (looping) or holds it and finishes; the result is 0.
     template <class Reading> static float Step(const QuibAnimation* animation, Reading& reading);
     // What one frame adds to the timer, and to the time of a mix under way:
     // speed times the animation's rate (rate 1 without an animation).
@@ -75,6 +77,23 @@ public:
         if (span <= 0.0f)
             span = 0.0001f;
         return (timer - static_cast<float>(t1)) / span;
+    }
+    // One frame of a skeletal animation's clock: true when it passed the
+    // duration of a looping animation and started again at 0.
+    static bool Step_Time(const QuibAnimation& A, float speed, float& timer, bool& finished)
+    {
+        if (finished)
+            return false;
+        timer += Frame_Step(&A, speed);
+        if (!(timer > A.duration))
+            return false;
+        if (A.looping) {
+            timer = 0.0f;
+            return true;
+        }
+        timer = A.duration;
+        finished = true;
+        return false;
     }
     // `frames` calls of Step.
     void Advance(long long frames) { Advance(animation, *this, frames); }
@@ -133,6 +152,10 @@ inline float QuibClock::Step(const QuibAnimation* animation, Reading& reading)
     int& next_key = reading.next_key;
     float& timer = reading.timer;
     bool& finished = reading.finished;
+    if (animation != nullptr && animation->skeletal >= 0) {
+        Step_Time(*animation, reading.speed, timer, finished);
+        return 0.0f;
+    }
     const int keys = keyCount(animation);
     if (finished || keys <= 0)
         return 0.0f;

@@ -33,7 +33,16 @@ enum class QuibPlace : unsigned char {
 
 // The loader's handler of a row; None: the body does not read the line (the
 // first line's and the header's keywords, comments).
-enum class QuibLineGroup : unsigned char { None, Figure, Part, Animation, Key, Slot, Mix };
+enum class QuibLineGroup : unsigned char {
+    None,
+    Figure,
+    Part,
+    Animation,
+    Key,
+    Slot,
+    Mix,
+    Skeleton, // a skeletal figure's lines, read by QuibSkeletonReader
+};
 
 // X(Id, NAME, within, opens, group, values, unset)
 // The slot lines stand in the order the game's file writes them (a missing
@@ -72,7 +81,24 @@ enum class QuibLineGroup : unsigned char { None, Figure, Part, Animation, Key, S
     X(KVertOff3, "K_VERT_OFF3", Slot, None, Slot, "dd", "the offset 0, 0")                         \
     X(KVertOff4, "K_VERT_OFF4", Slot, None, Slot, "dd", "the offset 0, 0")                         \
     X(MixDefault, "MIX_DEFAULT", Figure, None, Mix, "i", "")                                       \
-    X(Mix, "MIX", Figure, None, Mix, "ssi", "")
+    X(Mix, "MIX", Figure, None, Mix, "ssi", "")                                                    \
+    X(Bone, "BONE", Figure, None, Skeleton, "ssddddddd", "")                                       \
+    X(BoneInherit, "BONE_INHERIT", Figure, None, Skeleton, "ii", "")                               \
+    X(Slot, "SLOT", Figure, None, Skeleton, "ssid", "")                                            \
+    X(PartPlace, "PART_PLACE", Part, None, Skeleton, "dddddd", "")                                 \
+    X(Ik, "IK", Figure, None, Skeleton, "ssssid", "")                                              \
+    X(Event, "EVENT", Figure, None, Skeleton, "sids", "")                                          \
+    X(AnimationDuration, "ANIMATION_DURATION", Animation, None, Skeleton, "d", "")                 \
+    X(TRotate, "T_ROTATE", Animation, None, Skeleton, "sddd", "")                                  \
+    X(TTranslate, "T_TRANSLATE", Animation, None, Skeleton, "sddd", "")                            \
+    X(TScale, "T_SCALE", Animation, None, Skeleton, "sddd", "")                                    \
+    X(TPart, "T_PART", Animation, None, Skeleton, "sdi", "")                                       \
+    X(TAlpha, "T_ALPHA", Animation, None, Skeleton, "sdd", "")                                     \
+    X(TCorners, "T_CORNERS", Animation, None, Skeleton, "sddddddddd", "")                          \
+    X(TOrder, "T_ORDER", Animation, None, Skeleton, "*", "")                                       \
+    X(TIk, "T_IK", Animation, None, Skeleton, "sddi", "")                                          \
+    X(TEvent, "T_EVENT", Animation, None, Skeleton, "dsids", "")                                   \
+    X(TCurve, "T_CURVE", Animation, None, Skeleton, "*", "")
 
 enum class QuibKeyword : unsigned char {
 #define QUIB_KEYWORD_ID(id, name, within, opens, group, values, unset) id,

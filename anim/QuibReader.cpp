@@ -18,6 +18,7 @@
 #include "anim/QuibFields.h"
 #include "anim/QuibKeywords.h"
 #include "anim/QuibMotion.h"
+#include "anim/QuibSkeletonReader.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 
@@ -55,7 +56,7 @@ constexpr long long KEY_RECORDS_PER_LINE = 32;
 constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
 constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
 constexpr long long PART_BYTES = 128;      // a part of the header's count
-constexpr long long ANIMATION_BYTES = 320; // an animation of the header's count
+constexpr long long ANIMATION_BYTES = 336; // an animation of the header's count
 // An "ANIMATION_NUMBER": the dictionary entry (its node, its share of the
 // buckets, the first bucket array); twice the figure and animation names'
 // lengths are added (dictionary key, animation name, checked figure).
@@ -104,8 +105,18 @@ std::string comesBefore(const char* what, QuibKeyword keyword)
     return std::string("comes before ") + what + std::string(quibKeywordName(keyword));
 }
 
+// The skeletal rows stand in the table in the order of SkeletonLine.
+SkeletonLine skeletonLineOf(QuibKeyword keyword)
+{
+    return static_cast<SkeletonLine>(static_cast<int>(keyword) -
+                                     static_cast<int>(QuibKeyword::Bone));
+}
+static_assert(static_cast<int>(QuibKeyword::TCurve) - static_cast<int>(QuibKeyword::Bone) ==
+                  static_cast<int>(SkeletonLine::TCurve),
+              "");
+
 // Everything one call of Load_TXT works with besides the set itself.
-struct Loader {
+struct Loader : QuibLineHost {
     QuibMotion& set;
     const std::string& fileName;
     glm::vec2 rescale;
@@ -149,12 +160,39 @@ struct Loader {
     int nameLine = 0;           // the last ANIMATION_NAME ...
     bool nameUnused = false;    // ... not yet taken by an ANIMATION_NUMBER
 
+    // The current line, whole, and the reader of the skeletal lines.
+    std::string_view line;
+    QuibSkeletonReader skeleton;
+
     Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
            QuibDiagnostics* diagnostics)
-        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale), diagnostics(diagnostics)
+        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale),
+          diagnostics(diagnostics), skeleton(set, *this, rescale)
     {
         fields.reserve(MAX_FIELDS);
     }
+
+    // What the skeletal lines share with the others.
+    std::string_view Line() const override { return line; }
+    const std::vector<std::string_view>& Fields() const override { return fields; }
+    int Line_Number() const override { return lineNumber; }
+    bool Fail(const std::string& what) override { return fail(what); }
+    bool Fail_At(int at, const std::string& keyword, const std::string& what) override
+    {
+        const std::string message = "Quib file error: " + fileName + " line " + std::to_string(at) +
+                                    ": " + keyword + " " + what;
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(at, keyword, what, message);
+            return false;
+        }
+        reportError(message);
+        return false;
+    }
+    bool Need_Values(size_t count) override { return needValues(count); }
+    bool Read_Int(size_t i, int& value) override { return readInt(i, value); }
+    bool Read_Float(size_t i, float& value) override { return readFloat(i, value); }
+    bool Hold(long long bytes) override { return hold(bytes); }
+    bool Checking() const override { return diagnostics != nullptr; }
 
     // Records and prints one failure of a bad line, then lets the caller stop.
     bool fail(const std::string& what)
@@ -438,6 +476,9 @@ bool Loader::bodyLine()
     case QuibLineGroup::Mix:
         ok = mixLine(row->id);
         break;
+    case QuibLineGroup::Skeleton:
+        ok = skeleton.Read(skeletonLineOf(row->id));
+        break;
     case QuibLineGroup::None:
         break;
     }
@@ -627,7 +668,7 @@ bool Loader::figureLine(QuibKeyword keyword)
     case QuibKeyword::SpritesheetFilename:
         figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
         newBlock = true;
-        return true;
+        return skeleton.Begin_Figure(figureName);
     case QuibKeyword::TotalNumParts: {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
@@ -663,7 +704,9 @@ bool Loader::partLine(QuibKeyword keyword)
         if (newBlock) {
             newBlock = false;
             blockBase = currentPart;
+            skeleton.Set_Block_Base(blockBase);
         }
+        skeleton.Set_Part(currentPart);
         return true;
     }
     if (keyword == QuibKeyword::PartPivot)
@@ -775,7 +818,7 @@ bool Loader::animationNumber()
     currentKey = 0;
     keysSized = false;
     keySeen = false;
-    return true;
+    return skeleton.Begin_Animation(currentAnimation);
 }
 
 bool Loader::animationKeyCount()
@@ -1107,11 +1150,14 @@ bool readQuibText(QuibMotion& set, const std::string& fileName, std::string_view
     }
     while (ok && reader.next(line)) {
         loader.lineNumber = reader.number;
+        loader.line = line;
         cutFields(line, fields);
         // When checking, a failed line has been collected: read on.
         ok = loader.bodyLine() || diagnostics != nullptr;
     }
     set.work.lines_read = reader.number;
+    // The last figure's bones are ordered and its constraints checked.
+    ok = ok && (loader.skeleton.Finish() || diagnostics != nullptr);
     if (!ok)
         return false;
     if (diagnostics != nullptr)

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SkeletalArm.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
 
@@ -760,4 +761,27 @@ TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
         figure["animations"][1]["curves"],
         nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
     EXPECT_EQ(figure["animations"][0]["curves"], nlohmann::json::array());
+}
+
+// A skeletal figure: clean as written, every keyword known, a mistake an
+// error at its own line in the loader's words, and a timeline's curve
+// checked as CURVE is.
+TEST_F(QuibCheck, SkeletalFiguresAreCheckedThroughTheLoader)
+{
+    const ProgramRun clean = check(skeletalArmFile(), {"--werror"});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+
+    const std::string broken =
+        skeletalArmFile("BONE,wrist,palm,1,0,0,0,0,1,1\n", "T_ROTATE,upper,1200,1\n"
+                                                           "T_CURVE,BEZIER,1.5,0,0.5,1\n"
+                                                           "T_ROTATE,upper,900,0\n");
+    const ProgramRun run = check(broken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "anim.txt:30: BONE: parent 'palm' is no bone declared before this line\n"
+              "anim.txt:45: T_CURVE: warning: control point x1 1.5 is outside 0 to 1 in time: the "
+              "loader moves it to 1 so that the curve stays a function of time\n"
+              "anim.txt:46: T_ROTATE: key at 900 ms comes after one at 1200 ms of the same "
+              "timeline: keys must not go back in time\n");
 }

@@ -306,6 +306,16 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
     if (index < 0 || index >= set.total_animations)
         return 0;
     const QuibAnimation& A = set.animations[index];
+    if (A.skeletal >= 0) {
+        // One span of the clock, from 0 to the duration.
+        if (limit < 1)
+            return -1;
+        const QuibClock::PlayEnd end = QuibClock(&A, 1.0f).End_Of_Play(limit);
+        if (steps != nullptr)
+            *steps += end.steps;
+        return end.how == QuibClock::How::FINISHES || end.how == QuibClock::How::LOOPS ? end.frame
+                                                                                       : -1;
+    }
     if (A.key_count <= 0)
         return 0;
     if (A.key_count == 1)
@@ -450,6 +460,20 @@ void FileCheck::checkPartsShown()
                 if (K.active && K.part >= 0 && K.part < static_cast<int>(shown.size()))
                     shown[K.part] = true;
     }
+    // A skeletal figure shows its slots' setup parts and the parts its
+    // animations swap in.
+    auto show = [&shown](int part) {
+        if (part >= 0 && part < static_cast<int>(shown.size()))
+            shown[part] = true;
+    };
+    for (const QuibSkeleton& K : set.skeletons)
+        for (const QuibSlot& S : K.slots)
+            show(S.part);
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
+        for (const QuibTimeline& T : S.timelines)
+            if (T.kind == QuibTimeline::PART)
+                for (const int part : T.steps)
+                    show(part);
     for (size_t p = 0; p < shown.size(); p++) {
         if (shown[p] || !partDefined(static_cast<int>(p)))
             continue;

@@ -182,7 +182,7 @@ private:
     void eachLine();
     void checkValues(const Line& line, const QuibKeywordRow& row);
     void checkValues(const Line& line, QuibKeyword id, std::string_view values);
-    void checkCurve(const Line& line);
+    void checkCurve(const Line& line, QuibKeyword id);
     void checkRotation(const Line& line);
     void checkInteger(const Line& line, size_t i);
     void checkDecimal(const Line& line, size_t i);
@@ -297,8 +297,8 @@ void Checker::eachLine()
                      unknown);
             continue;
         }
-        if (known->id == Kw::Curve)
-            checkCurve(line);
+        if (known->id == Kw::Curve || known->id == Kw::TCurve)
+            checkCurve(line, known->id);
         else
             checkValues(line, *known);
         if (known->id == Kw::KRot)
@@ -349,17 +349,18 @@ void Checker::checkValues(const Line& line, QuibKeyword id, std::string_view val
 
 // "CURVE,LINEAR", "CURVE,STEPPED" or "CURVE,BEZIER,X1,Y1,X2,Y2": the values
 // the kind reads, and control points that the loader moves into 0..1 in time.
-void Checker::checkCurve(const Line& line)
+// T_CURVE, which eases one timeline's span, reads the same values.
+void Checker::checkCurve(const Line& line, QuibKeyword id)
 {
     const std::vector<std::string_view>& f = line.fields;
     if (f.size() < 2)
         return; // the loader's error
     if (f[1] != "BEZIER") {
         if (f[1] == "LINEAR" || f[1] == "STEPPED")
-            checkValues(line, Kw::Curve, "s");
+            checkValues(line, id, "s");
         return;
     }
-    checkValues(line, Kw::Curve, "sdddd");
+    checkValues(line, id, "sdddd");
     if (f.size() < 6 || cLocale == static_cast<locale_t>(0))
         return;
     // x is time, kept within the span; y is how far the eased value has
@@ -373,12 +374,12 @@ void Checker::checkCurve(const Line& line)
         const std::string point =
             std::string(x ? "x" : "y") + (i < 4 ? "1 " : "2 ") + std::string(echo(written(f[i])));
         if (x && (v < 0.0f || v > 1.0f))
-            warn(line.number, name(Kw::Curve),
+            warn(line.number, name(id),
                  "control point " + point + " is outside 0 to 1 in time: the loader moves it to " +
                      (v < 0.0f ? "0" : "1") + " so that the curve stays a function of time",
                  "curve point outside");
         if (!x && (v < -1.0f || v > 2.0f))
-            warn(line.number, name(Kw::Curve),
+            warn(line.number, name(id),
                  "control point " + point +
                      " is outside -1 to 2: the eased value swings that far past the keys it "
                      "moves between",
@@ -800,7 +801,9 @@ void Checker::checkEnd()
         int slots = 0;
         for (int k = 0; k < keys; k++)
             slots = std::max(slots, A.slots_listed[k]);
-        if (A.count == 0) {
+        // A skeletal figure's animation holds timelines, not keys: it needs
+        // no key count.
+        if (A.count == 0 && set.animations[started - 1].skeletal < 0) {
             where = "animation " + label + " before its " + name(Kw::AnimationKeyCount);
         } else if (lastWritten >= 0 && lastWritten + 1 < keys) {
             where = "animation " + label + " after key " + std::to_string(lastWritten) +
@@ -927,13 +930,21 @@ std::string TextCheck::Binary_Kind(std::string_view text)
 
 std::string TextCheck::Nearest_Keyword(std::string_view word)
 {
-    if (word.size() < 3 || word.size() > WORD)
-        return std::string(); // two edits make any short word a keyword
+    if (word.size() > WORD)
+        return std::string();
     char upper[WORD];
     for (size_t i = 0; i < word.size(); i++)
         upper[i] =
             word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
     const std::string_view upperWord(upper, word.size());
+    if (word.size() < 3) {
+        // Two edits make any short word a keyword: only the case may differ
+        // ("ik" for IK).
+        for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+            if (upperWord == row.name && word != row.name)
+                return std::string(row.name);
+        return std::string();
+    }
     std::string best;
     int bestDistance = 3;
     auto consider = [&](std::string_view name) {
