@@ -12,45 +12,13 @@ namespace {
 // Longest value between single quotes shown in full.
 constexpr size_t QUOTED = 40;
 
-// Length of the well-formed UTF-8 character at text[i], 0 when there is none.
-size_t utf8Length(const std::string& text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned int code = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; k++) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const unsigned int least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // Appends the character at text[i], escaped when it is a control byte or a
 // byte that is not part of a UTF-8 character; returns the bytes it took.
 size_t escape(std::string& out, const std::string& text, size_t i)
 {
     const unsigned char u = static_cast<unsigned char>(text[i]);
     if (u >= 0x80) {
-        const size_t length = utf8Length(text, i);
+        const size_t length = DiagnosticText::Utf8_Length(text, i);
         if (length > 0) {
             out.append(text, i, length);
             return length;
@@ -151,4 +119,35 @@ std::string DiagnosticText::Line(const std::string& path, const QuibDiagnostic& 
         keyword = keyword.substr(0, QUOTED) + "...";
     return path + ":" + std::to_string(problem.line) + ": " + shown(keyword) + ": " +
            (problem.error ? "" : "warning: ") + shown(Message(path, problem));
+}
+
+size_t DiagnosticText::Utf8_Length(const std::string& text, size_t i)
+{
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    unsigned int code = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; k++) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    const unsigned int least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
 }

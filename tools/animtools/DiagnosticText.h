@@ -3,6 +3,7 @@
 // quib-check prints it, quib-view shows it and quib-render prints it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "anim/QuibDiagnostic.h"
@@ -14,4 +15,7 @@ public:
     // loader only says "could not open file" or "File not found" (a
     // directory, a symlink loop, no permission).
     static std::string Message(const std::string& path, const QuibDiagnostic& problem);
+    // Length of the well-formed UTF-8 character at text[i], 0 when there is
+    // none (a byte the tools print escaped).
+    static size_t Utf8_Length(const std::string& text, size_t i);
 };

@@ -34,38 +34,6 @@ const char* const USAGE =
 // About 28 minutes at 60 Hz; longer plays are reported as "more than".
 constexpr long long FRAME_LIMIT = 100000;
 
-// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
-size_t utf8Length(const std::string& text, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned int code = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (size_t k = 1; k < length; k++) {
-        const unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const unsigned int least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 // A JSON string; bytes that are not UTF-8 (a file may hold anything) become
 // U+FFFD.
 std::string jsonString(const std::string& text)
@@ -74,7 +42,7 @@ std::string jsonString(const std::string& text)
     for (size_t i = 0; i < text.size(); i++) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const size_t length = utf8Length(text, i);
+            const size_t length = DiagnosticText::Utf8_Length(text, i);
             if (length == 0) {
                 out += "\\ufffd";
             } else {
