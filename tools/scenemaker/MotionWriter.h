@@ -14,6 +14,10 @@
 
 class MotionWriter {
 public:
+    // A number as the files write it: C locale, at most four decimals, no
+    // trailing zeros, never "-0".
+    static std::string Number(double v);
+
     static bool Write(const std::string& path, const RigDescription& rig,
                       const std::vector<PackedPart>& parts,
                       const std::vector<BuiltAnimation>& animations);
