@@ -121,7 +121,7 @@ protected:
     int loopFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * speed * 16.666666f)));
+        return static_cast<int>(std::ceil(a.duration / (a.rate * speed * 16.666666f)));
     }
 
     // Frames a mix from `from` to `to` lasts (0: a cut).
