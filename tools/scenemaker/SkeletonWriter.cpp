@@ -14,9 +14,9 @@
 #include "SkeletonWriter.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "MotionWriter.h"
+#include "tools/animtools/AtomicFile.h"
 
 namespace {
 
@@ -281,14 +281,9 @@ bool SkeletonWriter::Write(const std::string& path, const RigDescription& rig,
     std::string text;
     if (!Text(rig, parts, animations, text, error))
         return false;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path;
-        return false;
-    }
-    const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (fclose(f) != 0 || !written) {
-        error = "cannot write " + path;
+    AtomicFile out;
+    if (!out.Open(path) || !out.Write(text.data(), text.size()) || !out.Commit()) {
+        error = out.error;
         return false;
     }
     return true;

@@ -81,14 +81,11 @@ int main(int argc, char** argv)
     const std::string background = out + "/Images/background.png";
     const std::string sheet_path = out + "/images/" + rig.sheet;
     const std::string motion = out + "/images/animation/QuibBreath1.txt";
-    if (!PngWriter::Write(background, SceneArt::WIDTH, SceneArt::HEIGHT, scene, false))
-        return Fail("cannot write " + background);
-    if (!PngWriter::Write(sheet_path, sheet.width, sheet.height, sheet.rgba, true))
-        return Fail("cannot write " + sheet_path);
-    if (!SkeletonWriter::Write(motion, rig, sheet.parts, animations, error))
+    if (!PngWriter::Write(background, SceneArt::WIDTH, SceneArt::HEIGHT, scene, false, error) ||
+        !PngWriter::Write(sheet_path, sheet.width, sheet.height, sheet.rgba, true, error) ||
+        !SkeletonWriter::Write(motion, rig, sheet.parts, animations, error) ||
+        (flat && !MotionWriter::Write(argv[4], rig, sheet.parts, animations, error)))
         return Fail(error);
-    if (flat && !MotionWriter::Write(argv[4], rig, sheet.parts, animations))
-        return Fail(std::string("cannot write ") + argv[4]);
 
     printf("wrote %s, %s (%dx%d, %zu parts), %s (%zu animations)%s%s\n", background.c_str(),
            sheet_path.c_str(), sheet.width, sheet.height, sheet.parts.size(), motion.c_str(),
