@@ -119,6 +119,11 @@ def main():
         a, b, r = pair(anim, "BM_AnimatePerSlot/%d" % slots, "BM_AnimateFloor/%d" % slots)
         rows.append(("QuibPlayer::Animate, %d slots" % slots, "%.1f ns/slot" % (a / slots),
                      "floor %.1f ns/slot" % (b / slots), r, 1.5))
+    # A skeletal figure of 18 bones against the flat figure of the same 18 slots.
+    for arg, label in ((0, "18 bones"), (1, "18 bones and leg IK")):
+        a, b, r = pair(anim, "BM_AnimateSkeletal/%d" % arg, "BM_AnimatePerSlot/18")
+        rows.append(("QuibPlayer::Animate, skeletal, %s" % label, "%.1f ns/slot" % (a / 18),
+                     "flat, 18 slots %.1f ns/slot" % (b / 18), r, 1.5 if arg == 0 else None))
     # The game's own figure: the skeleton it plays against its flat form.
     for index, name in enumerate(("idle", "walk", "blink")):
         a, b, r = pair(figure, "BM_GameFigureSkeletal/%d" % index, "BM_GameFigureFlat/%d" % index)

@@ -208,6 +208,9 @@ struct AnimationLines {
     int number = 0;
     int count_line = 0;
     int looping = 0;
+    // Of a figure with bones: timelines instead of keys, so it needs no
+    // ANIMATION_KEY_COUNT.
+    bool skeletal = false;
     std::vector<KeyLines> keys;
 };
 
@@ -278,6 +281,7 @@ private:
     bool partIndexSeen = false;
     int currentPart = 0;
     std::string figureName;
+    bool figureHasBones = false; // a BONE line since the last SPRITESHEET_FILENAME
     std::string animationName;
     int nameLine = 0;
     bool nameUnused = false;
@@ -545,8 +549,11 @@ void Checker::walkLine(const Line& line, const QuibKeywordRow& row)
     if (id == Kw::SpritesheetFilename) {
         figureName = QuibMotion::File_Base_Name(std::string(f[1]));
         partIndexSeen = false;
+        figureHasBones = false;
         return;
     }
+    if (id == Kw::Bone)
+        figureHasBones = true;
     const int partLine = partLineOf(id);
     if (partLine == 0) {
         int p = 0;
@@ -595,6 +602,7 @@ void Checker::walkLine(const Line& line, const QuibKeywordRow& row)
         A.figure = figureName;
         A.name_line = nameUnused ? nameLine : 0;
         A.number = L;
+        A.skeletal = figureHasBones;
         if (!nameUnused)
             warn(L, keyword,
                  "animation " + std::to_string(animations.size()) + " has no " +
@@ -1016,7 +1024,7 @@ void Checker::checkEnd()
         size_t slots = 0;
         for (const KeyLines& K : A.keys)
             slots = std::max(slots, K.slots.size());
-        if (A.count_line == 0) {
+        if (A.count_line == 0 && !A.skeletal) {
             where = "animation \"" + echo(A.name) + "\" before its " + name(Kw::AnimationKeyCount);
         } else if (lastWritten >= 0 && lastWritten + 1 < static_cast<int>(A.keys.size())) {
             where = "animation \"" + echo(A.name) + "\" after key " + std::to_string(lastWritten) +
