@@ -104,8 +104,10 @@ public:
     int mix_extra = 0;
 
     // A skeletal figure's pose of the last frame (bones, world transforms,
-    // slots), for tools that draw the bones.
+    // slots), for tools that draw the bones, and the offset its parts were
+    // moved by (the animation's, or between two while mixing).
     QuibSkeletonPose skeleton;
+    glm::vec2 Skeleton_Offset() const { return shown_offset; }
 
 private:
     // The skeletal animation being played, nullptr for a flat one.
@@ -140,6 +142,10 @@ private:
     std::vector<int> mix_match;
     std::vector<int> mix_order;
     std::vector<QuibEvent> events;
+    // A skeletal figure's offset on screen (its animation's, or between two
+    // while mixing), and the one a mix starts from.
+    glm::vec2 shown_offset{0.0f};
+    glm::vec2 mix_offset{0.0f};
     // The next Animate's events include those at the clock's time itself:
     // after Set_Animation, the first frame reports those at 0.
     bool events_from_start = false;

@@ -21,7 +21,6 @@
 
 #include <unistd.h>
 
-#include "anim/QuibClock.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
@@ -36,15 +35,19 @@ const std::string FILE_NAME = "images/animation/QuibBreath1.txt";
 constexpr int GUARD_MS = 60000;
 
 // The figure file and its sheet in a folder of their own, as an animator
-// keeps them.
+// keeps them. The figure is the game's in its flat form, whose key lines the
+// tests edit, or with `skeletal` the game's own file.
 struct Workspace {
     TempDir dir;
-    Workspace()
+    explicit Workspace(bool skeletal = false)
     {
+        const std::string figure =
+            skeletal ? std::string(QUIB_ASSETS_DIR) + "/" + FILE_NAME
+                     : std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt";
         const std::string cmd = "mkdir -p '" + dir.path() + "/images/animation' && cp '" +
                                 std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png' '" +
-                                dir.path() + "/images/' && cp '" + QUIB_ASSETS_DIR + "/" +
-                                FILE_NAME + "' '" + dir.path() + "/images/animation/'";
+                                dir.path() + "/images/' && cp '" + figure + "' '" + dir.path() +
+                                "/" + FILE_NAME + "'";
         ok = system(cmd.c_str()) == 0;
     }
     std::string animation() const { return dir.file(FILE_NAME); }
@@ -421,7 +424,7 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     const std::string slow = viewer.press("period", "frame");
     const long long next = static_cast<long long>(std::floor(k / 0.6)) + 1;
     EXPECT_EQ(frameOf(slow), next) << slow;
-    EXPECT_NEAR(msOf(slow), next * 0.6 * QuibClock::FRAME_MS, 0.1) << slow;
+    EXPECT_NEAR(msOf(slow), next * 0.6 * 16.666666, 0.1) << slow;
     EXPECT_NEAR(static_cast<double>(playFramesOf(slow)), playFrames / 0.6, 1.0) << slow;
     EXPECT_FALSE(sameRows(atK, viewer.shot(), 0, h - 60));
 
@@ -431,10 +434,10 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     viewer.press("Home", "frame 1/");
     const std::string tuned = viewer.press("t", "game tuning");
     EXPECT_EQ(frameOf(tuned), 1);
-    EXPECT_NEAR(msOf(tuned), 0.6 * QuibClock::FRAME_MS, 0.06) << tuned;
+    EXPECT_NEAR(msOf(tuned), 0.6 * 16.666666, 0.06) << tuned;
     EXPECT_NEAR(static_cast<double>(playFramesOf(tuned)), playFrames / 0.6, 1.0) << tuned;
     const std::string blink = viewer.press("Right", "blink");
-    EXPECT_NEAR(msOf(blink), 0.7 * QuibClock::FRAME_MS, 0.06) << blink;
+    EXPECT_NEAR(msOf(blink), 0.7 * 16.666666, 0.06) << blink;
     const std::string plainBlink = viewer.press("t", "frame");
     EXPECT_EQ(plainBlink.find("game tuning"), std::string::npos);
     EXPECT_NEAR(msOf(plainBlink), 16.7, 0.06) << plainBlink;
@@ -1010,4 +1013,42 @@ TEST(ToolsReport, TheSameProblemsForTheSameFileInAllThreeTools)
         x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
         EXPECT_TRUE(viewer.process->waitForExit(GUARD_MS));
     }
+}
+
+// A skeletal figure: "b" draws its bones over it and takes them away again,
+// and the status line names the events of the frame shown (the walk's far
+// heel comes down on frame 8).
+TEST(Viewer, DrawsTheBonesAndNamesTheEventsOfTheFrameShown)
+{
+    Workspace space(true);
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    viewer.press("space", "paused");
+    ASSERT_FALSE(viewer.press("Left", "walk [3/3]").empty()) << viewer.process->output();
+    ASSERT_EQ(frameOf(viewer.press("Home", "frame 1/")), 1);
+    const Picture plain = viewer.shot();
+
+    const std::string on = viewer.press("b", "bones");
+    ASSERT_FALSE(on.empty()) << viewer.process->output();
+    const Picture withBones = viewer.shot();
+    EXPECT_FALSE(samePixels(plain, withBones)) << "the bones are drawn";
+    // Over the figure only: the status line and the timeline stay as they were.
+    EXPECT_TRUE(sameRows(plain, withBones, plain.height - 60, plain.height - 30));
+    const std::string off = viewer.press("b", "frame 1/");
+    EXPECT_EQ(off.find("bones"), std::string::npos) << off;
+    EXPECT_TRUE(samePixels(plain, viewer.shot())) << "and taken away again";
+
+    std::string status;
+    for (int f = 2; f <= 9; f++) {
+        status = viewer.press("period", "frame " + std::to_string(f) + "/");
+        const bool heel = f == 8;
+        EXPECT_EQ(status.find("event far_foot_down") != std::string::npos, heel) << status;
+    }
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
 }

@@ -29,8 +29,15 @@ bool FrameSteps::Next()
     } else if (!started) {
         // Seek_Frame leaves the player exactly as that many Animate calls
         // would, so stepping on from here gives every later frame's pose.
-        player.Seek_Frame(first);
-        seeks++;
+        const bool stepIn = step_to_first && first >= 1;
+        if (!stepIn || first > 1) {
+            player.Seek_Frame(stepIn ? first - 1 : first);
+            seeks++;
+        }
+        if (stepIn) {
+            player.Animate();
+            steps++;
+        }
         frame = first;
         started = true;
     } else {

@@ -36,7 +36,7 @@ namespace {
 const char* const USAGE =
     "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B | --frames A:] [--every N]\n"
     "                   [--scale S] [--mirror] [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
-    "                   [--from A --at FRAME [--from-rate R]]\n"
+    "                   [--from A --at FRAME [--from-rate R]] [--events]\n"
     "  Draws frames A to B (default: one play-through, from 1; A: goes to its end) of\n"
     "  ANIMATION of FIGURE (\"\" for the unnamed figure of a single-figure file), with\n"
     "  --every N only every Nth of them (A, A + N, ...). Frame N is the pose after N\n"
@@ -50,6 +50,8 @@ const char* const USAGE =
     "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
     "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
     "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n"
+    "  --events prints the events of frames A to B (drawn or not), one line each on\n"
+    "  standard output: frame, time in the animation (ms), name, number, value, text.\n"
     "  --version prints the version.\n";
 
 // The widest strip written, in pixels.
@@ -77,6 +79,7 @@ struct Options {
     bool mirror = false;
     bool strip = false;
     bool apng = false;
+    bool events = false;
     bool canvasGiven = false;
     Canvas canvas;
     std::string from; // "": no transition
@@ -242,6 +245,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.strip = true;
         } else if (arg == "--apng") {
             options.apng = true;
+        } else if (arg == "--events") {
+            options.events = true;
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
             return 0;
@@ -397,9 +402,23 @@ private:
     std::vector<uint8_t> strip;
 };
 
+// One line per event the player's last step passed.
+void addEvents(const QuibPlayer& player, long long frame, std::string& out)
+{
+    for (const QuibEvent& e : player.Events()) {
+        char line[96];
+        snprintf(line, sizeof line, "frame %lld, %g ms: ", frame, e.time);
+        out += line + std::string(e.name);
+        snprintf(line, sizeof line, " %d %g \"", e.int_value, e.float_value);
+        out += line + std::string(e.text) + "\"\n";
+    }
+}
+
 // Measures and draws the frames; `summary` gets the line printed after a
-// success, `notes` what is printed on standard error beside it.
-int drawFrames(const Options& options, FigureFile& file, std::string& summary, std::string& notes)
+// success, `notes` what is printed on standard error beside it, `events`
+// the event lines (with --events).
+int drawFrames(const Options& options, FigureFile& file, std::string& summary, std::string& notes,
+               std::string& events)
 {
     QuibPlayer player;
     player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
@@ -522,9 +541,12 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
     std::vector<uint8_t> picture;
     FrameSteps drawing(player, first, last);
     drawing.stop = quitRequested;
+    drawing.step_to_first = options.events;
     start(drawing);
     const float mixMs = player.mix_ms;
     while (drawing.Next()) {
+        if (options.events)
+            addEvents(player, drawing.frame, events);
         const long long skipped = drawing.frame - first;
         if (skipped % options.every != 0)
             continue;
@@ -594,15 +616,16 @@ int render(const Options& options)
 
     // Playback prints a line on every frame whose clock is behind the first
     // key; none of it belongs in what quib-render prints.
-    std::string summary, notes;
+    std::string summary, notes, events;
     int status = 0;
     {
         LogCapture quiet;
         quiet.discard = true;
-        status = drawFrames(options, file, summary, notes);
+        status = drawFrames(options, file, summary, notes, events);
     }
     if (status == 0) {
         fputs(notes.c_str(), stderr);
+        fputs(events.c_str(), stdout);
         printf("%s\n", summary.c_str());
     }
     return status;
