@@ -1,0 +1,239 @@
+#include "JsonInput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace JsonInput {
+
+namespace {
+
+// The deepest nesting of brackets outside strings.
+int nestingDepth(const std::string& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            depth++;
+            if (depth > deepest)
+                deepest = depth;
+        } else if (c == ']' || c == '}') {
+            depth--;
+        }
+    }
+    return deepest;
+}
+
+// Line and column (from 1) of byte `offset`.
+std::string placeOf(const std::string& text, size_t offset)
+{
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); i++) {
+        if (text[i] == '\n') {
+            line++;
+            column = 1;
+        } else {
+            column++;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Takes the parser's first complaint without exceptions.
+struct ErrorCatcher : nlohmann::json_sax<Json> {
+    size_t position = 0;
+    std::string token;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& last,
+                     const nlohmann::detail::exception&) override
+    {
+        position = at;
+        token = last;
+        return false;
+    }
+};
+
+std::string kindName(const Json& value)
+{
+    return value.type_name();
+}
+
+std::string shown(double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+} // namespace
+
+bool readFile(const std::string& path, Json& document, std::string& error)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        error = "cannot open the file";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "is not a regular file";
+        return false;
+    }
+    if (info.st_size > MAX_FILE_BYTES) {
+        error = "is " + std::to_string(static_cast<long long>(info.st_size)) +
+                " bytes, more than the " + std::to_string(MAX_FILE_BYTES / (1024 * 1024)) +
+                " MiB quib-import reads";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the file";
+        return false;
+    }
+    std::string text;
+    text.resize(static_cast<size_t>(info.st_size));
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
+    // A file that grew while it was read is cut at its size then; one that
+    // shrank is read as it is now.
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (nestingDepth(text) > MAX_DEPTH) {
+        error = "nests lists and objects deeper than " + std::to_string(MAX_DEPTH) + " levels";
+        return false;
+    }
+    document = Json::parse(text, nullptr, false);
+    if (document.is_discarded()) {
+        ErrorCatcher catcher;
+        Json::sax_parse(text, &catcher);
+        error = "is not well-formed JSON at " +
+                placeOf(text, catcher.position > 0 ? catcher.position - 1 : 0) +
+                (catcher.token.empty() ? std::string()
+                                       : " (near '" + catcher.token.substr(0, 20) + "')");
+        return false;
+    }
+    return true;
+}
+
+std::string child(const std::string& path, const char* key)
+{
+    return path.empty() ? std::string(key) : path + "." + key;
+}
+
+std::string item(const std::string& path, size_t index)
+{
+    return path + "[" + std::to_string(index) + "]";
+}
+
+const Json* find(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto at = object.find(key);
+    if (at == object.end() || at->is_null())
+        return nullptr;
+    return &*at;
+}
+
+bool number(const Json& object, const std::string& path, const char* key, double fallback,
+            double lo, double hi, double& out, std::string& error)
+{
+    const Json* value = find(object, key);
+    if (value == nullptr) {
+        out = fallback;
+        return true;
+    }
+    if (!value->is_number()) {
+        error = child(path, key) + ": is a " + kindName(*value) + ", not a number";
+        return false;
+    }
+    const double v = value->get<double>();
+    if (!std::isfinite(v) || v < lo || v > hi) {
+        error =
+            child(path, key) + ": " + shown(v) + " is outside " + shown(lo) + " to " + shown(hi);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool text(const Json& object, const std::string& path, const char* key, const std::string& fallback,
+          std::string& out, std::string& error)
+{
+    const Json* value = find(object, key);
+    if (value == nullptr) {
+        out = fallback;
+        return true;
+    }
+    if (!value->is_string()) {
+        error = child(path, key) + ": is a " + kindName(*value) + ", not a string";
+        return false;
+    }
+    out = value->get<std::string>();
+    return true;
+}
+
+bool flag(const Json& object, const std::string& path, const char* key, bool fallback, bool& out,
+          std::string& error)
+{
+    const Json* value = find(object, key);
+    if (value == nullptr) {
+        out = fallback;
+        return true;
+    }
+    if (value->is_boolean()) {
+        out = value->get<bool>();
+        return true;
+    }
+    // 0 and 1 are taken for false and true.
+    if (value->is_number() && (value->get<double>() == 0.0 || value->get<double>() == 1.0)) {
+        out = value->get<double>() != 0.0;
+        return true;
+    }
+    error = child(path, key) + ": is a " + kindName(*value) + ", not true or false";
+    return false;
+}
+
+bool list(const Json& object, const std::string& path, const char* key, const Json*& out,
+          std::string& error)
+{
+    out = find(object, key);
+    if (out != nullptr && !out->is_array()) {
+        error = child(path, key) + ": is a " + kindName(*out) + ", not a list";
+        return false;
+    }
+    return true;
+}
+
+bool record(const Json& object, const std::string& path, const char* key, const Json*& out,
+            std::string& error)
+{
+    out = find(object, key);
+    if (out != nullptr && !out->is_object()) {
+        error = child(path, key) + ": is a " + kindName(*out) + ", not an object";
+        return false;
+    }
+    return true;
+}
+
+} // namespace JsonInput
