@@ -27,6 +27,11 @@ struct QuibAnimation {
     float timer = 0.0f;
     float rate = 1.0f;
     glm::vec2 offset{0.0f};
+    // An animation of a skeletal figure: its timelines are
+    // QuibMotion::skeletal_animations[skeletal] (-1: a flat animation, played
+    // by its keys), and it lasts `duration` ms on the clock.
+    int skeletal = -1;
+    float duration = 0.0f;
 
     // The curve of the span from key k (linear when none was given).
     KeyCurve Curve_Of(int k) const

@@ -35,6 +35,13 @@ void QuibMotion::Clear()
     total_animations = 0;
     dictionary.clear();
     mixes.clear();
+    skeletons.clear();
+    skeletal_animations.clear();
+    part_places.clear();
+    max_bones = 0;
+    max_slots = 0;
+    max_constraints = 0;
+    max_event_keys = 0;
     if (sheet.id != 0)
         sheet.Dispose();
     parts.clear();

@@ -11,6 +11,8 @@
 
 #include "anim/QuibAnimation.h"
 #include "anim/QuibMix.h"
+#include "anim/QuibSkeleton.h"
+#include "anim/QuibTimeline.h"
 #include "anim/SpritePart.h"
 #include "render/Texture.h"
 
@@ -67,6 +69,20 @@ public:
     // Figure name -> its "MIX_DEFAULT" and "MIX" lines; figures without any
     // have no entry.
     std::unordered_map<std::string, QuibMixTable> mixes;
+    // Figures with bones, and the timelines of their animations (see
+    // QuibAnimation::skeletal).
+    std::vector<QuibSkeleton> skeletons;
+    std::vector<QuibSkeletalAnimation> skeletal_animations;
+    // Per part: where it sits in the space of the bone of a slot showing
+    // it. Empty while no "PART_PLACE" line was read (every part at the
+    // bone's origin, unturned).
+    std::vector<QuibTransform> part_places;
+    // The most bones, slots and constraints of any figure, and the most
+    // events of any animation: what a player sizes its buffers for.
+    int max_bones = 0;
+    int max_slots = 0;
+    int max_constraints = 0;
+    int max_event_keys = 0;
     LoadWork work;
 };
 

@@ -17,6 +17,7 @@
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibFields.h"
 #include "anim/QuibMotion.h"
+#include "anim/QuibSkeletonReader.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 
@@ -97,7 +98,7 @@ void cutFields(std::string_view line, std::vector<std::string_view>& fields)
 
 // Body keywords by the group of lines they belong to. Each group has one
 // handler in Loader.
-enum class LineGroup { Figure, Part, Animation, Key, Mix };
+enum class LineGroup { Figure, Part, Animation, Key, Mix, Skeleton };
 
 enum class Keyword {
     SpritesheetFilename,
@@ -129,7 +130,30 @@ enum class Keyword {
     Curve,
     MixDefault,
     Mix,
+    // The skeletal lines, in the order of SkeletonLine.
+    Bone,
+    BoneInherit,
+    Slot,
+    PartPlace,
+    Ik,
+    Event,
+    AnimationDuration,
+    TRotate,
+    TTranslate,
+    TScale,
+    TPart,
+    TAlpha,
+    TCorners,
+    TOrder,
+    TIk,
+    TEvent,
+    TCurve,
 };
+
+SkeletonLine skeletonLineOf(Keyword keyword)
+{
+    return static_cast<SkeletonLine>(static_cast<int>(keyword) - static_cast<int>(Keyword::Bone));
+}
 
 struct KeywordEntry {
     std::string_view name;
@@ -169,6 +193,23 @@ constexpr KeywordEntry KEYWORDS[] = {
     {"CURVE", LineGroup::Key, Keyword::Curve},
     {"MIX_DEFAULT", LineGroup::Mix, Keyword::MixDefault},
     {"MIX", LineGroup::Mix, Keyword::Mix},
+    {"BONE", LineGroup::Skeleton, Keyword::Bone},
+    {"BONE_INHERIT", LineGroup::Skeleton, Keyword::BoneInherit},
+    {"SLOT", LineGroup::Skeleton, Keyword::Slot},
+    {"PART_PLACE", LineGroup::Part, Keyword::PartPlace},
+    {"IK", LineGroup::Skeleton, Keyword::Ik},
+    {"EVENT", LineGroup::Skeleton, Keyword::Event},
+    {"ANIMATION_DURATION", LineGroup::Skeleton, Keyword::AnimationDuration},
+    {"T_ROTATE", LineGroup::Skeleton, Keyword::TRotate},
+    {"T_TRANSLATE", LineGroup::Skeleton, Keyword::TTranslate},
+    {"T_SCALE", LineGroup::Skeleton, Keyword::TScale},
+    {"T_PART", LineGroup::Skeleton, Keyword::TPart},
+    {"T_ALPHA", LineGroup::Skeleton, Keyword::TAlpha},
+    {"T_CORNERS", LineGroup::Skeleton, Keyword::TCorners},
+    {"T_ORDER", LineGroup::Skeleton, Keyword::TOrder},
+    {"T_IK", LineGroup::Skeleton, Keyword::TIk},
+    {"T_EVENT", LineGroup::Skeleton, Keyword::TEvent},
+    {"T_CURVE", LineGroup::Skeleton, Keyword::TCurve},
 };
 
 const KeywordEntry* findKeyword(std::string_view name)
@@ -184,7 +225,7 @@ const KeywordEntry* findKeyword(std::string_view name)
 }
 
 // Everything one call of Load_TXT works with besides the set itself.
-struct Loader {
+struct Loader : QuibLineHost {
     QuibMotion& set;
     const std::string& fileName;
     glm::vec2 rescale;
@@ -220,12 +261,39 @@ struct Loader {
     bool skipPartLines = false;
     int skipLevel = 0;
 
+    // The current line, whole, and the reader of the skeletal lines.
+    std::string_view line;
+    QuibSkeletonReader skeleton;
+
     Loader(QuibMotion& set, const std::string& fileName, glm::vec2 rescale, locale_t cLocale,
            QuibDiagnostics* diagnostics)
-        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale), diagnostics(diagnostics)
+        : set(set), fileName(fileName), rescale(rescale), cLocale(cLocale),
+          diagnostics(diagnostics), skeleton(set, *this, rescale)
     {
         fields.reserve(MAX_FIELDS);
     }
+
+    // What the skeletal lines share with the others.
+    std::string_view Line() const override { return line; }
+    const std::vector<std::string_view>& Fields() const override { return fields; }
+    int Line_Number() const override { return lineNumber; }
+    bool Fail(const std::string& what) override { return fail(what); }
+    bool Fail_At(int at, const std::string& keyword, const std::string& what) override
+    {
+        const std::string message = "Quib file error: " + fileName + " line " + std::to_string(at) +
+                                    ": " + keyword + " " + what;
+        if (diagnostics != nullptr) {
+            diagnostics->Add_Error(at, keyword, what, message);
+            return false;
+        }
+        reportError(message);
+        return false;
+    }
+    bool Need_Values(size_t count) override { return needValues(count); }
+    bool Read_Int(size_t i, int& value) override { return readInt(i, value); }
+    bool Read_Float(size_t i, float& value) override { return readFloat(i, value); }
+    bool Hold(long long bytes) override { return hold(bytes); }
+    bool Checking() const override { return diagnostics != nullptr; }
 
     // Records and prints one failure of a bad line, then lets the caller stop.
     bool fail(const std::string& what)
@@ -473,6 +541,17 @@ int levelOf(Keyword keyword)
         return 5;
     case Keyword::AnimationKeyCount:
     case Keyword::Looping:
+    case Keyword::AnimationDuration:
+    case Keyword::TRotate:
+    case Keyword::TTranslate:
+    case Keyword::TScale:
+    case Keyword::TPart:
+    case Keyword::TAlpha:
+    case Keyword::TCorners:
+    case Keyword::TOrder:
+    case Keyword::TIk:
+    case Keyword::TEvent:
+    case Keyword::TCurve:
         return 4;
     case Keyword::Key:
         return 3;
@@ -541,6 +620,9 @@ bool Loader::bodyLine()
     case LineGroup::Mix:
         ok = mixLine(entry->keyword);
         break;
+    case LineGroup::Skeleton:
+        ok = skeleton.Read(skeletonLineOf(entry->keyword));
+        break;
     }
     // A line that opens a level decides whether the lines below it can be read.
     if (opensLevel(entry->keyword))
@@ -557,7 +639,7 @@ bool Loader::figureLine(Keyword keyword)
     case Keyword::SpritesheetFilename:
         figureName = QuibMotion::File_Base_Name(std::string(fields[1]));
         newBlock = true;
-        return true;
+        return skeleton.Begin_Figure(figureName);
     case Keyword::TotalNumParts: {
         int value = 0;
         if (!needValues(1) || !readInt(1, value))
@@ -595,9 +677,13 @@ bool Loader::partLine(Keyword keyword)
         if (newBlock) {
             newBlock = false;
             blockBase = currentPart;
+            skeleton.Set_Block_Base(blockBase);
         }
+        skeleton.Set_Part(currentPart);
         return true;
     }
+    if (keyword == Keyword::PartPlace)
+        return skeleton.Read(SkeletonLine::PartPlace);
     if (keyword == Keyword::PartPivot)
         return true; // the pivot comes from the local points
 
@@ -701,7 +787,7 @@ bool Loader::animationNumber()
         lines->figure = figureName;
         lines->number = lineNumber;
     }
-    return true;
+    return skeleton.Begin_Animation(currentAnimation);
 }
 
 bool Loader::animationKeyCount()
@@ -1017,11 +1103,14 @@ bool readQuibText(QuibMotion& set, const std::string& fileName, std::string_view
     }
     while (ok && reader.next(line)) {
         loader.lineNumber = reader.number;
+        loader.line = line;
         cutFields(line, fields);
         // When checking, a failed line has been collected: read on.
         ok = loader.bodyLine() || diagnostics != nullptr;
     }
     set.work.lines_read = reader.number;
+    // The last figure's bones are ordered and its constraints checked.
+    ok = ok && (loader.skeleton.Finish() || diagnostics != nullptr);
     if (!ok)
         return false;
     if (diagnostics != nullptr)
