@@ -744,8 +744,9 @@ void emitKeys(const std::vector<RawKey>& raw, Timeline& timeline)
     }
 }
 
-// Rotation keys unwrapped by each key's turning rule: 0 the short way, N > 0
-// clockwise (positive) with N - 1 more full turns, N < 0 the same the
+// Rotation keys unwrapped by each key's turning rule: 0 the short way;
+// N > 0 clockwise (positive), more than 0 and at most one full turn, plus
+// N - 1 more turns (so equal angles turn a full ring); N < 0 the same the
 // other way.
 void unwrapRotations(std::vector<RawKey>& keys, const std::vector<int>& clockwise)
 {
@@ -754,11 +755,11 @@ void unwrapRotations(std::vector<RawKey>& keys, const std::vector<int>& clockwis
         double turn = std::remainder(keys[k].values[0] - before, 360.0);
         const int rule = clockwise[k - 1];
         if (rule > 0) {
-            if (turn < 0)
+            if (turn <= 0)
                 turn += 360.0;
             turn += 360.0 * (rule - 1);
         } else if (rule < 0) {
-            if (turn > 0)
+            if (turn >= 0)
                 turn -= 360.0;
             turn += 360.0 * (rule + 1);
         }
