@@ -185,6 +185,20 @@ QuibClock::PlayEnd QuibClock::End_Of_Play(long long limit) const
     PlayEnd end;
     if (limit < 1)
         return end;
+    if (animation != nullptr && animation->skeletal >= 0) {
+        // One span, from 0 to the duration.
+        TimerRun run(frameStep(*animation, speed), limit);
+        const TimerRun::Outcome out = run.passAfter(animation->duration);
+        end.steps = run.steps;
+        if (out == TimerRun::PASSED) {
+            end.how = animation->looping ? How::LOOPS : How::FINISHES;
+            end.frame = run.frame;
+        } else if (out == TimerRun::STOOD) {
+            end.how = run.frame == 1 ? How::LOOPS : How::STANDS;
+            end.frame = run.frame;
+        }
+        return end;
+    }
     const int keys = keyCount(animation);
     if (keys <= 0) {
         // Nothing moves: frame 1 reads as the start.

@@ -49,7 +49,9 @@ public:
     // a single key.
     float Step();
     // The same step on a reading kept elsewhere (the player's own fields).
-    // Inline: Animate takes it every frame.
+    // Inline: Animate takes it every frame. An animation of a skeletal
+    // figure has no key pairs: its timer runs to its duration, then starts
+    // again at 0 (looping) or holds it and finishes; the result is 0.
     static float Step(const QuibAnimation* animation, float speed, int& current_key, int& next_key,
                       float& timer, bool& finished);
     // Where `timer` stands between the times of keys k1 and k2 of A: 0 at
@@ -63,6 +65,23 @@ public:
         if (span <= 0.0f)
             span = 0.0001f;
         return (timer - static_cast<float>(t1)) / span;
+    }
+    // One frame of a skeletal animation's clock: true when it passed the
+    // duration of a looping animation and started again at 0.
+    static bool Step_Time(const QuibAnimation& A, float speed, float& timer, bool& finished)
+    {
+        if (finished)
+            return false;
+        timer += frameStep(A, speed);
+        if (!(timer > A.duration))
+            return false;
+        if (A.looping) {
+            timer = 0.0f;
+            return true;
+        }
+        timer = A.duration;
+        finished = true;
+        return false;
     }
     // `frames` calls of Step.
     void Advance(long long frames);
@@ -101,6 +120,10 @@ private:
 inline float QuibClock::Step(const QuibAnimation* animation, float speed, int& current_key,
                              int& next_key, float& timer, bool& finished)
 {
+    if (animation != nullptr && animation->skeletal >= 0) {
+        Step_Time(*animation, speed, timer, finished);
+        return 0.0f;
+    }
     const int keys = keyCount(animation);
     if (finished || keys <= 0)
         return 0.0f;

@@ -46,7 +46,9 @@ void QuibPlayer::Init(std::string name, glm::vec2 position, QuibMotion* quib, Sp
     this->position = position;
     this->batch = batch;
     this->quib = quib;
-    const int maxParts = quib != nullptr ? std::max(quib->max_parts, 0) : 0;
+    // A skeletal figure's finals are its slots, which may be more than its
+    // parts.
+    const int maxParts = quib != nullptr ? std::max({quib->max_parts, quib->max_slots, 0}) : 0;
     const size_t records = static_cast<size_t>(maxParts) + 1;
 
     // Everything a mix needs is sized here, so neither Set_Animation nor
@@ -80,6 +82,27 @@ void QuibPlayer::Init(std::string name, glm::vec2 position, QuibMotion* quib, Sp
     mix_record_from.assign(snapshot, -1);
     mix_match.assign(snapshot, -1);
     mix_first_of_part.assign(partCount, -1);
+
+    events.clear();
+    events_from_start = false;
+    if (quib != nullptr) {
+        skeleton.Size(*quib);
+        events.reserve(static_cast<size_t>(std::max(quib->max_event_keys, 0)));
+    }
+}
+
+const QuibSkeletalAnimation* QuibPlayer::skeletal() const
+{
+    if (quib == nullptr || anim_index < 0 ||
+        anim_index >= static_cast<int>(quib->animations.size()))
+        return nullptr;
+    const int s = quib->animations[anim_index].skeletal;
+    if (s < 0 || s >= static_cast<int>(quib->skeletal_animations.size()))
+        return nullptr;
+    const QuibSkeletalAnimation& S = quib->skeletal_animations[s];
+    if (S.skeleton < 0 || S.skeleton >= static_cast<int>(quib->skeletons.size()))
+        return nullptr;
+    return &S;
 }
 
 float QuibPlayer::Mix_Weight() const
@@ -127,6 +150,7 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
         next_key = 1;
         timer = 0.0f;
         finished = false;
+        events_from_start = true;
         return;
     }
 
@@ -136,19 +160,35 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     if (can_mix && playing && posed && anim_index >= 0 &&
         anim_index < static_cast<int>(quib->animations.size()))
         ms = quib->Mix_Time(name, quib->animations[anim_index].name, animation_name);
-    if (ms > 0)
+    const int from = anim_index;
+    anim_index = target;
+    const QuibSkeletalAnimation* S = skeletal();
+    if (ms > 0 && S != nullptr) {
+        // A skeletal figure mixes its bones, from the pose on screen, which
+        // must be of the same figure; anything else cuts.
+        anim_index = from;
+        const QuibSkeletalAnimation* shown = skeletal();
+        anim_index = target;
+        if (shown != nullptr && shown->skeleton == S->skeleton && skeleton.skeleton == S->skeleton)
+            skeleton.Keep();
+        else
+            ms = 0;
+    } else if (ms > 0) {
         takeSnapshot();
+    }
     mix_ms = static_cast<float>(ms);
     mix_elapsed = 0.0f;
     mix_extra = 0;
 
-    anim_index = target;
     slot_count = 0;
-    if (anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())) {
+    if (S != nullptr) {
+        slot_count = static_cast<int>(quib->skeletons[S->skeleton].slots.size());
+    } else if (anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())) {
         const QuibAnimation& A = quib->animations[anim_index];
         const long long slots = static_cast<long long>(A.end_part) - A.first_part;
         slot_count = static_cast<int>(std::clamp(slots, 0LL, static_cast<long long>(INT_MAX)));
     }
+    events_from_start = true;
     this->mirrored = mirrored;
     playing = true;
     current_key = 0;
@@ -161,8 +201,14 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
 
 void QuibPlayer::Animate()
 {
+    events.clear();
     if (!playing || quib == nullptr || (finished && !Mixing()))
         return;
+    if (const QuibSkeletalAnimation* S = skeletal()) {
+        animateSkeleton(*S);
+        return;
+    }
+    skeleton.skeleton = -1; // the pose on screen is a flat one
     const int slots = std::min(slot_count, static_cast<int>(finals.size()));
     pose(slots);
     posed = true;
@@ -170,6 +216,55 @@ void QuibPlayer::Animate()
     if (Mixing())
         mix(slots);
     shown_count = slots + mix_extra;
+}
+
+// One frame of a skeletal animation: the clock, the events it passed, the
+// pose at the clock's time.
+void QuibPlayer::animateSkeleton(const QuibSkeletalAnimation& S)
+{
+    const QuibAnimation& A = quib->animations[anim_index];
+    const float before = timer;
+    const bool moving = !finished;
+    const bool wrapped = QuibClock::Step_Time(A, speed, timer, finished);
+    if (moving) {
+        const QuibSkeleton& K = quib->skeletons[S.skeleton];
+        if (wrapped) {
+            // To the end, then the start again (the events at 0 once, when
+            // the first part has not just reported them).
+            QuibSkeletonPose::Collect(K, S, before, events_from_start, A.duration, events);
+            if (!(events_from_start && before <= 0.0f))
+                QuibSkeletonPose::Collect(K, S, 0.0f, true, 0.0f, events);
+        } else {
+            QuibSkeletonPose::Collect(K, S, before, events_from_start, timer, events);
+        }
+    }
+    events_from_start = false;
+    poseSkeleton(S);
+}
+
+// The pose at the clock's time, mixed while a mix is under way, into the
+// finals.
+void QuibPlayer::poseSkeleton(const QuibSkeletalAnimation& S)
+{
+    const QuibAnimation& A = quib->animations[anim_index];
+    const QuibSkeleton& K = quib->skeletons[S.skeleton];
+    skeleton.Sample(K, S, timer);
+    skeleton.skeleton = S.skeleton;
+    if (Mixing()) {
+        mix_elapsed += speed * A.rate * QuibClock::FRAME_MS;
+        if (mix_elapsed >= mix_ms)
+            mix_ms = 0.0f; // done: this frame is the new animation's own pose
+        else
+            skeleton.Blend(Mix_Weight());
+    }
+    skeleton.Solve(K);
+    const int slots = std::min(slot_count, static_cast<int>(finals.size()));
+    if (slots >= static_cast<int>(K.slots.size()))
+        skeleton.Write(K, *quib, A.offset, mirrored, finals.data());
+    mix_extra = 0;
+    posed = true;
+    shown_mirrored = mirrored;
+    shown_count = slots;
 }
 
 // The animation's own pose of this frame into the finals of the slots.
@@ -292,6 +387,25 @@ bool QuibPlayer::Seek_Frame(long long frame)
     QuibClock clock = QuibClock::Of(*this);
     const QuibClock::PlayEnd end = clock.End_Of_Play(frame);
     clock.Restart();
+    events.clear();
+    events_from_start = frame == 0;
+
+    if (const QuibSkeletalAnimation* S = skeletal()) {
+        // A skeletal pose depends on the clock's time alone: the clock is
+        // walked to the frame (within one play) and posed once.
+        long long steps = frame;
+        if (end.how == QuibClock::How::LOOPS)
+            steps = frame % end.frame;
+        else if (end.how != QuibClock::How::UNSEEN)
+            steps = std::min(frame, end.frame);
+        clock.Advance(steps);
+        clock.Put(*this);
+        mix_ms = 0.0f;
+        mix_extra = 0;
+        if (frame > 0)
+            poseSkeleton(*S);
+        return true;
+    }
 
     long long first = 1;    // first frame to replay with the finals
     long long last = frame; // last frame that changes anything

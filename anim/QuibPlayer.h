@@ -10,6 +10,9 @@
 
 #include <glm/glm.hpp>
 
+#include "anim/QuibEvent.h"
+#include "anim/QuibSkeletonPose.h"
+
 class QuibMotion;
 class SpriteBatch;
 
@@ -67,6 +70,10 @@ public:
     // sought as played alone.
     bool Seek_Frame(long long frame);
     void Draw();
+    // The events of a skeletal figure's animation that the last Animate
+    // passed on its clock, in time order, each once (a loop's start again
+    // included); none after Seek_Frame or an Animate that did not move.
+    const std::vector<QuibEvent>& Events() const { return events; }
 
     glm::vec2 position{0.0f};
     std::string name;
@@ -90,7 +97,15 @@ public:
     float mix_elapsed = 0.0f;
     int mix_extra = 0;
 
+    // A skeletal figure's pose of the last frame (bones, world transforms,
+    // slots), for tools that draw the bones.
+    QuibSkeletonPose skeleton;
+
 private:
+    // The skeletal animation being played, nullptr for a flat one.
+    const QuibSkeletalAnimation* skeletal() const;
+    void animateSkeleton(const QuibSkeletalAnimation& S);
+    void poseSkeleton(const QuibSkeletalAnimation& S);
     void pose(int slots);
     void takeSnapshot();
     void mix(int slots);
@@ -118,4 +133,8 @@ private:
     std::vector<int> mix_record_from; // per drawn record: the old entry it took
     std::vector<int> mix_match;
     std::vector<int> mix_order;
+    std::vector<QuibEvent> events;
+    // The next Animate's events include those at the clock's time itself:
+    // after Set_Animation, the first frame reports those at 0.
+    bool events_from_start = false;
 };

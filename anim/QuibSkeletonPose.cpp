@@ -1,0 +1,392 @@
+// A skeletal figure's frame: timelines onto the setup pose, the mix, the
+// bone tree composed parent to child in one pass over a flat array, the IK
+// constraints, and the slots' corners.
+#include "anim/QuibSkeletonPose.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/QuibMotion.h"
+#include "anim/QuibPlayer.h"
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+// Lengths and distances below this (design pixels) count as none.
+constexpr float TINY = 1e-5f;
+
+// a - b turned into -pi..pi: the short way from b to a.
+float shortWay(float a, float b)
+{
+    float d = a - b;
+    if (!std::isfinite(d))
+        return 0.0f;
+    d = std::remainder(d, 2.0f * PI);
+    return d;
+}
+
+glm::mat2 matrixOf(const QuibTransform& L)
+{
+    const float c = std::cos(L.rot), s = std::sin(L.rot);
+    float c2 = c, s2 = s;
+    if (L.shear != 0.0f) {
+        c2 = std::cos(L.rot + L.shear);
+        s2 = std::sin(L.rot + L.shear);
+    }
+    return glm::mat2(L.sx * c, L.sx * s, -L.sy * s2, L.sy * c2);
+}
+
+// A column of unit length; none keeps the axis it stands for.
+glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
+{
+    const float length = std::hypot(v.x, v.y);
+    return length > TINY && std::isfinite(length) ? v / length : axis;
+}
+
+float angleOf(glm::vec2 v)
+{
+    return std::atan2(v.y, v.x);
+}
+
+// Without overflow on the way: a target 1e30 away is 1e30 away.
+float lengthOf(glm::vec2 v)
+{
+    return std::hypot(v.x, v.y);
+}
+
+bool finite(glm::vec2 v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+template <typename T> void sizeTo(std::vector<T>& v, int n, T value)
+{
+    v.assign(static_cast<size_t>(std::max(n, 0)), value);
+}
+
+void sizeState(QuibSkeletonPose::State& S, int bones, int slots, int constraints)
+{
+    sizeTo(S.local, bones, QuibTransform());
+    sizeTo(S.slot_part, slots, -1);
+    sizeTo(S.slot_alpha, slots, 0.0f);
+    sizeTo(S.slot_offsets, 4 * slots, glm::vec2(0.0f));
+    sizeTo(S.order, slots, 0);
+    sizeTo(S.ik_mix, constraints, 0.0f);
+    sizeTo(S.ik_bend, constraints, 1);
+}
+
+} // namespace
+
+void QuibSkeletonPose::Size(const QuibMotion& set)
+{
+    sizeState(now, set.max_bones, set.max_slots, set.max_constraints);
+    sizeState(kept, set.max_bones, set.max_slots, set.max_constraints);
+    sizeTo(solved, set.max_bones, QuibTransform());
+    sizeTo(origin, set.max_bones, glm::vec2(0.0f));
+    sizeTo(matrix, set.max_bones, glm::mat2(1.0f));
+    skeleton = -1;
+    kept_skeleton = -1;
+}
+
+void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation& S, float t)
+{
+    const int bones = std::min(static_cast<int>(K.bones.size()), static_cast<int>(origin.size()));
+    const int slots =
+        std::min(static_cast<int>(K.slots.size()), static_cast<int>(now.order.size()));
+    const int constraints =
+        std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
+    for (int b = 0; b < bones; b++)
+        now.local[b] = K.bones[b].setup;
+    for (int s = 0; s < slots; s++) {
+        now.slot_part[s] = K.slots[s].part;
+        now.slot_alpha[s] = K.slots[s].alpha;
+        now.order[s] = s;
+        for (int c = 0; c < 4; c++)
+            now.slot_offsets[4 * s + c] = glm::vec2(0.0f);
+    }
+    for (int c = 0; c < constraints; c++) {
+        now.ik_mix[c] = K.constraints[c].mix;
+        now.ik_bend[c] = K.constraints[c].bend;
+    }
+
+    float v[8];
+    for (const QuibTimeline& T : S.timelines) {
+        if (T.times.empty())
+            continue;
+        const int i = T.target;
+        switch (T.kind) {
+        case QuibTimeline::ROTATE:
+            if (i >= bones)
+                break;
+            T.Sample(t, v);
+            now.local[i].rot += v[0];
+            now.local[i].shear += v[1];
+            break;
+        case QuibTimeline::TRANSLATE:
+            if (i >= bones)
+                break;
+            T.Sample(t, v);
+            now.local[i].x += v[0];
+            now.local[i].y += v[1];
+            break;
+        case QuibTimeline::SCALE:
+            if (i >= bones)
+                break;
+            T.Sample(t, v);
+            now.local[i].sx *= v[0];
+            now.local[i].sy *= v[1];
+            break;
+        case QuibTimeline::ALPHA:
+            if (i >= slots)
+                break;
+            T.Sample(t, v);
+            now.slot_alpha[i] = v[0];
+            break;
+        case QuibTimeline::CORNERS:
+            if (i >= slots)
+                break;
+            T.Sample(t, v);
+            for (int c = 0; c < 4; c++)
+                now.slot_offsets[4 * i + c] = glm::vec2(v[2 * c], v[2 * c + 1]);
+            break;
+        case QuibTimeline::IK:
+            if (i >= constraints)
+                break;
+            T.Sample(t, v);
+            now.ik_mix[i] = v[0];
+            now.ik_bend[i] = T.values[2 * static_cast<size_t>(T.Step_Key(t)) + 1] < 0.0f ? -1 : 1;
+            break;
+        case QuibTimeline::PART:
+            if (i < slots)
+                now.slot_part[i] = T.steps[T.Step_Key(t)];
+            break;
+        case QuibTimeline::ORDER:
+            if (T.width == slots) {
+                const int* order = &T.steps[static_cast<size_t>(T.Step_Key(t)) * T.width];
+                std::copy(order, order + slots, now.order.begin());
+            }
+            break;
+        }
+    }
+}
+
+void QuibSkeletonPose::Keep()
+{
+    // Copied element by element: the sizes stay, nothing is allocated.
+    std::copy(now.local.begin(), now.local.end(), kept.local.begin());
+    std::copy(now.slot_part.begin(), now.slot_part.end(), kept.slot_part.begin());
+    std::copy(now.slot_alpha.begin(), now.slot_alpha.end(), kept.slot_alpha.begin());
+    std::copy(now.slot_offsets.begin(), now.slot_offsets.end(), kept.slot_offsets.begin());
+    std::copy(now.order.begin(), now.order.end(), kept.order.begin());
+    std::copy(now.ik_mix.begin(), now.ik_mix.end(), kept.ik_mix.begin());
+    std::copy(now.ik_bend.begin(), now.ik_bend.end(), kept.ik_bend.begin());
+    kept_skeleton = skeleton;
+}
+
+void QuibSkeletonPose::Blend(float w)
+{
+    const float k = 1.0f - w;
+    const bool second = w >= 0.5f;
+    for (size_t b = 0; b < now.local.size(); b++) {
+        const QuibTransform& A = kept.local[b];
+        QuibTransform& B = now.local[b];
+        B.x = k * A.x + w * B.x;
+        B.y = k * A.y + w * B.y;
+        B.rot = A.rot + w * shortWay(B.rot, A.rot);
+        B.shear = A.shear + w * shortWay(B.shear, A.shear);
+        B.sx = k * A.sx + w * B.sx;
+        B.sy = k * A.sy + w * B.sy;
+    }
+    for (size_t s = 0; s < now.slot_alpha.size(); s++) {
+        now.slot_alpha[s] = k * kept.slot_alpha[s] + w * now.slot_alpha[s];
+        if (!second) {
+            now.slot_part[s] = kept.slot_part[s];
+            now.order[s] = kept.order[s];
+        }
+    }
+    for (size_t c = 0; c < now.slot_offsets.size(); c++)
+        now.slot_offsets[c] = k * kept.slot_offsets[c] + w * now.slot_offsets[c];
+    for (size_t c = 0; c < now.ik_mix.size(); c++) {
+        now.ik_mix[c] = k * kept.ik_mix[c] + w * now.ik_mix[c];
+        if (!second)
+            now.ik_bend[c] = kept.ik_bend[c];
+    }
+}
+
+glm::mat2 QuibSkeletonPose::inherited(const QuibBone& B) const
+{
+    const glm::mat2& P = matrix[B.parent];
+    if (B.inherit_rotation && B.inherit_scale)
+        return P;
+    if (B.inherit_rotation)
+        return glm::mat2(unit(P[0], glm::vec2(1.0f, 0.0f)), unit(P[1], glm::vec2(0.0f, 1.0f)));
+    if (B.inherit_scale)
+        return glm::mat2(lengthOf(P[0]), 0.0f, 0.0f, lengthOf(P[1]));
+    return glm::mat2(1.0f);
+}
+
+void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
+{
+    const QuibBone& B = K.bones[b];
+    const QuibTransform& L = solved[b];
+    const glm::mat2 M = matrixOf(L);
+    if (B.parent < 0) {
+        origin[b] = glm::vec2(L.x, L.y);
+        matrix[b] = M;
+        return;
+    }
+    origin[b] = origin[B.parent] + matrix[B.parent] * glm::vec2(L.x, L.y);
+    matrix[b] = inherited(B) * M;
+}
+
+void QuibSkeletonPose::Solve(const QuibSkeleton& K)
+{
+    const int bones =
+        std::min(static_cast<int>(K.update_order.size()), static_cast<int>(origin.size()));
+    if (bones < static_cast<int>(K.bones.size()))
+        return; // not sized for this figure
+    std::copy(now.local.begin(), now.local.begin() + bones, solved.begin());
+    for (int i = 0; i < bones; i++)
+        worldOf(K, K.update_order[i]);
+    const int constraints =
+        std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
+    for (int c = 0; c < constraints; c++) {
+        const QuibIkConstraint& C = K.constraints[c];
+        const float mix = now.ik_mix[c];
+        if (!(mix != 0.0f) || !std::isfinite(mix))
+            continue; // 0 (or not a number): the pose without the constraint, bit for bit
+        solve(K, C, mix, now.ik_bend[c]);
+        // The bent chain and everything below it move.
+        const int from = K.position_of[C.bone];
+        for (int i = from; i < K.subtree_end[from]; i++)
+            worldOf(K, K.update_order[i]);
+    }
+}
+
+// Turns the constrained bones' local rotations towards the solution, by mix.
+// World angles become local ones one for one (turning a bone turns its
+// world matrix by the same angle when its parent's matrix is a turn and an
+// even scale), the other way round under a mirroring parent.
+void QuibSkeletonPose::solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend)
+{
+    const glm::vec2 target = origin[C.target];
+    if (!finite(target))
+        return;
+    auto sense = [this, &K](int b) {
+        const QuibBone& B = K.bones[b];
+        return B.parent >= 0 && glm::determinant(inherited(B)) < 0.0f ? -1.0f : 1.0f;
+    };
+    const int P = C.bone;
+    const glm::vec2 Op = origin[P];
+
+    if (C.child < 0) {
+        // One bone: its x axis points at the target.
+        const glm::vec2 to = target - Op;
+        if (!(lengthOf(to) > TINY) || !finite(to))
+            return;
+        const float delta = shortWay(angleOf(to), angleOf(matrix[P][0])) * sense(P);
+        solved[P].rot += mix * delta;
+        return;
+    }
+
+    const int Ch = C.child;
+    const glm::vec2 J = origin[Ch];
+    const float a = lengthOf(J - Op);
+    const float b = lengthOf(matrix[Ch] * glm::vec2(K.bones[Ch].length, 0.0f));
+    const glm::vec2 to = target - Op;
+    const float d = lengthOf(to);
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d))
+        return;
+
+    // The line from the parent's origin to the target; with the target on
+    // that origin, the line to the joint as it is.
+    const float towards = d > TINY ? angleOf(to) : angleOf(J - Op);
+    float deltaP = 0.0f;
+    // Where the chain's end goes: the target, or the nearest point the
+    // chain reaches on the line to it (stretched out or folded up).
+    float reach = d;
+    if (a > TINY) {
+        reach = std::clamp(d, std::fabs(a - b), a + b);
+        float joint = towards;
+        if (b > TINY) {
+            const float r = std::max(reach, TINY);
+            const float cosA = std::clamp((a * a + r * r - b * b) / (2.0f * a * r), -1.0f, 1.0f);
+            joint = towards + static_cast<float>(bend) * std::acos(cosA);
+        }
+        deltaP = shortWay(joint, angleOf(J - Op)) * sense(P);
+    }
+    const float rotP = solved[P].rot;
+    const float rotC = solved[Ch].rot;
+
+    // The child points from the joint, where the solved parent puts it, at
+    // the point the chain reaches.
+    solved[P].rot = rotP + deltaP;
+    worldOf(K, P);
+    worldOf(K, Ch);
+    float deltaC = 0.0f;
+    const glm::vec2 end = Op + reach * glm::vec2(std::cos(towards), std::sin(towards));
+    const glm::vec2 fromJoint = end - origin[Ch];
+    if (b > TINY && lengthOf(fromJoint) > TINY && finite(fromJoint))
+        deltaC = shortWay(angleOf(fromJoint), angleOf(matrix[Ch][0])) * sense(Ch);
+
+    solved[P].rot = rotP + mix * deltaP;
+    solved[Ch].rot = rotC + mix * deltaC;
+}
+
+void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::vec2 offset,
+                             bool mirrored, Final* finals) const
+{
+    const int slots =
+        std::min(static_cast<int>(K.slots.size()), static_cast<int>(now.order.size()));
+    const int partCount = static_cast<int>(set.parts.size());
+    const bool placed = set.part_places.size() == set.parts.size();
+    const float side = mirrored ? -1.0f : 1.0f;
+    for (int s = 0; s < slots; s++) {
+        Final& F = finals[s];
+        F.order = now.order[s];
+        const int part = now.slot_part[s];
+        float alpha = now.slot_alpha[s];
+        if (part < 0 || part >= partCount || !(alpha >= 0.01f)) {
+            F.hidden = true;
+            continue;
+        }
+        F.hidden = false;
+        F.part = part;
+        F.alpha = std::min(alpha, 1.0f);
+        const int b = K.slots[s].bone;
+        const glm::vec2 O = origin[b] + offset;
+        const glm::mat2& M = matrix[b];
+        glm::vec2 placeAt(0.0f);
+        glm::mat2 place(1.0f);
+        if (placed) {
+            const QuibTransform& L = set.part_places[part];
+            placeAt = glm::vec2(L.x, L.y);
+            place = matrixOf(L);
+        }
+        const glm::vec2* points = set.parts[part].local_points;
+        for (int c = 0; c < 4; c++) {
+            glm::vec2 corner = O + M * (placeAt + place * points[c] + now.slot_offsets[4 * s + c]);
+            corner.x *= side;
+            F.corners[c] = corner;
+        }
+    }
+}
+
+void QuibSkeletonPose::Collect(const QuibSkeleton& K, const QuibSkeletalAnimation& S, float from,
+                               bool including, float to, std::vector<QuibEvent>& out)
+{
+    const auto first =
+        including ? std::lower_bound(S.events.begin(), S.events.end(), from,
+                                     [](const QuibEventKey& e, float t) { return e.time < t; })
+                  : std::upper_bound(S.events.begin(), S.events.end(), from,
+                                     [](float t, const QuibEventKey& e) { return t < e.time; });
+    for (auto e = first; e != S.events.end() && e->time <= to; ++e) {
+        QuibEvent E;
+        E.name = K.events[e->type].name;
+        E.int_value = e->int_value;
+        E.float_value = e->float_value;
+        E.text = e->text;
+        E.time = e->time;
+        out.push_back(E);
+    }
+}

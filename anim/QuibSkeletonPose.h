@@ -1,0 +1,71 @@
+// The pose of a skeletal figure in one frame, kept by the player that shows
+// it: each bone's local transform (setup pose plus the timelines) and world
+// transform, each slot's part, alpha and corner offsets, the drawing order
+// and the constraints' mix and bend; and the same state at the start of a
+// mix, which Blend goes from. Sized once, so a frame allocates nothing.
+#pragma once
+
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "anim/QuibEvent.h"
+#include "anim/QuibSkeleton.h"
+#include "anim/QuibTimeline.h"
+
+class QuibMotion;
+struct Final;
+
+class QuibSkeletonPose {
+public:
+    // What the state is of, before the constraints are solved.
+    struct State {
+        std::vector<QuibTransform> local;
+        std::vector<int> slot_part;
+        std::vector<float> slot_alpha;
+        std::vector<glm::vec2> slot_offsets; // four per slot
+        std::vector<int> order;              // per drawing position: the slot drawn
+        std::vector<float> ik_mix;
+        std::vector<int> ik_bend;
+    };
+
+    // Room for the largest figure of the set.
+    void Size(const QuibMotion& set);
+    // The setup pose with the animation's timelines sampled at time t.
+    void Sample(const QuibSkeleton& K, const QuibSkeletalAnimation& S, float t);
+    // The state now becomes the start of a mix.
+    void Keep();
+    // Blends the start of the mix into the state by w (0: the start, 1: the
+    // state as sampled): transforms, with angles the short way round, alpha,
+    // corner offsets and the constraints' mix; parts, drawing order and bend
+    // switch at w = 0.5.
+    void Blend(float w);
+    // World transforms parent to child, each constraint solved in turn
+    // (into `solved`: the state keeps the pose without them).
+    void Solve(const QuibSkeleton& K);
+    // The slots' finals (corners relative to the figure's position, moved
+    // by offset, mirrored about the position).
+    void Write(const QuibSkeleton& K, const QuibMotion& set, glm::vec2 offset, bool mirrored,
+               Final* finals) const;
+    // Appends to out the events of S with times in (from, to], or [from, to]
+    // when `including` is set, in time order.
+    static void Collect(const QuibSkeleton& K, const QuibSkeletalAnimation& S, float from,
+                        bool including, float to, std::vector<QuibEvent>& out);
+
+    int skeleton = -1; // the figure the state is of (index into the set's skeletons)
+    int kept_skeleton = -1;
+    State now;
+    State kept;
+    // The local transforms with the constraints solved, and the world
+    // transforms they give: origin and matrix (columns: the bone's x and y
+    // axes), in figure space before the animation's offset and mirroring.
+    std::vector<QuibTransform> solved;
+    std::vector<glm::vec2> origin;
+    std::vector<glm::mat2> matrix;
+
+private:
+    void worldOf(const QuibSkeleton& K, int bone);
+    void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
+    // The parent's matrix as the bone inherits it.
+    glm::mat2 inherited(const QuibBone& B) const;
+};
