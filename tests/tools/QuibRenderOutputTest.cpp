@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -490,3 +491,61 @@ TEST(QuibRenderLimits, MessagesNameTheLimit)
         EXPECT_EQ(access(dir.file("out.png").c_str(), F_OK) == 0, c.status == 0) << name;
     }
 }
+
+namespace {
+
+// Every kind of output onto a disk that takes nothing more: a file-size
+// limit of 0 (as a full disk, without needing one) and a name linked to
+// /dev/full. Each ends with status 1 and the system's reason, and leaves no
+// file under the name and no temporary beside it.
+TEST(QuibRenderWrite, AFullDiskFailsEachOutputAndLeavesNothingBehind)
+{
+    TempDir dir;
+    writeMovingPart(dir);
+    ASSERT_EQ(mkdir(dir.file("frames").c_str(), 0777), 0);
+    const struct {
+        std::string out;    // -o
+        std::string option; // "" for a folder of frames
+        std::string file;   // the file that fails
+    } outputs[] = {
+        {"frames", "", "frames/move_0002.png"},
+        {"strip.png", "--strip", "strip.png"},
+        {"anim.png", "--apng", "anim.png"},
+    };
+    for (const auto& o : outputs) {
+        for (const bool device : {false, true}) {
+            SCOPED_TRACE(o.out + (device ? " linked to /dev/full" : " under a size limit"));
+            const std::string target = dir.file(o.file);
+            unlink(target.c_str());
+            if (device) {
+                ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
+            }
+            // The limit is set in a shell around the program, which ignores
+            // the signal a write past it raises (as the program then does).
+            // What the program prints goes through a pipe, which the limit
+            // does not hold back, with its status after it.
+            const std::string command =
+                std::string("(") + (device ? "" : "trap '' XFSZ; ulimit -f 0; ") + "'" +
+                QUIB_RENDER_BINARY + "' move.txt '' move -o " + o.out + " --frames 2:4 " +
+                o.option + " 2>&1; echo \"status $?\") | cat";
+            const ProgramRun run = runProgram(dir.path(), {"sh", "-c", command});
+            EXPECT_NE(run.out.find("status 1\n"), std::string::npos) << run.out;
+            const std::string reason = device ? "No space left on device" : "File too large";
+            EXPECT_NE(run.out.find("quib-render: cannot write " + o.file + ": " + reason),
+                      std::string::npos)
+                << run.out;
+            struct stat info;
+            if (device) {
+                EXPECT_EQ(lstat(target.c_str(), &info), 0);
+                EXPECT_TRUE(S_ISLNK(info.st_mode));
+                unlink(target.c_str());
+            } else {
+                EXPECT_NE(lstat(target.c_str(), &info), 0) << "a partial " << o.file << " is left";
+            }
+            const std::string leftovers = "ls -A . frames | grep -c '\\.part$'";
+            EXPECT_EQ(runProgram(dir.path(), {"sh", "-c", leftovers}).out, "0\n");
+        }
+    }
+}
+
+} // namespace

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/animtools/AtomicFile.h"
+
 namespace {
 
 const char* const FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
@@ -43,22 +45,34 @@ int rectWidthFor(double advance)
     return static_cast<int>(std::ceil((advance - 0.5 / 95.0) / perW));
 }
 
+// libpng's output goes through an AtomicFile: the picture appears only
+// when complete.
+void writeBytes(png_structp png, png_bytep data, png_size_t size)
+{
+    if (!static_cast<AtomicFile*>(png_get_io_ptr(png))->Write(data, size))
+        png_error(png, "write failed");
+}
+
+void flushNothing(png_structp) {}
+
 bool writePng(const char* path, int width, int height, const std::vector<unsigned char>& rgba)
 {
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) {
-        fprintf(stderr, "Cannot write %s\n", path);
+    AtomicFile file;
+    if (!file.Open(path)) {
+        fprintf(stderr, "%s\n", file.error.c_str());
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(file);
-        fprintf(stderr, "PNG encoding failed for %s\n", path);
+        if (!file.error.empty())
+            fprintf(stderr, "%s\n", file.error.c_str());
+        else
+            fprintf(stderr, "PNG encoding failed for %s\n", path);
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, writeBytes, flushNothing);
     png_set_compression_level(png, 9);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -67,7 +81,11 @@ bool writePng(const char* path, int width, int height, const std::vector<unsigne
         png_write_row(png, &rgba[static_cast<size_t>(y) * width * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(file) == 0;
+    if (!file.Commit()) {
+        fprintf(stderr, "%s\n", file.error.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace

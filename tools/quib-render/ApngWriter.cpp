@@ -4,7 +4,6 @@
 // which are IDAT's data behind a sequence number.
 #include "tools/quib-render/ApngWriter.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,14 +36,6 @@ int paeth(int a, int b, int c)
 
 } // namespace
 
-ApngWriter::~ApngWriter()
-{
-    if (file != nullptr) {
-        fclose(file);
-        remove(path.c_str());
-    }
-}
-
 bool ApngWriter::fail(const std::string& why)
 {
     if (error.empty())
@@ -63,10 +54,9 @@ bool ApngWriter::chunk(const char type[4], const std::vector<uint8_t>& data)
         crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
     std::vector<uint8_t> tail;
     put32(tail, static_cast<uint32_t>(crc));
-    if (fwrite(head.data(), 1, head.size(), file) != head.size() ||
-        (!data.empty() && fwrite(data.data(), 1, data.size(), file) != data.size()) ||
-        fwrite(tail.data(), 1, tail.size(), file) != tail.size())
-        return fail("cannot write " + path + ": " + strerror(errno));
+    if (!file.Write(head.data(), head.size()) || !file.Write(data.data(), data.size()) ||
+        !file.Write(tail.data(), tail.size()))
+        return fail(file.error);
     return true;
 }
 
@@ -76,10 +66,9 @@ bool ApngWriter::Open(const std::string& path, int width, int height, uint32_t f
     error.clear();
     if (width < 1 || height < 1 || frames < 1)
         return fail("an animated PNG needs at least one frame of at least 1 x 1 pixels");
-    this->path = path;
-    file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return fail("cannot write " + path + ": " + strerror(errno));
+    open = file.Open(path);
+    if (!open)
+        return fail(file.error);
     this->width = width;
     this->height = height;
     this->frames = frames;
@@ -89,8 +78,8 @@ bool ApngWriter::Open(const std::string& path, int width, int height, uint32_t f
     sequence = 0;
 
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (fwrite(SIGNATURE, 1, sizeof SIGNATURE, file) != sizeof SIGNATURE)
-        return fail("cannot write " + path + ": " + strerror(errno));
+    if (!file.Write(SIGNATURE, sizeof SIGNATURE))
+        return fail(file.error);
     std::vector<uint8_t> header;
     put32(header, static_cast<uint32_t>(width));
     put32(header, static_cast<uint32_t>(height));
@@ -167,7 +156,7 @@ bool ApngWriter::compress(const std::vector<uint8_t>& rgba)
 
 bool ApngWriter::Add_Frame(const std::vector<uint8_t>& rgba)
 {
-    if (file == nullptr)
+    if (!open)
         return fail("no animated PNG is open");
     if (written >= frames)
         return fail("more frames than the animated PNG was started with");
@@ -203,15 +192,15 @@ bool ApngWriter::Add_Frame(const std::vector<uint8_t>& rgba)
 
 bool ApngWriter::Close()
 {
-    if (file == nullptr)
+    if (!open)
         return fail("no animated PNG is open");
+    open = false;
     bool ok = written == frames || fail("the animated PNG got " + std::to_string(written) +
                                         " of its " + std::to_string(frames) + " frames");
     ok = ok && chunk("IEND", std::vector<uint8_t>());
-    if (fclose(file) != 0)
-        ok = fail("cannot write " + path + ": " + strerror(errno));
-    file = nullptr;
+    if (ok && !file.Commit())
+        ok = fail(file.error);
     if (!ok)
-        remove(path.c_str());
+        file.Discard();
     return ok;
 }

@@ -6,14 +6,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tools/animtools/AtomicFile.h"
 
 class ApngWriter {
 public:
     ApngWriter() = default;
-    ~ApngWriter();
     ApngWriter(const ApngWriter&) = delete;
     ApngWriter& operator=(const ApngWriter&) = delete;
 
@@ -25,8 +25,9 @@ public:
     // The next frame: width * height * 4 bytes, straight-alpha RGBA, rows
     // top first. False when it cannot be written or all frames were given.
     bool Add_Frame(const std::vector<uint8_t>& rgba);
-    // Ends the file; false when frames are missing or writing failed. A file
-    // that was not closed cleanly is removed.
+    // Ends the file; false when frames are missing or writing failed. The
+    // file appears under its name only when complete (AtomicFile); one that
+    // was not closed cleanly leaves nothing behind.
     bool Close();
 
     std::string error;
@@ -38,8 +39,8 @@ private:
     // usual sum-of-differences guess) and deflates the result into `packed`.
     bool compress(const std::vector<uint8_t>& rgba);
 
-    FILE* file = nullptr;
-    std::string path;
+    AtomicFile file;
+    bool open = false;
     int width = 0;
     int height = 0;
     uint32_t frames = 0;

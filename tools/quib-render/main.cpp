@@ -18,7 +18,6 @@
 
 #include <GL/glew.h>
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -28,6 +27,7 @@
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
+#include "tools/animtools/PngFile.h"
 #include "tools/quib-render/ApngWriter.h"
 
 namespace {
@@ -264,17 +264,14 @@ int parseArguments(int argc, char** argv, Options& options)
     return -1;
 }
 
+// A PNG that appears only when complete; why not on standard error.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4, SDL_PIXELFORMAT_ABGR8888);
-    if (surface == nullptr)
-        return false;
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    if (!ok)
-        fprintf(stderr, "quib-render: cannot write %s: %s\n", path.c_str(), SDL_GetError());
-    return ok;
+    std::string error;
+    if (PngFile::Save(path, width, height, rgba.data(), error))
+        return true;
+    fprintf(stderr, "quib-render: %s\n", error.c_str());
+    return false;
 }
 
 std::string frameFileName(const Options& options, long long frame)

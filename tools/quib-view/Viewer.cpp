@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <GL/glew.h>
-#include <SDL_image.h>
+#include <SDL.h>
 
 #include "anim/DrawnParts.h"
 #include "anim/GameFigureTuning.h"
@@ -20,6 +20,7 @@
 #include "render/CornerBox.h"
 #include "render/SpriteBatch.h"
 #include "tools/animtools/DiagnosticText.h"
+#include "tools/animtools/PngFile.h"
 #include "tools/animtools/TextFit.h"
 #include "tools/quib-check/FileCheck.h"
 
@@ -1331,11 +1332,10 @@ void Viewer::SaveScreenshot()
         rows[i] = 255;
     char name[64];
     snprintf(name, sizeof name, "quib-view-%04d.png", ++screenshots);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        rows.data(), width, height, 32, static_cast<int>(rowBytes), SDL_PIXELFORMAT_ABGR8888);
-    const bool ok = surface != nullptr && IMG_SavePNG(surface, name) == 0;
-    if (surface != nullptr)
-        SDL_FreeSurface(surface);
-    printf(ok ? "quib-view: saved %s\n" : "quib-view: cannot save %s\n", name);
+    std::string error;
+    if (PngFile::Save(name, width, height, rows.data(), error))
+        printf("quib-view: saved %s\n", name);
+    else
+        printf("quib-view: %s\n", error.c_str());
     fflush(stdout);
 }

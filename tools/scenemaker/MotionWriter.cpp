@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/animtools/AtomicFile.h"
+
 namespace {
 
 std::string Number(double v)
@@ -30,75 +32,83 @@ std::string Pair(double a, double b)
 
 bool MotionWriter::Write(const std::string& path, const RigDescription& rig,
                          const std::vector<PackedPart>& parts,
-                         const std::vector<BuiltAnimation>& animations)
+                         const std::vector<BuiltAnimation>& animations, std::string& error)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr)
+    // Print keeps the first failure; Commit puts the file in place only
+    // when every line reached it.
+    AtomicFile out;
+    if (!out.Open(path)) {
+        error = out.error;
         return false;
+    }
     const size_t n = rig.bones.size();
 
-    fprintf(f, "SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
-    fprintf(f, "NUM_PARTS,%zu\n", n);
-    fprintf(f, "ROOT_INDEX,0\n");
-    fprintf(f, "NUM_ANIMATIONS,%zu\n", animations.size());
-    fprintf(f, "SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
-    fprintf(f, "TOTAL_NUM_PARTS,%zu\n", n);
-    fprintf(f, "ROOT_INDEX,0\n");
+    out.Print("SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
+    out.Print("NUM_PARTS,%zu\n", n);
+    out.Print("ROOT_INDEX,0\n");
+    out.Print("NUM_ANIMATIONS,%zu\n", animations.size());
+    out.Print("SPRITESHEET_FILENAME,%s\n", rig.sheet.c_str());
+    out.Print("TOTAL_NUM_PARTS,%zu\n", n);
+    out.Print("ROOT_INDEX,0\n");
 
     for (size_t i = 0; i < n; i++) {
         const PackedPart& p = parts[i];
-        fprintf(f, "PART_INDEX,%zu\n", i);
-        fprintf(f, "PART_NAME,%s\n", p.name.c_str());
-        fprintf(f, "PART_RECTANGLE,%d,%d,%d,%d\n", p.x, p.y, p.width, p.height);
-        fprintf(f, "LOCAL_POINTS_M1M2M3M4");
+        out.Print("PART_INDEX,%zu\n", i);
+        out.Print("PART_NAME,%s\n", p.name.c_str());
+        out.Print("PART_RECTANGLE,%d,%d,%d,%d\n", p.x, p.y, p.width, p.height);
+        out.Print("LOCAL_POINTS_M1M2M3M4");
         for (const Vec2& c : p.corners)
-            fprintf(f, ",%s", Pair(c.x, c.y).c_str());
-        fprintf(f, "\n");
+            out.Print(",%s", Pair(c.x, c.y).c_str());
+        out.Print("\n");
         const int parent = rig.bones[i].parent < 0 ? 0 : rig.bones[i].parent;
-        fprintf(f, "PART_PARENT,%d\n", parent);
+        out.Print("PART_PARENT,%d\n", parent);
     }
 
     // Slot s shows part s; the slot's ORDER names the slot drawn at drawing position s.
     for (size_t a = 0; a < animations.size(); a++) {
         const BuiltAnimation& anim = animations[a];
-        fprintf(f, "ANIMATION_NAME,%s\n", anim.name.c_str());
-        fprintf(f, "ANIMATION_NUMBER,%zu\n", a);
+        out.Print("ANIMATION_NAME,%s\n", anim.name.c_str());
+        out.Print("ANIMATION_NUMBER,%zu\n", a);
         if (anim.looping)
-            fprintf(f, "LOOPING,1\n");
-        fprintf(f, "ANIMATION_KEY_COUNT,%zu\n", anim.keys.size());
+            out.Print("LOOPING,1\n");
+        out.Print("ANIMATION_KEY_COUNT,%zu\n", anim.keys.size());
         for (size_t k = 0; k < anim.keys.size(); k++) {
             const BuiltKey& key = anim.keys[k];
-            fprintf(f, "KEY,%zu\n", k);
-            fprintf(f, "TIME,%d\n", key.time);
+            out.Print("KEY,%zu\n", k);
+            out.Print("TIME,%d\n", key.time);
             if (key.curve.set) {
                 if (key.curve.kind == CurveDef::Linear)
-                    fprintf(f, "CURVE,LINEAR\n");
+                    out.Print("CURVE,LINEAR\n");
                 else if (key.curve.kind == CurveDef::Stepped)
-                    fprintf(f, "CURVE,STEPPED\n");
+                    out.Print("CURVE,STEPPED\n");
                 else
-                    fprintf(f, "CURVE,BEZIER,%s,%s\n", Pair(key.curve.x1, key.curve.y1).c_str(),
-                            Pair(key.curve.x2, key.curve.y2).c_str());
+                    out.Print("CURVE,BEZIER,%s,%s\n", Pair(key.curve.x1, key.curve.y1).c_str(),
+                              Pair(key.curve.x2, key.curve.y2).c_str());
             }
             for (size_t s = 0; s < n; s++) {
                 const Placement& p = key.parts[s];
-                fprintf(f, "PART,%zu\n", s);
-                fprintf(f, "ORDER,%d\n", rig.draw_order[s]);
+                out.Print("PART,%zu\n", s);
+                out.Print("ORDER,%d\n", rig.draw_order[s]);
                 if (!p.visible)
-                    fprintf(f, "NOT_ACTIVE,1\n");
-                fprintf(f, "K_SCALE,%s\n", Pair(p.scale.x, p.scale.y).c_str());
-                fprintf(f, "K_ROT,%s\n", Number(p.rot).c_str());
-                fprintf(f, "K_POS,%s\n", Pair(p.pos.x, p.pos.y).c_str());
-                fprintf(f, "K_ALPHA,1\n");
+                    out.Print("NOT_ACTIVE,1\n");
+                out.Print("K_SCALE,%s\n", Pair(p.scale.x, p.scale.y).c_str());
+                out.Print("K_ROT,%s\n", Number(p.rot).c_str());
+                out.Print("K_POS,%s\n", Pair(p.pos.x, p.pos.y).c_str());
+                out.Print("K_ALPHA,1\n");
                 for (int v = 1; v <= 4; v++)
-                    fprintf(f, "K_VERT_OFF%d,0,0\n", v);
+                    out.Print("K_VERT_OFF%d,0,0\n", v);
             }
         }
     }
     // The figure's mix table, after its animations: the figure is the one
     // the body's sheet name made current.
     if (rig.has_mix_default)
-        fprintf(f, "MIX_DEFAULT,%d\n", rig.mix_default);
+        out.Print("MIX_DEFAULT,%d\n", rig.mix_default);
     for (const MixDef& mix : rig.mixes)
-        fprintf(f, "MIX,%s,%s,%d\n", mix.from.c_str(), mix.to.c_str(), mix.ms);
-    return fclose(f) == 0;
+        out.Print("MIX,%s,%s,%d\n", mix.from.c_str(), mix.to.c_str(), mix.ms);
+    if (!out.Commit()) {
+        error = out.error;
+        return false;
+    }
+    return true;
 }

@@ -14,7 +14,9 @@
 
 class MotionWriter {
 public:
+    // False with `error` ("cannot write PATH: reason") when the file could
+    // not be written whole; the old file is then left as it was.
     static bool Write(const std::string& path, const RigDescription& rig,
                       const std::vector<PackedPart>& parts,
-                      const std::vector<BuiltAnimation>& animations);
+                      const std::vector<BuiltAnimation>& animations, std::string& error);
 };

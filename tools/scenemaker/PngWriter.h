@@ -10,6 +10,8 @@ class PngWriter {
 public:
     // rgba: width * height pixels, 4 bytes each, rows top first. With
     // keep_alpha false the alpha bytes are dropped and an RGB file is written.
+    // The file appears only when complete; false with `error` ("cannot write
+    // PATH: reason") otherwise.
     static bool Write(const std::string& path, int width, int height,
-                      const std::vector<uint8_t>& rgba, bool keep_alpha);
+                      const std::vector<uint8_t>& rgba, bool keep_alpha, std::string& error);
 };

@@ -76,12 +76,10 @@ int main(int argc, char** argv)
     const std::string background = out + "/Images/background.png";
     const std::string sheet_path = out + "/images/" + rig.sheet;
     const std::string motion = out + "/images/animation/QuibBreath1.txt";
-    if (!PngWriter::Write(background, SceneArt::WIDTH, SceneArt::HEIGHT, scene, false))
-        return Fail("cannot write " + background);
-    if (!PngWriter::Write(sheet_path, sheet.width, sheet.height, sheet.rgba, true))
-        return Fail("cannot write " + sheet_path);
-    if (!MotionWriter::Write(motion, rig, sheet.parts, animations))
-        return Fail("cannot write " + motion);
+    if (!PngWriter::Write(background, SceneArt::WIDTH, SceneArt::HEIGHT, scene, false, error) ||
+        !PngWriter::Write(sheet_path, sheet.width, sheet.height, sheet.rgba, true, error) ||
+        !MotionWriter::Write(motion, rig, sheet.parts, animations, error))
+        return Fail(error);
 
     printf("wrote %s, %s (%dx%d, %zu parts), %s (%zu animations)\n", background.c_str(),
            sheet_path.c_str(), sheet.width, sheet.height, sheet.parts.size(), motion.c_str(),
