@@ -258,7 +258,36 @@ Affine turned(const Affine& m, double by)
     return r;
 }
 
+// A time in frames of the source: a 60 Hz frame that lands on one of the
+// source's frames (to within the float clock's rounding, 0.005 ms) is at
+// that frame.
+double snappedFrames(double ms, double rate)
+{
+    const double frames = ms * rate / 1000.0;
+    const double nearest = std::round(frames);
+    return std::fabs(frames - nearest) * 1000.0 / rate < 0.005 ? nearest : frames;
+}
+
+// playTimes N > 1: N plays one after the other, then the last pose holds.
+double playsOf(const json* animation)
+{
+    return animation == nullptr ? 1 : std::max(1.0, numberOr(*animation, "playTimes", 1));
+}
+
 } // namespace
+
+double DragonBonesEvaluator::framePosition(const json& armature, const json* animation,
+                                           double ms) const
+{
+    double p = snappedFrames(ms, frameRate(armature));
+    if (animation != nullptr) {
+        const double one = numberOr(*animation, "duration", 1);
+        const double plays = playsOf(animation);
+        if (plays > 1 && one > 0)
+            p = p >= plays * one ? one : std::fmod(p, one);
+    }
+    return p;
+}
 
 bool DragonBonesEvaluator::load(const std::string& skeletonFile, const std::string& atlasFile,
                                 std::string& error)
@@ -320,7 +349,7 @@ double DragonBonesEvaluator::durationMs(const std::string& armature,
 {
     const json* a = findArmature(armature);
     const json* anim = a ? findAnimation(*a, animation) : nullptr;
-    return anim ? numberOr(*anim, "duration", 1) * 1000.0 / frameRate(*a) : 0.0;
+    return anim ? numberOr(*anim, "duration", 1) * playsOf(anim) * 1000.0 / frameRate(*a) : 0.0;
 }
 
 bool DragonBonesEvaluator::loops(const std::string& armature, const std::string& animation) const
@@ -369,7 +398,7 @@ std::vector<EvaluatedSlot> DragonBonesEvaluator::pose(const std::string& armatur
     if (armature == nullptr)
         return out;
     const json* animation = findAnimation(*armature, animationName);
-    const double p = ms * frameRate(*armature) / 1000.0; // in frames
+    const double p = framePosition(*armature, animation, ms);
     const json& bones = member(*armature, "bone");
     std::map<std::string, int> boneIndex;
     for (size_t i = 0; i < bones.size(); i++)
@@ -572,6 +601,7 @@ std::vector<EvaluatedSlot> DragonBonesEvaluator::pose(const std::string& armatur
         EvaluatedSlot e;
         e.drawPosition = order[s];
         const std::string name = textOr(slot, "name", "");
+        e.name = name;
         int display = static_cast<int>(numberOr(slot, "displayIndex", 0));
         double alpha = numberOr(member(slot, "color"), "aM", 100) / 100.0 +
                        numberOr(member(slot, "color"), "aO", 0) / 255.0;
@@ -661,15 +691,18 @@ std::vector<std::string> DragonBonesEvaluator::events(const std::string& armatur
     const json* animation = armature ? findAnimation(*armature, animationName) : nullptr;
     if (animation == nullptr)
         return names;
-    const double ms = 1000.0 / frameRate(*armature);
-    double start = 0;
-    for (const json& frame : member(*animation, "frame")) {
-        const double at = start * ms;
-        if (at > fromMs && at <= toMs)
-            for (const json& action : member(frame, "actions"))
-                if (numberOr(action, "type", 0) == 10)
-                    names.push_back(textOr(action, "name", ""));
-        start += numberOr(frame, "duration", 1);
+    const double rate = frameRate(*armature);
+    const double from = snappedFrames(fromMs, rate), to = snappedFrames(toMs, rate);
+    const double one = numberOr(*animation, "duration", 1);
+    for (int play = 0; play < static_cast<int>(playsOf(animation)); play++) {
+        double start = play * one;
+        for (const json& frame : member(*animation, "frame")) {
+            if (start > from && start <= to)
+                for (const json& action : member(frame, "actions"))
+                    if (numberOr(action, "type", 0) == 10)
+                        names.push_back(textOr(action, "name", ""));
+            start += numberOr(frame, "duration", 1);
+        }
     }
     return names;
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 struct EvaluatedSlot {
+    std::string name;
     bool shown = false;
     std::string picture; // the atlas region shown
     // The image's corners (top-left, top-right, bottom-right, bottom-left as
@@ -46,6 +47,9 @@ private:
     const nlohmann::json* findAnimation(const nlohmann::json& armature,
                                         const std::string& name) const;
     double frameRate(const nlohmann::json& armature) const;
+    // Where `ms` of playback stands in the animation's own frames.
+    double framePosition(const nlohmann::json& armature, const nlohmann::json* animation,
+                         double ms) const;
 
     nlohmann::json skeleton, atlas;
 };

@@ -14,6 +14,17 @@ std::string num(double value)
     return text;
 }
 
+// Keys after the start are written this much early: the game's clock is a
+// float that gains 16.666666 ms a frame, so a frame that lands on a key's
+// time (every other 30 fps key, say) may read a hair before it; early, the
+// key shows on that frame whatever the rounding. Far below a pixel of motion.
+constexpr double KEY_LEAD_MS = 0.01;
+
+double keyTime(double ms)
+{
+    return ms > KEY_LEAD_MS ? ms - KEY_LEAD_MS : ms;
+}
+
 std::string transformFields(const LocalTransform& t)
 {
     return num(t.x) + "," + num(t.y) + "," + num(t.rot) + "," + num(t.shear) + "," + num(t.sx) +
@@ -48,12 +59,12 @@ void writeTimeline(std::string& out, const Timeline& timeline)
         const TimelineKey& key = timeline.keys[k];
         std::string text = timeline.keyword;
         if (timeline.keyword == "T_EVENT") {
-            text += "," + num(key.time) + "," + key.name + "," + num(key.values[0]) + "," +
+            text += "," + num(keyTime(key.time)) + "," + key.name + "," + num(key.values[0]) + "," +
                     num(key.values[1]) + "," + key.text;
         } else {
             if (!timeline.target.empty())
                 text += "," + timeline.target;
-            text += "," + num(key.time);
+            text += "," + num(keyTime(key.time));
             for (double v : key.values)
                 text += "," + num(v);
         }
