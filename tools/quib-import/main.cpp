@@ -8,7 +8,6 @@
 // What the skeletal form cannot hold is named once per kind, with its count,
 // as a warning (exit 0; --strict makes them errors). A broken input is one
 // line naming the value's path in the document, exit 1; wrong usage exit 2.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +15,12 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "DragonBonesReader.h"
 #include "ImportNotes.h"
 #include "JsonInput.h"
 #include "SkeletalWriter.h"
 #include "TextureAtlas.h"
+#include "tools/animtools/AtomicFile.h"
 
 namespace {
 
@@ -85,22 +82,13 @@ bool readWhole(const std::string& path, std::string& bytes)
     return !in.bad();
 }
 
-// Writes `bytes` to a temporary name beside `path` and renames it over
-// `path`, so a reader never sees half a file and a failed write leaves any
-// old file as it was.
+// Writes `bytes` through the tools' safe writer: the file appears whole or
+// not at all.
 bool writeWhole(const std::string& path, const std::string& bytes, std::string& error)
 {
-    const std::string temporary = path + ".quib-import-" + std::to_string(getpid());
-    FILE* file = fopen(temporary.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": cannot write: " + strerror(errno);
-        return false;
-    }
-    const bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot write: " + strerror(errno);
-        remove(temporary.c_str());
+    AtomicFile file;
+    if (!file.Open(path) || !file.Write(bytes.data(), bytes.size()) || !file.Commit()) {
+        error = file.error;
         return false;
     }
     return true;
