@@ -126,6 +126,15 @@ TEST(QuibImport, BrokenInputIsOneLineWithItsPathAndWritesNothing)
          "armature[0].ik[0].target: 'leg_bottom' moves with the bones it would bend"},
         {"deep nesting", [] { return std::string(100000, '['); },
          "nests lists and objects deeper than 64 levels"},
+        {"a megabyte of empty objects",
+         [] {
+             std::string text = "{\"version\": \"5.5\", \"x\": [{}";
+             while (text.size() < (1 << 20))
+                 text += ",{}";
+             return text + "]}";
+         },
+         "would take about 47 MiB to read, more than the 32 MiB quib-import allows a file of its "
+         "size: it is mostly empty objects or lists"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +157,21 @@ TEST(QuibImport, HundredMegabyteFileIsRefusedUnread)
     EXPECT_EQ(run.err, "quib-import: probe_ske.json: is 104857600 bytes, more than the 16 MiB "
                        "quib-import reads\n");
     EXPECT_LT(run.peakKb, 40 * 1024);
+}
+
+// The densest text that is still read (numbers two bytes apart) stays
+// within 16 bytes per byte of the file and 16 MiB, beside the program's own
+// few megabytes.
+TEST(QuibImport, MemoryStaysWithinSixteenTimesTheFile)
+{
+    std::string text = "{\"version\": \"5.5\", \"x\": [0";
+    while (text.size() < (4 << 20))
+        text += ",0";
+    ImportFolder folder(text + "]}");
+    const ProgramRun run = folder.run();
+    EXPECT_EQ(run.err, "quib-import: probe_ske.json: armature: the file has no armatures\n");
+    EXPECT_LT(run.peakKb, (16 * 4 + 16 + 8) * 1024);
+    EXPECT_GT(run.peakKb, 4 * 1024); // it was read
 }
 
 // Everything the game cannot show, once per kind with its count; --strict

@@ -1,9 +1,10 @@
 #include "JsonInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -11,29 +12,54 @@ namespace JsonInput {
 
 namespace {
 
-// The deepest nesting of brackets outside strings.
-int nestingDepth(const std::string& text)
+// What a scan of the text outside strings finds: the deepest nesting, and
+// about how many bytes the parsed document will take (measured on this
+// library: an object some 112 bytes and each of its members 96 more, a list
+// 56 and each of its items up to 32 as it grows, a string beyond 15
+// characters its length).
+struct TextScan {
+    int depth = 0;
+    long long documentBytes = 0;
+};
+
+TextScan scanText(const std::string& text)
 {
-    int depth = 0, deepest = 0;
+    TextScan scan;
+    int depth = 0;
     bool inString = false;
+    size_t stringStart = 0;
+    std::vector<char> open; // '{' or '[' per level, up to the deepest allowed
     for (size_t i = 0; i < text.size(); i++) {
         const char c = text[i];
         if (inString) {
-            if (c == '\\')
+            if (c == '\\') {
                 i++;
-            else if (c == '"')
+            } else if (c == '"') {
                 inString = false;
+                if (i - stringStart > 15)
+                    scan.documentBytes += static_cast<long long>(i - stringStart);
+            }
         } else if (c == '"') {
             inString = true;
+            stringStart = i;
         } else if (c == '[' || c == '{') {
             depth++;
-            if (depth > deepest)
-                deepest = depth;
+            scan.depth = std::max(scan.depth, depth);
+            if (depth > MAX_DEPTH)
+                return scan;
+            open.push_back(c);
+            scan.documentBytes += c == '{' ? 112 : 56;
         } else if (c == ']' || c == '}') {
             depth--;
+            if (!open.empty())
+                open.pop_back();
+        } else if (c == ':') {
+            scan.documentBytes += 96;
+        } else if (c == ',' && !open.empty() && open.back() == '[') {
+            scan.documentBytes += 32;
         }
     }
-    return deepest;
+    return scan;
 }
 
 // Line and column (from 1) of byte `offset`.
@@ -118,8 +144,16 @@ bool readFile(const std::string& path, Json& document, std::string& error)
     // A file that grew while it was read is cut at its size then; one that
     // shrank is read as it is now.
     text.resize(static_cast<size_t>(in.gcount()));
-    if (nestingDepth(text) > MAX_DEPTH) {
+    const TextScan scan = scanText(text);
+    if (scan.depth > MAX_DEPTH) {
         error = "nests lists and objects deeper than " + std::to_string(MAX_DEPTH) + " levels";
+        return false;
+    }
+    const long long budget = MEMORY_PER_BYTE * static_cast<long long>(text.size()) + MEMORY_BASE;
+    if (scan.documentBytes > budget) {
+        error = "would take about " + std::to_string(scan.documentBytes >> 20) +
+                " MiB to read, more than the " + std::to_string(budget >> 20) +
+                " MiB quib-import allows a file of its size: it is mostly empty objects or lists";
         return false;
     }
     document = Json::parse(text, nullptr, false);

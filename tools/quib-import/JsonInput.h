@@ -18,6 +18,12 @@ using Json = nlohmann::json;
 constexpr long long MAX_FILE_BYTES = 16LL * 1024 * 1024;
 // Deeper nesting is refused before parsing.
 constexpr int MAX_DEPTH = 64;
+// A text whose parsed document would take more than this many bytes per
+// byte of text, plus the base, is refused before parsing: so reading a file
+// takes at most about 16 times its size and 16 MiB (the exports of real
+// figures take about 10 times their size).
+constexpr long long MEMORY_PER_BYTE = 16;
+constexpr long long MEMORY_BASE = 16LL * 1024 * 1024;
 
 // Reads and parses `path`; false with one line in `error` when the file
 // cannot be read, is too large, too deep or not well-formed JSON.
