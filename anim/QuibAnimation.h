@@ -19,12 +19,15 @@ struct QuibAnimation {
     // animation has no "CURVE" line (every span linear); sized to the key
     // count by its first one.
     std::vector<KeyCurve> curves;
+    // The key pair and timer the loader starts the animation at (keys 0
+    // and 1, or 0 and 0 with a single key; timer 0). Nothing plays from
+    // these: each QuibPlayer steps its own clock.
     int current_key = 0;
     int next_key = 0;
+    float timer = 0.0f;
     int root_index = 0;
     int first_part = 0;
     int end_part = 0;
-    float timer = 0.0f;
     float rate = 1.0f;
     glm::vec2 offset{0.0f};
     // An animation of a skeletal figure: its timelines are

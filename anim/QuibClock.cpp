@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/QuibMotion.h"
-#include "anim/QuibPlayer.h"
-
 namespace {
 
 bool sameBits(float a, float b)
@@ -140,54 +137,15 @@ QuibClock::QuibClock(const QuibAnimation* animation, float speed)
 {
 }
 
-QuibClock QuibClock::Of(const QuibPlayer& player)
-{
-    const QuibMotion* set = player.quib;
-    const bool plays = player.playing && set != nullptr && player.anim_index >= 0 &&
-                       player.anim_index < static_cast<int>(set->animations.size());
-    QuibClock clock(plays ? &set->animations[player.anim_index] : nullptr, player.speed);
-    clock.current_key = player.current_key;
-    clock.next_key = player.next_key;
-    clock.timer = player.timer;
-    clock.finished = player.finished;
-    return clock;
-}
-
-void QuibClock::Put(QuibPlayer& player) const
-{
-    player.current_key = current_key;
-    player.next_key = next_key;
-    player.timer = timer;
-    player.finished = finished;
-}
-
-void QuibClock::Restart()
-{
-    current_key = 0;
-    next_key = 1;
-    timer = 0.0f;
-    finished = false;
-}
-
-float QuibClock::Step()
-{
-    return Step(animation, speed, current_key, next_key, timer, finished);
-}
-
-void QuibClock::Advance(long long frames)
-{
-    for (long long k = 0; k < frames; k++)
-        Step();
-}
-
-QuibClock::PlayEnd QuibClock::End_Of_Play(long long limit) const
+QuibClock::PlayEnd QuibClock::End_Of_Play(const QuibAnimation* animation, float speed,
+                                          long long limit)
 {
     PlayEnd end;
     if (limit < 1)
         return end;
     if (animation != nullptr && animation->skeletal >= 0) {
         // One span, from 0 to the duration.
-        TimerRun run(frameStep(*animation, speed), limit);
+        TimerRun run(Frame_Step(animation, speed), limit);
         const TimerRun::Outcome out = run.passAfter(animation->duration);
         end.steps = run.steps;
         if (out == TimerRun::PASSED) {
@@ -219,7 +177,7 @@ QuibClock::PlayEnd QuibClock::End_Of_Play(long long limit) const
     // The pair moves on on the first frame whose reading is past its
     // second key, one pair per frame at most; the timer goes on from there
     // until the last key is passed.
-    TimerRun run(frameStep(*animation, speed), limit);
+    TimerRun run(Frame_Step(animation, speed), limit);
     for (int k = 1; k < keys; k++) {
         const TimerRun::Outcome out = run.passAfter(static_cast<float>(animation->times[k]));
         if (out == TimerRun::PASSED)

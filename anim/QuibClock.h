@@ -2,14 +2,18 @@
 // non-looping animation has ended, moved by the fixed step of one 60 Hz
 // frame. QuibPlayer::Animate takes its time step here; seeking and the tools
 // walk a whole play-through here, without the player's slots.
+//
+// A reading is the speed, the key pair, the timer and the finished flag. A
+// QuibClock keeps one of its own; QuibPlayer keeps its own under the same
+// field names and is stepped in place by the functions that take a reading,
+// so the clock's logic lives here once and nothing copies a reading from
+// one to the other.
 #pragma once
 
 #include <algorithm>
 
 #include "anim/QuibAnimation.h"
 #include "base/LogSink.h"
-
-class QuibPlayer;
 
 class QuibClock {
 public:
@@ -32,14 +36,16 @@ public:
 
     QuibClock() = default;
     QuibClock(const QuibAnimation* animation, float speed);
-    // The clock of what the player plays, at its speed, reading what the
-    // player's clock reads. No animation while it plays none.
-    static QuibClock Of(const QuibPlayer& player);
-    // Writes the reading back into the player.
-    void Put(QuibPlayer& player) const;
 
     // Back at the first key pair, timer 0, not finished.
-    void Restart();
+    void Restart() { Restart(*this); }
+    template <class Reading> static void Restart(Reading& reading)
+    {
+        reading.current_key = 0;
+        reading.next_key = 1;
+        reading.timer = 0.0f;
+        reading.finished = false;
+    }
     // One frame, exactly as QuibPlayer::Animate moves the clock: the timer
     // moves by the step, and past the later key the pair moves on by one
     // (a looping animation starts over, a non-looping one holds its last
@@ -47,13 +53,19 @@ public:
     // key to its second, the fraction the player blends the keys by; 0 while
     // the clock does not move (finished, no animation, no key time) or holds
     // a single key.
-    float Step();
+    float Step() { return Step(animation, *this); }
     // The same step on a reading kept elsewhere (the player's own fields).
     // Inline: Animate takes it every frame. An animation of a skeletal
     // figure has no key pairs: its timer runs to its duration, then starts
     // again at 0 (looping) or holds it and finishes; the result is 0.
-    static float Step(const QuibAnimation* animation, float speed, int& current_key, int& next_key,
-                      float& timer, bool& finished);
+    template <class Reading> static float Step(const QuibAnimation* animation, Reading& reading);
+    // What one frame adds to the timer, and to the time of a mix under way:
+    // speed times the animation's rate (rate 1 without an animation).
+    float Frame_Step() const { return Frame_Step(animation, speed); }
+    static float Frame_Step(const QuibAnimation* animation, float speed)
+    {
+        return speed * (animation != nullptr ? animation->rate : 1.0f) * FRAME_MS;
+    }
     // Where `timer` stands between the times of keys k1 and k2 of A: 0 at
     // k1, 1 at k2. Keys at the same time (or out of order) count as a tiny
     // span.
@@ -72,7 +84,7 @@ public:
     {
         if (finished)
             return false;
-        timer += frameStep(A, speed);
+        timer += Frame_Step(&A, speed);
         if (!(timer > A.duration))
             return false;
         if (A.looping) {
@@ -84,7 +96,13 @@ public:
         return false;
     }
     // `frames` calls of Step.
-    void Advance(long long frames);
+    void Advance(long long frames) { Advance(animation, *this, frames); }
+    template <class Reading>
+    static void Advance(const QuibAnimation* animation, Reading& reading, long long frames)
+    {
+        for (long long k = 0; k < frames; k++)
+            Step(animation, reading);
+    }
 
     // Walks a play-through from the first key pair (whatever this clock
     // reads now) at most `limit` frames far and tells how it ends, as
@@ -93,7 +111,8 @@ public:
     // of two every frame adds the same amount, so most stretches up to the
     // next key time are run through at once; the work is a few steps per key
     // and power of two of the timer, whatever the limit.
-    PlayEnd End_Of_Play(long long limit) const;
+    PlayEnd End_Of_Play(long long limit) const { return End_Of_Play(animation, speed, limit); }
+    static PlayEnd End_Of_Play(const QuibAnimation* animation, float speed, long long limit);
 
     const QuibAnimation* animation = nullptr; // nullptr: the clock does not move
     float speed = 1.0f;
@@ -110,18 +129,17 @@ private:
             return 0;
         return std::min(animation->key_count, static_cast<int>(animation->times.size()));
     }
-    // What one frame adds to the timer.
-    static float frameStep(const QuibAnimation& animation, float speed)
-    {
-        return speed * animation.rate * FRAME_MS;
-    }
 };
 
-inline float QuibClock::Step(const QuibAnimation* animation, float speed, int& current_key,
-                             int& next_key, float& timer, bool& finished)
+template <class Reading>
+inline float QuibClock::Step(const QuibAnimation* animation, Reading& reading)
 {
+    int& current_key = reading.current_key;
+    int& next_key = reading.next_key;
+    float& timer = reading.timer;
+    bool& finished = reading.finished;
     if (animation != nullptr && animation->skeletal >= 0) {
-        Step_Time(*animation, speed, timer, finished);
+        Step_Time(*animation, reading.speed, timer, finished);
         return 0.0f;
     }
     const int keys = keyCount(animation);
@@ -139,7 +157,7 @@ inline float QuibClock::Step(const QuibAnimation* animation, float speed, int& c
     int t1 = A.times[current_key];
     const int t2 = A.times[next_key];
 
-    timer += frameStep(A, speed);
+    timer += Frame_Step(animation, reading.speed);
 
     if (timer > t2) {
         current_key = next_key;

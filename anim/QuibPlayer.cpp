@@ -146,10 +146,7 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     if (Mixing() && playing && anim_index >= 0 &&
         anim_index < static_cast<int>(quib->animations.size()) && target == anim_index) {
         this->mirrored = mirrored;
-        current_key = 0;
-        next_key = 1;
-        timer = 0.0f;
-        finished = false;
+        QuibClock::Restart(*this);
         events_from_start = true;
         return;
     }
@@ -191,12 +188,18 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
     events_from_start = true;
     this->mirrored = mirrored;
     playing = true;
-    current_key = 0;
-    next_key = 1;
-    timer = 0.0f;
-    // Without this a figure whose non-looping animation has ended would hold
-    // that pose for good, whatever animation is selected next.
-    finished = false;
+    // Restarting clears `finished` too: without that a figure whose
+    // non-looping animation has ended would hold that pose for good,
+    // whatever animation is selected next.
+    QuibClock::Restart(*this);
+}
+
+const QuibAnimation* QuibPlayer::Playing_Animation() const
+{
+    if (!playing || quib == nullptr || anim_index < 0 ||
+        anim_index >= static_cast<int>(quib->animations.size()))
+        return nullptr;
+    return &quib->animations[anim_index];
 }
 
 void QuibPlayer::Animate()
@@ -251,7 +254,7 @@ void QuibPlayer::poseSkeleton(const QuibSkeletalAnimation& S)
     skeleton.Sample(K, S, timer);
     skeleton.skeleton = S.skeleton;
     if (Mixing()) {
-        mix_elapsed += speed * A.rate * QuibClock::FRAME_MS;
+        mix_elapsed += QuibClock::Frame_Step(&A, speed);
         if (mix_elapsed >= mix_ms)
             mix_ms = 0.0f; // done: this frame is the new animation's own pose
         else
@@ -288,7 +291,7 @@ void QuibPlayer::pose(int slots)
 
     // The clock's step: timer and key pair, and how far the pair has come,
     // eased by the current key's curve (a linear one leaves it untouched).
-    float f = QuibClock::Step(&A, speed, current_key, next_key, timer, finished);
+    float f = QuibClock::Step(&A, *this);
     if (static_cast<size_t>(current_key) < A.curves.size() &&
         A.curves[current_key].kind != KeyCurve::LINEAR)
         f = A.curves[current_key].Ease(f);
@@ -316,7 +319,7 @@ void QuibPlayer::pose(int slots)
         out.part = KA.part;
 
         out.alpha = lerp(KA.alpha, KB.alpha, f);
-        if (out.alpha < 0.01f) {
+        if (out.alpha < MIN_ALPHA) {
             out.hidden = true;
             continue;
         }
@@ -384,9 +387,9 @@ bool QuibPlayer::Seek_Frame(long long frame)
     // the start (a looping animation; from then on every state repeats with
     // that period), finished (Animate does nothing afterwards), or standing
     // still (every later frame writes the same finals).
-    QuibClock clock = QuibClock::Of(*this);
-    const QuibClock::PlayEnd end = clock.End_Of_Play(frame);
-    clock.Restart();
+    const QuibAnimation* A = Playing_Animation();
+    const QuibClock::PlayEnd end = QuibClock::End_Of_Play(A, speed, frame);
+    QuibClock::Restart(*this);
     events.clear();
     events_from_start = frame == 0;
 
@@ -398,8 +401,7 @@ bool QuibPlayer::Seek_Frame(long long frame)
             steps = frame % end.frame;
         else if (end.how != QuibClock::How::UNSEEN)
             steps = std::min(frame, end.frame);
-        clock.Advance(steps);
-        clock.Put(*this);
+        QuibClock::Advance(A, *this, steps);
         mix_ms = 0.0f;
         mix_extra = 0;
         if (frame > 0)
@@ -414,11 +416,10 @@ bool QuibPlayer::Seek_Frame(long long frame)
         // and every frame's writes repeat one period later: the last period
         // before `frame` holds all the writes that matter.
         first = std::max(1LL, frame - end.frame + 1);
-        clock.Advance((first - 1) % end.frame);
+        QuibClock::Advance(A, *this, (first - 1) % end.frame);
     } else if (end.how != QuibClock::How::UNSEEN) {
         last = end.frame;
     }
-    clock.Put(*this);
     mix_ms = 0.0f;
     mix_extra = 0;
     for (long long k = first; k <= last; k++)
@@ -461,17 +462,16 @@ void QuibPlayer::takeSnapshot()
 }
 
 // Blends the new pose in the finals with the pose at the switch. A part
-// both show moves from its old corners and alpha to its new ones; one only
-// the new pose shows fades in where it is; one only the old pose showed
-// fades out where it was, drawn just above the part it was drawn above
-// before. The drawing order is the new pose's with those parts put in.
+// both show moves from its old corners and alpha to its new ones. A part
+// only one pose shows (one picture of a swap: an open eye, the closed one)
+// switches at half weight instead of fading, so two pictures are never seen
+// half-transparent together: one only the old pose showed stays where it
+// was, drawn just above the part it was drawn above before, until then;
+// one only the new pose shows appears where it is from then on. The drawing
+// order is the new pose's with the old-only parts put in.
 void QuibPlayer::mix(int slots)
 {
-    const QuibAnimation* A =
-        anim_index >= 0 && anim_index < static_cast<int>(quib->animations.size())
-            ? &quib->animations[anim_index]
-            : nullptr;
-    mix_elapsed += speed * (A != nullptr ? A->rate : 1.0f) * QuibClock::FRAME_MS;
+    mix_elapsed += QuibClock::Frame_Step(Playing_Animation(), speed);
     mix_extra = 0;
     if (mix_elapsed >= mix_ms) {
         // Done: this frame is the new animation's own pose.
@@ -512,7 +512,8 @@ void QuibPlayer::mix(int slots)
             continue;
         mix_match[r] = s;
         if (s < 0) {
-            F.alpha = w * F.alpha;
+            if (w < 0.5f)
+                F.hidden = true; // appears at half weight
         } else {
             const MixPart& O = mix_from[s];
             for (int c = 0; c < 4; c++) {
@@ -538,8 +539,8 @@ void QuibPlayer::mix(int slots)
             const int at = slots + mix_extra++;
             Final& E = finals[at];
             E.part = O.part;
-            E.alpha = keep * O.alpha;
-            E.hidden = E.alpha < MIN_ALPHA;
+            E.alpha = O.alpha;
+            E.hidden = w >= 0.5f || E.alpha < MIN_ALPHA; // goes at half weight
             for (int c = 0; c < 4; c++)
                 E.corners[c] = glm::vec2(side * O.corners[c].x, O.corners[c].y);
             mix_order[placed++] = at;

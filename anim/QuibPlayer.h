@@ -15,6 +15,7 @@
 
 class QuibMotion;
 class SpriteBatch;
+struct QuibAnimation;
 
 // Playback result of one slot for the current frame.
 struct Final {
@@ -74,10 +75,15 @@ public:
     // passed on its clock, in time order, each once (a loop's start again
     // included); none after Seek_Frame or an Animate that did not move.
     const std::vector<QuibEvent>& Events() const { return events; }
+    // The animation the player plays, whose key times its clock reads;
+    // nullptr while it plays none (or anim_index names none).
+    const QuibAnimation* Playing_Animation() const;
 
     glm::vec2 position{0.0f};
     std::string name;
     int anim_index = 0;
+    // The clock's reading: speed, finished, timer and the key pair are the
+    // player's own, stepped in place by QuibClock.
     float speed = 1.0f;
     bool finished = false;
     bool mirrored = false;

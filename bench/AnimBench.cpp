@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -120,7 +121,7 @@ void BM_AnimateFloor(benchmark::State& state)
     float timer = 0.0f;
     int key = 0;
     for (auto _ : state) {
-        timer += 16.666666f;
+        timer += QuibClock::FRAME_MS;
         if (timer > A.times[key + 1]) {
             key = key + 1 < 7 ? key + 1 : 0;
             timer = key == 0 ? 0.0f : timer;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/GameFigureTuning.h"
+#include "anim/QuibClock.h"
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
 #include "tests/support/GameSession.h"
@@ -88,7 +89,7 @@ TEST_F(FrameLoop, StartsAtTheCentreAndRestartsIdleOnTheFirstFrame)
     EXPECT_EQ(moveState, 4);
     EXPECT_EQ(prevMoveState, 4);
     EXPECT_EQ(player().anim_index, animation("idle"));
-    EXPECT_NEAR(player().timer, 0.6f * 16.666666f, 1e-3f);
+    EXPECT_NEAR(player().timer, 0.6f * QuibClock::FRAME_MS, 1e-3f);
     EXPECT_FALSE(quit);
 }
 
@@ -161,13 +162,13 @@ TEST_F(FrameLoop, HoldingBKeepsBlinkAtItsStart)
         frame();
         EXPECT_EQ(player().anim_index, animation("blink"));
         EXPECT_EQ(player().current_key, 0);
-        EXPECT_NEAR(player().timer, 0.7f * 16.666666f, 1e-3f);
+        EXPECT_NEAR(player().timer, 0.7f * QuibClock::FRAME_MS, 1e-3f);
     }
     release(KEY_B);
     frame();
     frame();
     EXPECT_EQ(player().anim_index, animation("blink")); // plays on after release
-    EXPECT_NEAR(player().timer, 3 * 0.7f * 16.666666f, 1e-2f);
+    EXPECT_NEAR(player().timer, 3 * 0.7f * QuibClock::FRAME_MS, 1e-2f);
 }
 
 // Quick taps: each key-down and its key-up arrive between the same two
@@ -206,9 +207,9 @@ TEST_F(FrameLoop, ATapBetweenTwoFramesActsForOneFrame)
     tap(SDLK_b, 1);
     frame();
     EXPECT_EQ(player().anim_index, animation("blink"));
-    EXPECT_NEAR(player().timer, 0.7f * 16.666666f, 1e-3f);
+    EXPECT_NEAR(player().timer, 0.7f * QuibClock::FRAME_MS, 1e-3f);
     frame();
-    EXPECT_NEAR(player().timer, 2 * 0.7f * 16.666666f, 1e-3f) << "the blink starts once";
+    EXPECT_NEAR(player().timer, 2 * 0.7f * QuibClock::FRAME_MS, 1e-3f) << "the blink starts once";
 
     const float x = playerPos.x;
     tap(SDLK_RIGHT, 1);

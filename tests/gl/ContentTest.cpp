@@ -18,6 +18,7 @@
 #include <SDL_image.h>
 
 #include "anim/DrawnParts.h"
+#include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -167,7 +168,7 @@ struct Content : ::testing::Test {
     int cycleFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * 16.666666f))) + 2;
+        return static_cast<int>(std::ceil(a.times.back() / (a.rate * QuibClock::FRAME_MS))) + 2;
     }
 
     // Lowest row (window y, down) in which the figure, drawn as quib-render

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/DrawnParts.h"
+#include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
@@ -121,14 +122,14 @@ protected:
     int loopFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * speed * 16.666666f)));
+        return static_cast<int>(std::ceil(a.times.back() / (a.rate * speed * QuibClock::FRAME_MS)));
     }
 
     // Frames a mix from `from` to `to` lasts (0: a cut).
     int mixFrames(const std::string& from, const std::string& to) const
     {
         const float ms = static_cast<float>(set.Mix_Time("CiderSheet", from, to));
-        return static_cast<int>(std::ceil(ms / (animation(to).rate * speed * 16.666666f)));
+        return static_cast<int>(std::ceil(ms / (animation(to).rate * speed * QuibClock::FRAME_MS)));
     }
 
     Pose pose() const

@@ -484,8 +484,10 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
         {oneKey + "KEY,0\nPART,0\nKEY,0\nK_ALPHA,1\n", 11,
          "K_ALPHA comes before the key's first PART"},
         // Indices outside what exists.
-        {H2 + A2 + "KEY,2\n", 10, "KEY 2 is outside 0 to 1"},
-        {H2 + A2 + "KEY,-1\n", 10, "KEY -1 is outside 0 to 1"},
+        {H2 + A2 + "KEY,2\n", 10,
+         "KEY 2 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 7)"},
+        {H2 + A2 + "KEY,-1\n", 10,
+         "KEY -1 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 7)"},
         {H2 + "ANIMATION_NAME,a\nANIMATION_NUMBER,0\nANIMATION_KEY_COUNT,0\nTIME,5\n", 8,
          "TIME has no key 0: the animation has 0 keys"},
         {H2 + A2 + "PART,1\nPART,0\n", 11, "PART goes beyond the 2 slots of a key"},

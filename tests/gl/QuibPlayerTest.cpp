@@ -134,8 +134,9 @@ TEST_F(QuibPlayerDraw, AMixDrawsAFadingPartInItsPlaceInTheOrder)
     const std::vector<Vertex> before = drawn(); // parts 2, 0, 1
     ASSERT_EQ(before.size(), 12u);
 
-    // Switched again with part 0 gone from the animation: it fades out at
-    // its old place, still drawn between parts 2 and 1.
+    // Switched again with part 0 gone from the animation: it stays at its
+    // old place, as it was, still drawn between parts 2 and 1, until the
+    // mix is half way.
     player.Set_Animation("a", false);
     for (auto& key : set.animations[0].keys[0])
         key.active = false;
@@ -148,10 +149,14 @@ TEST_F(QuibPlayerDraw, AMixDrawsAFadingPartInItsPlaceInTheOrder)
     for (int c = 0; c < 4; c++) {
         EXPECT_EQ(v[4 + c].position, before[4 + c].position) << "corner " << c;
         EXPECT_EQ(v[4 + c].uv, before[4 + c].uv) << "part 0's picture, corner " << c;
-        EXPECT_NEAR(v[4 + c].color.a, 1.0f - w, 1e-6f);
+        EXPECT_EQ(v[4 + c].color.a, 1.0f) << "not faded, corner " << c;
         EXPECT_EQ(v[c].uv, before[c].uv) << "part 2 below it";
         EXPECT_EQ(v[8 + c].uv, before[8 + c].uv) << "part 1 above it";
     }
+    for (int frame = 0; frame < 10 && player.Mix_Weight() < 0.5f; frame++)
+        player.Animate();
+    ASSERT_TRUE(player.Mixing());
+    EXPECT_EQ(drawn().size(), 8u) << "part 0 gone from half weight on";
     for (int frame = 0; frame < 10 && player.Mixing(); frame++)
         player.Animate();
     EXPECT_FALSE(player.Mixing());

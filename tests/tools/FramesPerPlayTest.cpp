@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/QuibClock.h"
 #include "anim/QuibDiagnostics.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -20,9 +21,6 @@
 #include "tools/quib-check/FileCheck.h"
 
 namespace {
-
-// The player's step at rate 1, as QuibPlayer::Animate adds it.
-constexpr float FRAME_MS = 16.666666f;
 
 // What quib-check counted before: the game's player, one Animate per frame.
 long long framesByStepping(QuibMotion& set, int index, long long limit)
@@ -62,9 +60,9 @@ struct Play {
 // A rate whose step (rate times the frame) is exactly `step`.
 float rateFor(float step)
 {
-    float rate = step / FRAME_MS;
-    for (int i = 0; i < 64 && rate * FRAME_MS != step; i++)
-        rate = std::nextafter(rate, rate * FRAME_MS < step ? 2.0f * rate : 0.0f);
+    float rate = step / QuibClock::FRAME_MS;
+    for (int i = 0; i < 64 && rate * QuibClock::FRAME_MS != step; i++)
+        rate = std::nextafter(rate, rate * QuibClock::FRAME_MS < step ? 2.0f * rate : 0.0f);
     return rate;
 }
 
@@ -191,7 +189,7 @@ TEST(FramesPerPlay, AgreesWithThePlayerForEveryKeyTimeAroundTheFrames)
     // after each of the first 200 frame times, and a few far ones.
     std::vector<int> times;
     for (int frame = 0; frame <= 200; frame++) {
-        const int ms = static_cast<int>(std::lround(frame * 16.666666));
+        const int ms = static_cast<int>(std::lround(frame * QuibClock::FRAME_MS));
         for (int d = -1; d <= 1; d++)
             times.push_back(ms + d);
     }

@@ -147,11 +147,14 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
         {"part index", edited({{10, "PART_INDEX,2"}}),
          "anim.txt:10: PART_INDEX: Quib file integrity problem: part index p>=part_count"},
         {"animation index", edited({{53, "K_POS,0,-16\nANIMATION_NUMBER,1"}}),
-         "anim.txt:54: ANIMATION_NUMBER: Error: animation index a>=total_animations"},
+         "anim.txt:54: ANIMATION_NUMBER: animation 1 \"idle\" is beyond the 1 the header declares: "
+         "raise the animation count on line 4 (anims) from 1 to 2"},
         {"number", edited({{24, "K_POS,0,zero"}}),
          "anim.txt:24: K_POS: value 'zero' is not a number"},
         {"values", edited({{22, "K_SCALE,1"}}), "anim.txt:22: K_SCALE: needs 2 values"},
-        {"key", edited({{30, "KEY,3"}}), "anim.txt:30: KEY: 3 is outside 0 to 2"},
+        {"key", edited({{30, "KEY,3"}}),
+         "anim.txt:30: KEY: 3 is outside 0 to 2: animation \"idle\" has 3 keys "
+         "(ANIMATION_KEY_COUNT on line 17)"},
         {"order", edited({{21, "ORDER,5"}}),
          "anim.txt:21: ORDER: 5 is outside the figure's 2 slots"},
         {"slot line first", edited({{30, "KEY,1\nK_ROT,1"}}),
@@ -205,7 +208,8 @@ TEST_F(QuibCheck, OneRunReportsEveryProblemOfEveryFileInLineOrder)
               (std::vector<std::string>{
                   "bad.txt:10: PART_INDEX: Quib file integrity problem: part index p>=part_count",
                   "bad.txt:24: K_POS: value 'zero' is not a number",
-                  "bad.txt:30: KEY: 9 is outside 0 to 2",
+                  "bad.txt:30: KEY: 9 is outside 0 to 2: animation \"idle\" has 3 keys "
+                  "(ANIMATION_KEY_COUNT on line 17)",
                   "bad.txt:45: BOGUS: warning: unknown keyword; the line is ignored",
               }));
 }
@@ -561,7 +565,8 @@ TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
          "anim.txt:15: ANIMATION_NUMBER: warning: animation \"idle\" has no LOOPING line, yet its "
          "last key leads back to its first as a cycle's does"},
         {"no keys", edited({{17, "ANIMATION_KEY_COUNT,0"}}),
-         "anim.txt:18: KEY: 0 is no key of this animation: its ANIMATION_KEY_COUNT is 0"},
+         "anim.txt:18: KEY: 0 is no key of animation \"idle\": its ANIMATION_KEY_COUNT on line 17 "
+         "is 0"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = check(c.text, {"--werror"});

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "anim/QuibClock.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
@@ -415,7 +416,7 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     const std::string slow = viewer.press("period", "frame");
     const long long next = static_cast<long long>(std::floor(k / 0.6)) + 1;
     EXPECT_EQ(frameOf(slow), next) << slow;
-    EXPECT_NEAR(msOf(slow), next * 0.6 * 16.666666, 0.1) << slow;
+    EXPECT_NEAR(msOf(slow), next * 0.6 * QuibClock::FRAME_MS, 0.1) << slow;
     EXPECT_NEAR(static_cast<double>(playFramesOf(slow)), playFrames / 0.6, 1.0) << slow;
     EXPECT_FALSE(sameRows(atK, viewer.shot(), 0, h - 60));
 
@@ -425,10 +426,10 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     viewer.press("Home", "frame 1/");
     const std::string tuned = viewer.press("t", "game tuning");
     EXPECT_EQ(frameOf(tuned), 1);
-    EXPECT_NEAR(msOf(tuned), 0.6 * 16.666666, 0.06) << tuned;
+    EXPECT_NEAR(msOf(tuned), 0.6 * QuibClock::FRAME_MS, 0.06) << tuned;
     EXPECT_NEAR(static_cast<double>(playFramesOf(tuned)), playFrames / 0.6, 1.0) << tuned;
     const std::string blink = viewer.press("Right", "blink");
-    EXPECT_NEAR(msOf(blink), 0.7 * 16.666666, 0.06) << blink;
+    EXPECT_NEAR(msOf(blink), 0.7 * QuibClock::FRAME_MS, 0.06) << blink;
     const std::string plainBlink = viewer.press("t", "frame");
     EXPECT_EQ(plainBlink.find("game tuning"), std::string::npos);
     EXPECT_NEAR(msOf(plainBlink), 16.7, 0.06) << plainBlink;

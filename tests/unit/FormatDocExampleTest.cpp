@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "anim/QuibMotion.h"
@@ -17,11 +18,14 @@
 
 namespace {
 
-// The text of the first ```quibmotion block of the document.
-std::string exampleFrom(const std::string& document)
+// The text of the first ```quibmotion block of the document (the flat
+// example), or of the second (the skeletal one).
+std::string exampleFrom(const std::string& document, int block = 0)
 {
     const std::string open = "```quibmotion\n";
-    const size_t begin = document.find(open);
+    size_t begin = document.find(open);
+    for (int b = 0; b < block && begin != std::string::npos; b++)
+        begin = document.find(open, begin + open.size());
     if (begin == std::string::npos)
         return std::string();
     const size_t end = document.find("\n```", begin + open.size());
@@ -160,4 +164,68 @@ TEST(FormatDocExample, TheNodEasesInAndOut)
     }
     EXPECT_LT(x[1], 4.0f * 2 * 16.67f / 390.0f * 0.5f) << "starts slower than a straight span";
     EXPECT_NEAR(x[11], 2.0f, 0.15f) << "halfway at 195 ms";
+}
+
+TEST(FormatDocExample, TheSkeletalExampleIsCleanAndPlaysAsDescribed)
+{
+    const std::string example =
+        exampleFrom(readFile(std::string(QUIB_SOURCE_DIR) + "/docs/animation-format.md"), 1);
+    ASSERT_FALSE(example.empty()) << "no second ```quibmotion block in the document";
+    TempDir dir;
+    ASSERT_EQ(system(("mkdir -p '" + dir.file("images/animation") + "' && cp '" + QUIB_ASSETS_DIR +
+                      "/images/CiderSheet.png' '" + dir.file("images") + "'")
+                         .c_str()),
+              0);
+    writeFile(dir.file("images/animation/Wave.txt"), example);
+    const ProgramRun strict =
+        runProgram(dir.path(), {QUIB_CHECK_BINARY, "--werror", "images/animation/Wave.txt"});
+    EXPECT_EQ(strict.status, 0) << strict.out;
+    EXPECT_EQ(strict.out, "") << "no errors and no warnings";
+    const ProgramRun summary =
+        runProgram(dir.path(), {QUIB_CHECK_BINARY, "--summary", "images/animation/Wave.txt"});
+    EXPECT_NE(summary.out.find("skeleton: 6 bones, 5 slots, 1 IK constraint, 1 event\n"),
+              std::string::npos)
+        << summary.out;
+    EXPECT_NE(summary.out.find("animation \"wave\": 3 timelines, 9 keys, 1 event, 900 ms"),
+              std::string::npos)
+        << summary.out;
+
+    QuibMotion set;
+    LogCapture console;
+    const bool loaded = set.Load_TXT(dir.file("images/animation/Wave.txt"), glm::vec2(1.0f));
+    console.stop();
+    resetErrorRecord();
+    ASSERT_TRUE(loaded);
+    QuibPlayer player;
+    player.Init("CiderSheet", glm::vec2(0.0f), &set, nullptr);
+
+    // wave_done once, on the frame that passes 900 ms; the torso, which no
+    // line animates, holds its setup pose all along.
+    player.Set_Animation("wave", false);
+    player.Animate();
+    const Final torso = player.finals[1];
+    int done = 0;
+    for (int frame = 2; frame <= 80; frame++) {
+        const float before = player.timer;
+        player.Animate();
+        for (const QuibEvent& e : player.Events()) {
+            EXPECT_EQ(e.name, "wave_done");
+            EXPECT_TRUE(before < 900.0f && player.timer >= 900.0f);
+            done++;
+        }
+        EXPECT_EQ(std::memcmp(player.finals[1].corners, torso.corners, sizeof torso.corners), 0);
+    }
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(player.finished);
+
+    // reach: the forearm's end stays on the goal, which is always in reach.
+    player.Set_Animation("reach", false);
+    for (int frame = 1; frame <= 100; frame++) {
+        player.Animate();
+        if (player.Mixing())
+            continue;
+        const QuibSkeletonPose& pose = player.skeleton;
+        const glm::vec2 end = pose.origin[4] + pose.matrix[4] * glm::vec2(21.0f, 0.0f);
+        EXPECT_LT(glm::length(end - pose.origin[5]), 1e-3f) << "frame " << frame;
+    }
 }

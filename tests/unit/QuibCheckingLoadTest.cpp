@@ -144,7 +144,11 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         std::vector<Expected> errors;
     };
     const std::string partIndex = "Quib file integrity problem: part index p>=part_count";
-    const std::string animationIndex = "Error: animation index a>=total_animations";
+    // Each animation beyond the header's count says which count to raise to what.
+    const std::string beyond1 = "animation 1 \"idle\" is beyond the 1 the header declares: raise "
+                                "the animation count on line 4 (anims) from 1 to 2";
+    const std::string beyond2 = "animation 2 \"idle\" is beyond the 1 the header declares: raise "
+                                "the animation count on line 4 (anims) from 1 to 3";
     // 1,000 slots x 100 keys are more than the file's size pays for; what the
     // refused line asked for is not held, so the second animation still fits.
     std::string tooManyKeys = "SPRITESHEET_FILENAME,sheet.png\nparts,1000\nroot,0\nanims,2\n"
@@ -164,12 +168,14 @@ TEST_F(QuibCheckingLoad, LinesThatDependOnAFailedLineAreNotReportedAgain)
         {"a second animation beyond the declared one",
          GOOD + "ANIMATION_NUMBER,1\nLOOPING,1\nANIMATION_KEY_COUNT,1\nKEY,0\nPART,0\n"
                 "ANIMATION_NUMBER,2\n",
-         {{23, "ANIMATION_NUMBER", animationIndex.c_str()},
-          {28, "ANIMATION_NUMBER", animationIndex.c_str()}}},
+         {{23, "ANIMATION_NUMBER", beyond1.c_str()}, {28, "ANIMATION_NUMBER", beyond2.c_str()}}},
         {"key lines after a bad ANIMATION_KEY_COUNT",
          withLine(11, "ANIMATION_KEY_COUNT,-2"),
          {{11, "ANIMATION_KEY_COUNT", "count must not be negative"}}},
-        {"key lines after a bad KEY", withLine(18, "KEY,2"), {{18, "KEY", "2 is outside 0 to 1"}}},
+        {"key lines after a bad KEY",
+         withLine(18, "KEY,2"),
+         {{18, "KEY",
+           "2 is outside 0 to 1: animation \"idle\" has 2 keys (ANIMATION_KEY_COUNT on line 11)"}}},
         {"slot lines after a bad PART",
          withLine(16, "PART,5"),
          {{16, "PART", "5 names no part (part 5 of 2)"}}},

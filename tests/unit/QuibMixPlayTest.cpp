@@ -194,7 +194,7 @@ TEST_F(QuibMixPlay, EachPartMovesFromThePoseAtTheSwitchToTheNewAnimationsPose)
     EXPECT_EQ(player.current_key, alone.current_key);
 }
 
-TEST_F(QuibMixPlay, APictureSwapCrossfadesInOneOrderAndFadingPartsStayPut)
+TEST_F(QuibMixPlay, APictureSwapSwitchesAtHalfWeightAndTheOldPictureStaysPut)
 {
     QuibPlayer player = playing(set, "stand", 30);
     const std::vector<Drawn> before = drawn(player);
@@ -202,32 +202,39 @@ TEST_F(QuibMixPlay, APictureSwapCrossfadesInOneOrderAndFadingPartsStayPut)
     player.Set_Animation("blink", false); // the default, 200 ms
     ASSERT_TRUE(player.Mixing());
 
-    std::vector<std::string> firstOrder;
+    int withEye = 0, withShut = 0;
     for (int frame = 1; player.Mixing(); frame++) {
         player.Animate();
         if (!player.Mixing())
             break;
         const std::vector<Drawn> mixed = drawn(player);
         const float w = player.Mix_Weight();
-        // blink draws shut, hat, body; the eye, old-only, stays just above
-        // the body it was drawn above before.
-        if (firstOrder.empty())
-            firstOrder = names(mixed);
-        EXPECT_EQ(names(mixed), firstOrder) << "one order every frame, frame " << frame;
+        // Never both pictures, never one half-transparent: the open eye,
+        // old-only, is drawn as it was (just above the body it was drawn
+        // above before) until half weight, the shut one from then on, in
+        // blink's order.
         const Drawn* eye = find(mixed, "eye");
         const Drawn* shut = find(mixed, "shut");
-        if (eye != nullptr) {
-            EXPECT_NEAR(eye->alpha, 1 - w, 1e-5) << "frame " << frame;
+        if (w < 0.5f) {
+            ASSERT_NE(eye, nullptr) << "frame " << frame;
+            EXPECT_EQ(shut, nullptr) << "frame " << frame;
+            EXPECT_EQ(eye->alpha, 1.0f);
             EXPECT_EQ(std::memcmp(eye->corners, eyeBefore.corners, sizeof eye->corners), 0)
-                << "a fading part keeps its corners, frame " << frame;
+                << "the old picture keeps its corners, frame " << frame;
+            EXPECT_EQ(names(mixed), (std::vector<std::string>{"hat", "body", "eye"}));
+            withEye++;
+        } else {
+            ASSERT_NE(shut, nullptr) << "frame " << frame;
+            EXPECT_EQ(eye, nullptr) << "frame " << frame;
+            EXPECT_EQ(shut->alpha, 1.0f);
+            EXPECT_EQ(names(mixed), (std::vector<std::string>{"shut", "hat", "body"}));
+            withShut++;
         }
-        if (shut != nullptr) {
-            EXPECT_NEAR(shut->alpha, w, 1e-5) << "frame " << frame;
-        }
-        EXPECT_TRUE(eye != nullptr || shut != nullptr) << "never no eye at all, frame " << frame;
         ASSERT_LT(frame, 100);
     }
-    EXPECT_EQ(firstOrder, (std::vector<std::string>{"shut", "hat", "body", "eye"}));
+    // 12 frames: the smoothstep weight passes one half at the mix's middle.
+    EXPECT_EQ(withEye, 6);
+    EXPECT_EQ(withShut, 5);
     EXPECT_EQ(names(drawn(player)), (std::vector<std::string>{"shut", "hat", "body"}));
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/LogSink.h"
@@ -457,7 +458,7 @@ TEST_F(Playback, SetAnimationSelectsRestartsOrStops)
     EXPECT_EQ(player.next_key, 1);
     EXPECT_EQ(player.speed, 2.0f) << "speed is kept";
     player.Animate();
-    EXPECT_FLOAT_EQ(player.timer, 2.0f * 16.666666f) << "the new speed applies at once";
+    EXPECT_FLOAT_EQ(player.timer, 2.0f * QuibClock::FRAME_MS) << "the new speed applies at once";
 
     player.Set_Animation("none", true);
     EXPECT_FALSE(player.playing);
@@ -486,5 +487,5 @@ TEST_F(Playback, EndedAnimationPlaysAgainAfterSetAnimation)
     EXPECT_FALSE(player.finished);
     player.Animate();
     EXPECT_EQ(player.current_key, 0);
-    EXPECT_NEAR(player.timer, 16.666666f, 1e-5f);
+    EXPECT_NEAR(player.timer, QuibClock::FRAME_MS, 1e-5f);
 }

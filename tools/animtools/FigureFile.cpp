@@ -171,7 +171,8 @@ long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
     // Where the clock stops changing counts as the end too: the frame before
     // the one that reads the same.
     const QuibClock::PlayEnd end =
-        limit > 1 ? QuibClock::Of(player).End_Of_Play(limit - 1) : QuibClock::PlayEnd();
+        limit > 1 ? QuibClock::End_Of_Play(player.Playing_Animation(), player.speed, limit - 1)
+                  : QuibClock::PlayEnd();
     switch (end.how) {
     case QuibClock::How::UNSEEN:
         return limit;

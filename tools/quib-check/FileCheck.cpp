@@ -12,10 +12,13 @@
 
 #include "TextCheck.h"
 #include "anim/QuibClock.h"
+#include "anim/QuibKeywords.h"
 #include "base/RegularFile.h"
 #include "tools/animtools/SheetCheck.h"
 
 namespace {
+
+using Kw = QuibKeyword;
 
 // Shortest text that reads back as the same float; whole numbers in full.
 std::string number(float v)
@@ -48,7 +51,7 @@ std::string quoted(const std::string& text)
 // One channel of a slot's key, as the numbers that playback interpolates or
 // steps. Discrete channels (part, order, shown) count a change as 1.
 struct Channel {
-    const char* name;
+    std::string_view name;
     int size;
     float values[2];
 };
@@ -59,14 +62,14 @@ std::vector<Channel> channelsOf(const Key& K)
         {"part", 1, {static_cast<float>(K.part), 0.0f}},
         {"order", 1, {static_cast<float>(K.order), 0.0f}},
         {"shown", 1, {K.active ? 1.0f : 0.0f, 0.0f}},
-        {"K_SCALE", 2, {K.scale.x, K.scale.y}},
-        {"K_ROT", 1, {K.rot, 0.0f}},
-        {"K_POS", 2, {K.pos.x, K.pos.y}},
-        {"K_ALPHA", 1, {K.alpha, 0.0f}},
-        {"K_VERT_OFF1", 2, {K.vert_off[0].x, K.vert_off[0].y}},
-        {"K_VERT_OFF2", 2, {K.vert_off[1].x, K.vert_off[1].y}},
-        {"K_VERT_OFF3", 2, {K.vert_off[2].x, K.vert_off[2].y}},
-        {"K_VERT_OFF4", 2, {K.vert_off[3].x, K.vert_off[3].y}},
+        {quibKeywordName(Kw::KScale), 2, {K.scale.x, K.scale.y}},
+        {quibKeywordName(Kw::KRot), 1, {K.rot, 0.0f}},
+        {quibKeywordName(Kw::KPos), 2, {K.pos.x, K.pos.y}},
+        {quibKeywordName(Kw::KAlpha), 1, {K.alpha, 0.0f}},
+        {quibKeywordName(Kw::KVertOff1), 2, {K.vert_off[0].x, K.vert_off[0].y}},
+        {quibKeywordName(Kw::KVertOff2), 2, {K.vert_off[1].x, K.vert_off[1].y}},
+        {quibKeywordName(Kw::KVertOff3), 2, {K.vert_off[2].x, K.vert_off[2].y}},
+        {quibKeywordName(Kw::KVertOff4), 2, {K.vert_off[3].x, K.vert_off[3].y}},
     };
 }
 
@@ -152,12 +155,6 @@ bool FileCheck::Parse_Expectation(const std::string& text, Expectation& out)
 // What the loader's messages leave unclear, and the checks made on the text.
 void FileCheck::checkText(const std::string& text, bool readable)
 {
-    const std::string noKeys = " is outside 0 to -1";
-    for (QuibDiagnostic& d : diagnostics.problems)
-        if (d.error && d.keyword == "KEY" && d.message.size() > noKeys.size() &&
-            d.message.compare(d.message.size() - noKeys.size(), noKeys.size(), noKeys) == 0)
-            d.message = d.message.substr(0, d.message.size() - noKeys.size()) +
-                        " is no key of this animation: its ANIMATION_KEY_COUNT is 0";
     if (!readable || text.empty())
         return;
     const std::string bom = "\xEF\xBB\xBF";
@@ -240,10 +237,11 @@ void FileCheck::checkMixes()
                   [](const QuibMixPair* a, const QuibMixPair* b) { return a->line < b->line; });
         std::map<std::pair<std::string, std::string>, int> seen;
         for (const QuibMixPair* pair : pairs) {
-            const std::string what = "MIX," + pair->from + "," + pair->to;
+            const std::string what =
+                std::string(quibKeywordName(Kw::Mix)) + "," + pair->from + "," + pair->to;
             const auto again = seen.emplace(std::make_pair(pair->from, pair->to), pair->line);
             if (!again.second)
-                diagnostics.Add_Warning(pair->line, "MIX",
+                diagnostics.Add_Warning(pair->line, quibKeywordName(Kw::Mix),
                                         what + " is given again (the first is on line " +
                                             std::to_string(again.first->second) +
                                             "): the later one counts",
@@ -258,7 +256,7 @@ void FileCheck::checkMixes()
                     index[side] = found->second;
                     continue;
                 }
-                diagnostics.Add_Warning(pair->line, "MIX",
+                diagnostics.Add_Warning(pair->line, quibKeywordName(Kw::Mix),
                                         what + " names animation " + quoted(*names[side]) +
                                             ", which " +
                                             (figure.empty() ? std::string("the empty figure name")
@@ -270,7 +268,7 @@ void FileCheck::checkMixes()
                 const QuibAnimation& to = set.animations[index[1]];
                 const int ms = to.key_count > 0 ? to.times[to.key_count - 1] : 0;
                 if (pair->ms > ms)
-                    diagnostics.Add_Warning(pair->line, "MIX",
+                    diagnostics.Add_Warning(pair->line, quibKeywordName(Kw::Mix),
                                             what + " mixes for " + std::to_string(pair->ms) +
                                                 " ms, longer than " + quoted(to.name) + " (" +
                                                 std::to_string(ms) + " ms)" +
@@ -297,7 +295,7 @@ void FileCheck::checkExpected()
                 if (set.animations[a].name != name)
                     continue;
                 line = diagnostics.animations[a].number;
-                keyword = "ANIMATION_NUMBER";
+                keyword = quibKeywordName(Kw::AnimationNumber);
                 why += ": this one is registered under " +
                        (diagnostics.animations[a].figure.empty()
                             ? std::string("the empty figure name")
@@ -317,6 +315,16 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
     if (index < 0 || index >= set.total_animations)
         return 0;
     const QuibAnimation& A = set.animations[index];
+    if (A.skeletal >= 0) {
+        // One span of the clock, from 0 to the duration.
+        if (limit < 1)
+            return -1;
+        const QuibClock::PlayEnd end = QuibClock(&A, 1.0f).End_Of_Play(limit);
+        if (steps != nullptr)
+            *steps += end.steps;
+        return end.how == QuibClock::How::FINISHES || end.how == QuibClock::How::LOOPS ? end.frame
+                                                                                       : -1;
+    }
     if (A.key_count <= 0)
         return 0;
     if (A.key_count == 1)
@@ -364,7 +372,7 @@ void FileCheck::checkNames()
         const auto found = set.dictionary.find(L.figure + set.animations[a].name);
         if (found == set.dictionary.end() || found->second == a)
             continue;
-        diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
+        diagnostics.Add_Warning(L.number, quibKeywordName(Kw::AnimationNumber),
                                 "animation " + quoted(set.animations[a].name) +
                                     " repeats the name of animation " +
                                     std::to_string(found->second) + " (line " +
@@ -381,10 +389,11 @@ void FileCheck::checkTimes()
         const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
         auto lineOf = [&](int k, std::string& keyword) {
             if (L.time[k] != 0) {
-                keyword = "TIME";
+                keyword = quibKeywordName(Kw::Time);
                 return L.time[k];
             }
-            keyword = L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER";
+            keyword =
+                L.key[k] != 0 ? quibKeywordName(Kw::Key) : quibKeywordName(Kw::AnimationNumber);
             return L.key[k] != 0 ? L.key[k] : L.number;
         };
         std::string keyword;
@@ -428,7 +437,7 @@ void FileCheck::checkSlots()
             listedSomewhere = std::max(listedSomewhere, L.slots_listed[k]);
         }
         for (int s = listedSomewhere; s < slots; s++)
-            diagnostics.Add_Warning(L.number, "ANIMATION_NUMBER",
+            diagnostics.Add_Warning(L.number, quibKeywordName(Kw::AnimationNumber),
                                     "slot " + std::to_string(s) + " of " + quoted(A.name) +
                                         " is never shown: no key lists it",
                                     "slot never shown");
@@ -438,7 +447,8 @@ void FileCheck::checkSlots()
             if (L.slots_listed[k] >= listedSomewhere || !written(L, k))
                 continue;
             diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
-                                    L.key[k] != 0 ? "KEY" : "ANIMATION_NUMBER",
+                                    L.key[k] != 0 ? quibKeywordName(Kw::Key)
+                                                  : quibKeywordName(Kw::AnimationNumber),
                                     "key " + std::to_string(k) + " of " + quoted(A.name) +
                                         " lists " + std::to_string(L.slots_listed[k]) + " of the " +
                                         std::to_string(listedSomewhere) +
@@ -459,11 +469,25 @@ void FileCheck::checkPartsShown()
                 if (K.active && K.part >= 0 && K.part < static_cast<int>(shown.size()))
                     shown[K.part] = true;
     }
+    // A skeletal figure shows its slots' setup parts and the parts its
+    // animations swap in.
+    auto show = [&shown](int part) {
+        if (part >= 0 && part < static_cast<int>(shown.size()))
+            shown[part] = true;
+    };
+    for (const QuibSkeleton& K : set.skeletons)
+        for (const QuibSlot& S : K.slots)
+            show(S.part);
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
+        for (const QuibTimeline& T : S.timelines)
+            if (T.kind == QuibTimeline::PART)
+                for (const int part : T.steps)
+                    show(part);
     for (size_t p = 0; p < shown.size(); p++) {
         if (shown[p] || !partDefined(static_cast<int>(p)))
             continue;
         const std::string& name = set.parts[p].name;
-        diagnostics.Add_Warning(diagnostics.parts[p].index, "PART_INDEX",
+        diagnostics.Add_Warning(diagnostics.parts[p].index, quibKeywordName(Kw::PartIndex),
                                 "part " + std::to_string(p) +
                                     (name.empty() ? std::string() : " " + quoted(name)) +
                                     " is shown by no animation",
@@ -485,12 +509,12 @@ void FileCheck::checkKeyValues()
                 const std::string where = "slot " + std::to_string(s) + " of key " +
                                           std::to_string(k) + " of " + quoted(A.name);
                 if (lines.alpha != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
-                    diagnostics.Add_Warning(lines.alpha, "K_ALPHA",
+                    diagnostics.Add_Warning(lines.alpha, quibKeywordName(Kw::KAlpha),
                                             "alpha " + number(K.alpha) + " of " + where +
                                                 " is outside 0 to 1",
                                             "alpha outside");
                 if (lines.scale != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
-                    diagnostics.Add_Warning(lines.scale, "K_SCALE",
+                    diagnostics.Add_Warning(lines.scale, quibKeywordName(Kw::KScale),
                                             "scale " + number(K.scale.x) + ", " +
                                                 number(K.scale.y) + " of " + where +
                                                 " flattens the part to nothing",
@@ -499,11 +523,12 @@ void FileCheck::checkKeyValues()
                     continue;
                 const bool inFigure = K.part >= A.first_part && K.part < A.end_part;
                 if (!inFigure || !partDefined(K.part)) {
-                    const std::string why = !inFigure ? "is not one of the figure's parts " +
-                                                            std::to_string(A.first_part) + " to " +
-                                                            std::to_string(A.end_part - 1)
-                                                      : "has no PART_INDEX line";
-                    diagnostics.Add_Warning(lines.part, "PART",
+                    const std::string why =
+                        !inFigure
+                            ? "is not one of the figure's parts " + std::to_string(A.first_part) +
+                                  " to " + std::to_string(A.end_part - 1)
+                            : "has no " + std::string(quibKeywordName(Kw::PartIndex)) + " line";
+                    diagnostics.Add_Warning(lines.part, quibKeywordName(Kw::Part),
                                             "" + where + " shows part " + std::to_string(K.part) +
                                                 ", which " + why,
                                             "foreign part");
@@ -528,12 +553,13 @@ void FileCheck::checkRectangles()
         const std::string what = "rectangle " + number(r.x) + ", " + number(r.y) + ", " +
                                  number(r.z) + ", " + number(r.w) + " of part " + std::to_string(p);
         if (r.z <= 0.0f || r.w <= 0.0f) {
-            diagnostics.Add_Warning(line, "PART_RECTANGLE", what + " has no area", "no area");
+            diagnostics.Add_Warning(line, quibKeywordName(Kw::PartRectangle), what + " has no area",
+                                    "no area");
             continue;
         }
         if (sheet_loaded &&
             (r.x < 0.0f || r.y < 0.0f || r.x + r.z > sheet_width || r.y + r.w > sheet_height))
-            diagnostics.Add_Warning(line, "PART_RECTANGLE",
+            diagnostics.Add_Warning(line, quibKeywordName(Kw::PartRectangle),
                                     what + " reaches outside the " + std::to_string(sheet_width) +
                                         " x " + std::to_string(sheet_height) + " sheet",
                                     "outside sheet");
@@ -559,11 +585,11 @@ void FileCheck::checkRectangles()
     for (const std::pair<int, int>& pair : overlaps.listed) {
         const Placed& later = placed[static_cast<size_t>(pair.first)];
         const Placed& earlier = placed[static_cast<size_t>(pair.second)];
-        diagnostics.Add_Warning(diagnostics.parts[later.part].rectangle, "PART_RECTANGLE",
-                                "rectangle of part " + std::to_string(later.part) +
-                                    " overlaps that of part " + std::to_string(earlier.part) +
-                                    " on the sheet",
-                                "overlap");
+        diagnostics.Add_Warning(
+            diagnostics.parts[later.part].rectangle, quibKeywordName(Kw::PartRectangle),
+            "rectangle of part " + std::to_string(later.part) + " overlaps that of part " +
+                std::to_string(earlier.part) + " on the sheet",
+            "overlap");
     }
     diagnostics.Add_Unlisted("overlap",
                              overlaps.total - static_cast<long long>(overlaps.listed.size()));
@@ -600,8 +626,8 @@ void FileCheck::checkLoops()
                 if (jump <= step * 1.0001f)
                     continue;
                 if (jumps++ == 0)
-                    first = "slot " + std::to_string(s) + " " + head[c].name + " goes from " +
-                            channelText(tail[c]) + " to " + channelText(head[c]);
+                    first = "slot " + std::to_string(s) + " " + std::string(head[c].name) +
+                            " goes from " + channelText(tail[c]) + " to " + channelText(head[c]);
             }
         }
         if (jumps == 0)
@@ -611,7 +637,8 @@ void FileCheck::checkLoops()
             more = " (and " + std::to_string(jumps - 1) + " more)";
         const bool keyLine = L.key[n - 1] != 0;
         diagnostics.Add_Warning(
-            keyLine ? L.key[n - 1] : L.number, keyLine ? "KEY" : "ANIMATION_NUMBER",
+            keyLine ? L.key[n - 1] : L.number,
+            keyLine ? quibKeywordName(Kw::Key) : quibKeywordName(Kw::AnimationNumber),
             "looping animation " + quoted(A.name) + " jumps from its last key " +
                 std::to_string(n - 1) + " back to key 0: " + first + more,
             "loop jump");

@@ -14,99 +14,88 @@
 
 #include "anim/LineReader.h"
 #include "anim/QuibFields.h"
+#include "anim/QuibKeywords.h"
 
 namespace {
 
-// What a keyword's values are: s text, i integer, d decimal, f a flag whose
-// value is not read, * anything (not looked at).
-struct KeywordValues {
-    const char* name;
-    const char* values;
-};
+using Kw = QuibKeyword;
 
-constexpr KeywordValues BODY[] = {
-    {"SPRITESHEET_FILENAME", "s"},
-    {"TOTAL_NUM_PARTS", "i"},
-    {"ROOT_INDEX", "i"},
-    {"PART_INDEX", "i"},
-    {"PART_NAME", "s"},
-    {"PART_RECTANGLE", "iiii"},
-    {"LOCAL_POINTS_M1M2M3M4", "dddddddd"},
-    {"PART_PIVOT", "*"},
-    {"PART_PARENT", "i"},
-    {"ANIMATION_NAME", "s"},
-    {"ANIMATION_NUMBER", "*"},
-    {"ANIMATION_KEY_COUNT", "i"},
-    {"LOOPING", "f"},
-    {"KEY", "i"},
-    {"TIME", "i"},
-    {"PART", "i"},
-    {"ORDER", "i"},
-    {"NOT_ACTIVE", "f"},
-    {"K_SCALE", "dd"},
-    {"K_ROT", "d"},
-    {"K_POS", "dd"},
-    {"K_ALPHA", "d"},
-    {"K_VERT_OFF1", "dd"},
-    {"K_VERT_OFF2", "dd"},
-    {"K_VERT_OFF3", "dd"},
-    {"K_VERT_OFF4", "dd"},
-    {"CURVE", "*"}, // its values depend on the kind: see checkCurve
-    {"MIX_DEFAULT", "i"},
-    {"MIX", "ssi"},
-};
+std::string name(QuibKeyword keyword)
+{
+    return std::string(quibKeywordName(keyword));
+}
 
-// Keywords of the first line and the header, for "did you mean".
-constexpr const char* OTHER_KEYWORDS[] = {"NUM_PARTS", "NUM_ANIMATIONS", "COMBO_FILENAME"};
-const char* const HEADER[3] = {"NUM_PARTS", "ROOT_INDEX", "NUM_ANIMATIONS"};
+// Rows of the table within one place, counted and numbered in table order:
+// the slot lines' channels in the order the game's file writes them, which
+// is where a missing one is looked for, and the same for a part's lines.
+constexpr int countWithin(QuibPlace place)
+{
+    int n = 0;
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+        n += row.within == place;
+    return n;
+}
 
-// A line with this keyword is a comment: ignored by the loader, silent here.
-constexpr std::string_view COMMENT = "NOTE";
+constexpr int indexWithin(QuibKeyword keyword)
+{
+    const QuibPlace place = quibKeyword(keyword).within;
+    int n = 0;
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS) {
+        if (row.id == keyword)
+            return n;
+        n += row.within == place;
+    }
+    return -1;
+}
 
-// Slot lines by channel; a channel's index is its place in the order the
-// game's file writes them, which is where a missing one is looked for.
-constexpr const char* CHANNELS[] = {"ORDER",       "NOT_ACTIVE", "K_SCALE",     "K_ROT",
-                                    "K_POS",       "K_ALPHA",    "K_VERT_OFF1", "K_VERT_OFF2",
-                                    "K_VERT_OFF3", "K_VERT_OFF4"};
-constexpr int CHANNEL_COUNT = 10;
-constexpr int NOT_ACTIVE = 1, SCALE = 2, ALPHA = 5;
-// What a slot keeps without the channel's line (Key's constructed values).
-constexpr const char* DEFAULTS[] = {"the draw order 0",
-                                    "",
-                                    "the scale 0, 0 (the part shrinks to nothing)",
-                                    "the rotation 0",
-                                    "the position 0, 0",
-                                    "the alpha 0 (the part is not drawn)",
-                                    "the offset 0, 0",
-                                    "the offset 0, 0",
-                                    "the offset 0, 0",
-                                    "the offset 0, 0"};
+constexpr QuibKeyword nthWithin(QuibPlace place, int n)
+{
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+        if (row.within == place && n-- == 0)
+            return row.id;
+    return QuibKeyword::Note;
+}
 
-// Part lines in the order the game's file writes them.
-constexpr const char* PART_LINES[] = {"PART_INDEX",     "PART_NAME",
-                                      "PART_RECTANGLE", "LOCAL_POINTS_M1M2M3M4",
-                                      "PART_PIVOT",     "PART_PARENT"};
-constexpr int PART_LINE_COUNT = 6;
-constexpr int RECTANGLE = 2, POINTS = 3;
+// Slot lines by channel.
+constexpr int CHANNEL_COUNT = countWithin(QuibPlace::Slot);
+constexpr int NOT_ACTIVE = indexWithin(Kw::NotActive), SCALE = indexWithin(Kw::KScale),
+              ALPHA = indexWithin(Kw::KAlpha);
+
+const QuibKeywordRow& channelRow(int c)
+{
+    return quibKeyword(nthWithin(QuibPlace::Slot, c));
+}
+
+// A part's lines: its PART_INDEX, then the lines within the part.
+constexpr int PART_LINE_COUNT = 1 + countWithin(QuibPlace::Part);
+constexpr int partLineOf(QuibKeyword keyword)
+{
+    return keyword == Kw::PartIndex                         ? 0
+           : quibKeyword(keyword).within == QuibPlace::Part ? 1 + indexWithin(keyword)
+                                                            : -1;
+}
+constexpr int RECTANGLE = partLineOf(Kw::PartRectangle), POINTS = partLineOf(Kw::LocalPoints),
+              PIVOT = partLineOf(Kw::PartPivot);
+
+std::string partLineName(int k)
+{
+    return name(k == 0 ? Kw::PartIndex : nthWithin(QuibPlace::Part, k - 1));
+}
+
+// The row of a keyword the body reads, nullptr for any other word.
+const QuibKeywordRow* bodyKeyword(std::string_view keyword)
+{
+    const QuibKeywordRow* row = findQuibKeyword(keyword);
+    return row != nullptr && row->group != QuibLineGroup::None ? row : nullptr;
+}
+
+bool isComment(std::string_view keyword)
+{
+    return keyword == quibKeywordName(Kw::Note);
+}
 
 // Longest value echoed in a message.
 constexpr size_t ECHO = 40;
-
-const KeywordValues* bodyKeyword(std::string_view keyword)
-{
-    for (const KeywordValues& s : BODY)
-        if (keyword == s.name)
-            return &s;
-    return nullptr;
-}
-
-int indexIn(const char* const* names, int count, std::string_view keyword)
-{
-    for (int i = 0; i < count; i++)
-        if (keyword == names[i])
-            return i;
-    return -1;
-}
 
 std::string echo(std::string_view text)
 {
@@ -255,11 +244,12 @@ private:
             d.Add_Warning(line, echo(keyword), message, kind);
     }
     void eachLine();
-    void checkValues(const Line& line, const char* keyword, const char* values);
+    void checkValues(const Line& line, const QuibKeywordRow& row);
+    void checkValues(const Line& line, QuibKeyword id, std::string_view values);
     void checkCurve(const Line& line);
     void checkInteger(const Line& line, size_t i);
     void checkDecimal(const Line& line, size_t i);
-    void walkLine(const Line& line);
+    void walkLine(const Line& line, const QuibKeywordRow& row);
     void checkParts();
     void checkAnimations();
     void checkEnd();
@@ -279,7 +269,7 @@ private:
     int skipLevel = 0;
     bool skipPartLines = false;
     int declaredAnimations = 0;
-    std::string countKeyword[2] = {"NUM_PARTS", "NUM_ANIMATIONS"}; // as the file writes them
+    std::string countKeyword[2] = {name(Kw::NumParts), name(Kw::NumAnimations)}; // as written
 
     // The walk. Its records are bounded as the loader bounds its own: key
     // records by the file's lines.
@@ -312,16 +302,17 @@ void Checker::eachLine()
             lastLine = line.number;
         const std::vector<std::string_view>& f = line.fields;
         if (line.number == 1) {
-            combined = !f.empty() && f[0] == "COMBO_FILENAME";
+            const QuibKeywordRow* first = f.empty() ? nullptr : findQuibKeyword(f[0]);
+            combined = first != nullptr && first->id == Kw::ComboFilename;
             firstBody = combined ? 2 : 5;
             if (combined) {
-                checkValues(line, "COMBO_FILENAME", "s**ii");
+                checkValues(line, *first);
                 int value = 0;
                 if (f.size() > 5 &&
                     quibfields::readInteger(f[5], value) == quibfields::NumberRead::Ok)
                     declaredAnimations = value;
-            } else if (!f.empty() && f[0] == "SPRITESHEET_FILENAME") {
-                checkValues(line, "SPRITESHEET_FILENAME", "s");
+            } else if (first != nullptr && first->id == Kw::SpritesheetFilename) {
+                checkValues(line, *first);
             }
             continue;
         }
@@ -331,8 +322,11 @@ void Checker::eachLine()
             if (f.empty())
                 continue;
             const std::string keyword(f[0]);
-            const bool known = bodyKeyword(keyword) != nullptr || indexIn(HEADER, 3, keyword) >= 0;
-            if (known && keyword != HEADER[h])
+            const QuibKeywordRow& expected = quibKeyword(QUIB_HEADER_LINES[h]);
+            const QuibKeywordRow* row = findQuibKeyword(keyword);
+            const bool known = row != nullptr && (row->group != QuibLineGroup::None ||
+                                                  row->within == QuibPlace::Header);
+            if (known && row != &expected)
                 warn(line.number, keyword,
                      "line " + std::to_string(line.number) + " is read as the " +
                          (h == 0   ? "part count"
@@ -341,7 +335,7 @@ void Checker::eachLine()
                          " whatever its keyword: " + keyword + " here means a header line is " +
                          "missing, repeated or out of place",
                      "header out of place");
-            checkValues(line, HEADER[h], "i");
+            checkValues(line, expected);
             int value = 0;
             if (h != 1)
                 countKeyword[h / 2] = echo(f[0]);
@@ -353,7 +347,7 @@ void Checker::eachLine()
             continue;
         }
         if (f.empty()) {
-            if (blank(lineText) || lineText == COMMENT)
+            if (blank(lineText) || isComment(lineText))
                 continue;
             const std::string keyword = bodyKeyword(lineText) != nullptr
                                             ? std::string(lineText)
@@ -367,9 +361,9 @@ void Checker::eachLine()
                      "no comma");
             continue;
         }
-        const KeywordValues* known = bodyKeyword(f[0]);
+        const QuibKeywordRow* known = bodyKeyword(f[0]);
         if (known == nullptr) {
-            if (f[0] == COMMENT)
+            if (isComment(f[0]))
                 continue;
             const char* const unknown = "unknown keyword; the line is ignored";
             const std::string near = TextCheck::Nearest_Keyword(f[0]);
@@ -380,20 +374,26 @@ void Checker::eachLine()
                      unknown);
             continue;
         }
-        if (f[0] == "CURVE")
+        if (known->id == Kw::Curve)
             checkCurve(line);
         else
-            checkValues(line, known->name, known->values);
-        walkLine(line);
+            checkValues(line, *known);
+        walkLine(line, *known);
     }
 }
 
-void Checker::checkValues(const Line& line, const char* keyword, const char* values)
+void Checker::checkValues(const Line& line, const QuibKeywordRow& row)
+{
+    checkValues(line, row.id, row.values);
+}
+
+void Checker::checkValues(const Line& line, QuibKeyword id, std::string_view values)
 {
     const std::vector<std::string_view>& f = line.fields;
-    if (std::strchr(values, '*') != nullptr && std::strlen(values) == 1)
+    if (values == "*")
         return;
-    const size_t wanted = std::strlen(values);
+    const std::string keyword = name(id);
+    const size_t wanted = values.size();
     for (size_t i = 1; i < f.size() && i <= wanted; i++) {
         const char kind = values[i - 1];
         if (kind == 'i')
@@ -402,9 +402,8 @@ void Checker::checkValues(const Line& line, const char* keyword, const char* val
             checkDecimal(line, i);
         else if (kind == 'f' && !f[i].empty() && f[i] != "1")
             warn(line.number, keyword,
-                 std::string(keyword) + "," + echo(f[i]) +
-                     (std::strcmp(keyword, "LOOPING") == 0 ? " still loops"
-                                                           : " still hides the slot") +
+                 keyword + "," + echo(f[i]) +
+                     (id == Kw::Looping ? " still loops" : " still hides the slot") +
                      ": the value is not read, the line alone counts",
                  "flag value");
     }
@@ -413,7 +412,7 @@ void Checker::checkValues(const Line& line, const char* keyword, const char* val
     std::string rest;
     for (size_t i = wanted + 1; i < f.size(); i++)
         rest += "," + std::string(f[i]);
-    std::string message = std::string(keyword) + " reads " + std::to_string(wanted) +
+    std::string message = keyword + " reads " + std::to_string(wanted) +
                           (wanted == 1 ? " value" : " values") + ", so " + quoted(rest) +
                           " after " + (wanted == 1 ? "it" : "them") + " is ignored";
     const std::string_view before = f[wanted];
@@ -433,10 +432,10 @@ void Checker::checkCurve(const Line& line)
         return; // the loader's error
     if (f[1] != "BEZIER") {
         if (f[1] == "LINEAR" || f[1] == "STEPPED")
-            checkValues(line, "CURVE", "s");
+            checkValues(line, Kw::Curve, "s");
         return;
     }
-    checkValues(line, "CURVE", "sdddd");
+    checkValues(line, Kw::Curve, "sdddd");
     if (f.size() < 6 || cLocale == static_cast<locale_t>(0))
         return;
     for (size_t i : {size_t(2), size_t(4)}) {
@@ -444,7 +443,7 @@ void Checker::checkCurve(const Line& line)
         if (quibfields::readDecimal(f[i], cLocale, x) != quibfields::NumberRead::Ok ||
             (x >= 0.0f && x <= 1.0f))
             continue;
-        warn(line.number, "CURVE",
+        warn(line.number, name(Kw::Curve),
              std::string("control point x") + (i == 2 ? "1 " : "2 ") + number(x) +
                  " is outside 0 to 1 in time: the loader moves it to " + (x < 0.0f ? "0" : "1") +
                  " so that the curve stays a function of time",
@@ -522,47 +521,33 @@ void Checker::checkDecimal(const Line& line, size_t i)
 }
 
 // Follows the loader: which part, animation, key and slot each line fills.
-void Checker::walkLine(const Line& line)
+void Checker::walkLine(const Line& line, const QuibKeywordRow& row)
 {
     const std::vector<std::string_view>& f = line.fields;
     const std::string_view keyword = f[0];
+    const Kw id = row.id;
     const int L = line.number;
     auto intValue = [&](int& out) {
         return f.size() > 1 && quibfields::readInteger(f[1], out) == quibfields::NumberRead::Ok;
     };
-    // The loader's chain of animation lines (see its levelOf): a line that
-    // failed keeps the lines below its level from being read.
-    int level = 0;
-    if (keyword == "ANIMATION_NUMBER")
-        level = 5;
-    else if (keyword == "ANIMATION_KEY_COUNT" || keyword == "LOOPING")
-        level = 4;
-    else if (keyword == "KEY")
-        level = 3;
-    else if (keyword == "TIME" || keyword == "PART" || keyword == "CURVE")
-        level = 2;
-    else if (indexIn(CHANNELS, CHANNEL_COUNT, keyword) >= 0)
-        level = 1;
+    // Lines within a place that a failed line opened are passed over, as
+    // the loader passes over them.
     const bool failed = std::binary_search(errorLines.begin(), errorLines.end(), L);
-    const int partLineIndex = indexIn(PART_LINES, PART_LINE_COUNT, keyword);
-    if (partLineIndex == 0)
+    const int level = quibChainLevel(row.within);
+    if ((level > 0 && level <= skipLevel) || (row.within == QuibPlace::Part && skipPartLines))
+        return;
+    if (row.opens == QuibPlace::Part)
         skipPartLines = failed;
-    else if (partLineIndex > 0 && skipPartLines)
-        return;
-    if (level > 0 && level <= skipLevel)
-        return;
-    const bool opens = keyword == "ANIMATION_NUMBER" || keyword == "ANIMATION_KEY_COUNT" ||
-                       keyword == "KEY" || keyword == "PART";
-    if (opens)
-        skipLevel = failed ? level - 1 : 0;
+    else if (quibChainLevel(row.opens) > 0)
+        skipLevel = failed ? quibChainLevel(row.opens) : 0;
     if (failed)
         return;
-    if (keyword == "SPRITESHEET_FILENAME") {
+    if (id == Kw::SpritesheetFilename) {
         figureName = QuibMotion::File_Base_Name(std::string(f[1]));
         partIndexSeen = false;
         return;
     }
-    const int partLine = indexIn(PART_LINES, PART_LINE_COUNT, keyword);
+    const int partLine = partLineOf(id);
     if (partLine == 0) {
         int p = 0;
         partIndexSeen = true;
@@ -577,34 +562,34 @@ void Checker::walkLine(const Line& line)
     if (partLine > 0) {
         if (currentPart >= static_cast<int>(parts.size()))
             return;
-        if (!partIndexSeen && partLine != 4) {
+        const std::string partIndex = name(Kw::PartIndex);
+        if (!partIndexSeen && partLine != PIVOT) {
             warn(L, keyword,
-                 std::string(PART_LINES[partLine]) +
-                     " comes before the figure's first PART_INDEX, so it fills part " +
-                     std::to_string(currentPart) +
-                     " and the next PART_INDEX starts the figure's parts: is a PART_INDEX line "
-                     "missing?",
-                 "part line before PART_INDEX");
+                 partLineName(partLine) + " comes before the figure's first " + partIndex +
+                     ", so it fills part " + std::to_string(currentPart) + " and the next " +
+                     partIndex + " starts the figure's parts: is a " + partIndex + " line missing?",
+                 "part line before its index");
             partIndexSeen = true;
         }
         PartLines& P = parts[currentPart];
-        if (P.line[partLine] != 0 && partLine != 4)
+        if (P.line[partLine] != 0 && partLine != PIVOT)
             warn(L, keyword,
-                 "part " + std::to_string(currentPart) + " gets a second " + PART_LINES[partLine] +
-                     " (the first is on line " + std::to_string(P.line[partLine]) +
-                     "): is the PART_INDEX line of the next part missing?",
+                 "part " + std::to_string(currentPart) + " gets a second " +
+                     partLineName(partLine) + " (the first is on line " +
+                     std::to_string(P.line[partLine]) + "): is the " + partIndex +
+                     " line of the next part missing?",
                  "part line again");
         P.line[partLine] = L;
         P.last = L;
         return;
     }
-    if (keyword == "ANIMATION_NAME") {
+    if (id == Kw::AnimationName) {
         animationName = std::string(f[1]);
         nameLine = L;
         nameUnused = true;
         return;
     }
-    if (keyword == "ANIMATION_NUMBER") {
+    if (id == Kw::AnimationNumber) {
         AnimationLines A;
         A.name = animationName;
         A.figure = figureName;
@@ -612,8 +597,8 @@ void Checker::walkLine(const Line& line)
         A.number = L;
         if (!nameUnused)
             warn(L, keyword,
-                 "animation " + std::to_string(animations.size()) +
-                     " has no ANIMATION_NAME line of its own, so it is named " +
+                 "animation " + std::to_string(animations.size()) + " has no " +
+                     name(Kw::AnimationName) + " line of its own, so it is named " +
                      (animationName.empty()
                           ? std::string("\"\"")
                           : "\"" + echo(animationName) + "\" like the one before"),
@@ -632,18 +617,20 @@ void Checker::walkLine(const Line& line)
     if (animations.empty())
         return;
     AnimationLines& A = animations.back();
-    if (keyword == "ANIMATION_KEY_COUNT") {
+    // A second line of what the animation has once.
+    auto animationAgain = [&](int first) {
+        warn(L, keyword,
+             "animation \"" + echo(A.name) + "\" gets a second " + name(id) +
+                 " (the first is on line " + std::to_string(first) + "): is an " +
+                 name(Kw::AnimationNumber) + " line missing before it?",
+             "animation line again");
+    };
+    if (id == Kw::AnimationKeyCount) {
         int count = 0;
         if (!intValue(count) || count < 0)
             return;
         if (A.count_line != 0)
-            warn(L, keyword,
-                 "animation \"" + echo(A.name) +
-                     "\" gets a second ANIMATION_KEY_COUNT (the first "
-                     "is on line " +
-                     std::to_string(A.count_line) +
-                     "): is an ANIMATION_NUMBER line missing before it?",
-                 "animation line again");
+            animationAgain(A.count_line);
         A.count_line = L;
         if (count > static_cast<long long>(A.keys.size())) {
             keyBudget -= count - static_cast<long long>(A.keys.size());
@@ -653,19 +640,15 @@ void Checker::walkLine(const Line& line)
         A.keys.resize(static_cast<size_t>(count));
         return;
     }
-    if (keyword == "LOOPING") {
+    if (id == Kw::Looping) {
         if (A.looping != 0)
-            warn(L, keyword,
-                 "animation \"" + echo(A.name) + "\" gets a second LOOPING (the first is on line " +
-                     std::to_string(A.looping) +
-                     "): is an ANIMATION_NUMBER line missing before it?",
-                 "animation line again");
+            animationAgain(A.looping);
         A.looping = L;
         return;
     }
     if (currentKey >= static_cast<int>(A.keys.size()))
         return;
-    if (keyword == "KEY") {
+    if (id == Kw::Key) {
         int k = 0;
         if (!intValue(k) || k < 0 || k >= static_cast<int>(A.keys.size()))
             return;
@@ -682,39 +665,39 @@ void Checker::walkLine(const Line& line)
     KeyLines& K = A.keys[currentKey];
     // A key line the key already has: `first` is that line, `tail` says
     // what follows from it.
-    auto again = [&](int first, const char* tail) {
+    auto again = [&](int first, const std::string& tail) {
         warn(L, keyword,
              "key " + std::to_string(currentKey) + " of \"" + echo(A.name) + "\" gets a second " +
                  std::string(keyword) + " (the first is on line " + std::to_string(first) + ")" +
                  tail,
              "key line again");
     };
-    if (keyword == "TIME") {
+    if (id == Kw::Time) {
         // The loader files key lines before the first KEY under key 0.
         if (currentKey == 0 && K.key == 0 && K.time == 0)
             warn(L, keyword,
-                 "comes before the first KEY of \"" + echo(A.name) +
-                     "\", so it is read as key 0's: is the KEY line missing?",
-                 "key line before KEY");
+                 "comes before the first " + name(Kw::Key) + " of \"" + echo(A.name) +
+                     "\", so it is read as key 0's: is the " + name(Kw::Key) + " line missing?",
+                 "key line before its key");
         if (K.time != 0)
-            again(K.time, ": is the KEY line of the next key missing?");
+            again(K.time, ": is the " + name(Kw::Key) + " line of the next key missing?");
         K.time = L;
         return;
     }
-    if (keyword == "CURVE") {
+    if (id == Kw::Curve) {
         if (K.curve != 0)
             again(K.curve, "; the later one counts");
         K.curve = L;
         return;
     }
-    if (keyword == "PART") {
+    if (id == Kw::Part) {
         if (currentSlot >= 0 && currentSlot < static_cast<int>(K.slots.size())) {
             const SlotLines& before = K.slots[currentSlot];
             if (before.last == before.part)
-                warn(before.part, "PART",
+                warn(before.part, keyword,
                      "slot " + std::to_string(currentSlot) + " of key " +
                          std::to_string(currentKey) + " of \"" + echo(A.name) +
-                         "\" has no lines after its PART: is the line repeated?",
+                         "\" has no lines after its " + name(id) + ": is the line repeated?",
                      "empty slot");
         }
         currentSlot++;
@@ -724,16 +707,16 @@ void Checker::walkLine(const Line& line)
         K.slots[currentSlot].last = L;
         return;
     }
-    const int c = indexIn(CHANNELS, CHANNEL_COUNT, keyword);
+    const int c = row.within == QuibPlace::Slot ? indexWithin(id) : -1;
     if (c < 0 || currentSlot < 0 || currentSlot >= static_cast<int>(K.slots.size()))
         return;
     SlotLines& S = K.slots[currentSlot];
     if (S.channel[c] != 0)
         warn(L, keyword,
              "slot " + std::to_string(currentSlot) + " of key " + std::to_string(currentKey) +
-                 " of \"" + echo(A.name) + "\" gets a second " + CHANNELS[c] +
-                 " (the first is on line " + std::to_string(S.channel[c]) +
-                 "): is the PART line of the next slot missing?",
+                 " of \"" + echo(A.name) + "\" gets a second " + name(id) +
+                 " (the first is on line " + std::to_string(S.channel[c]) + "): is the " +
+                 name(Kw::Part) + " line of the next slot missing?",
              "slot line again");
     S.channel[c] = L;
     S.last = L;
@@ -804,25 +787,24 @@ void Checker::checkParts()
                     place = P.line[k];
             if (place == 0)
                 place = P.last;
-            warn(place, PART_LINES[missing],
-                 "part " + std::to_string(p) + " has no " + PART_LINES[missing] + ": " +
-                     (missing == RECTANGLE ? "its rectangle stays 0, 0, 0, 0"
-                                           : "its four corners stay at 0, 0") +
-                     " and it draws nothing",
+            const QuibKeywordRow& row = quibKeyword(nthWithin(QuibPlace::Part, missing - 1));
+            warn(place, row.name,
+                 "part " + std::to_string(p) + " has no " + std::string(row.name) + ": " +
+                     std::string(row.unset) + " and it draws nothing",
                  "part line missing");
         }
     }
     if (undefined > 0)
-        warn(combined ? 1 : 2, combined ? "COMBO_FILENAME" : countKeyword[0],
+        warn(combined ? 1 : 2, combined ? name(Kw::ComboFilename) : countKeyword[0],
              std::to_string(parts.size()) + " parts are declared but " + std::to_string(undefined) +
-                 " have no PART_INDEX line (the first is part " + std::to_string(first) +
-                 "): they have no rectangle and draw nothing",
+                 " have no " + name(Kw::PartIndex) + " line (the first is part " +
+                 std::to_string(first) + "): they have no rectangle and draw nothing",
              "parts never defined");
     const int started = static_cast<int>(animations.size());
     if (declaredAnimations > started)
-        warn(combined ? 1 : 4, combined ? "COMBO_FILENAME" : countKeyword[1],
+        warn(combined ? 1 : 4, combined ? name(Kw::ComboFilename) : countKeyword[1],
              std::to_string(declaredAnimations) + " animations are declared but " +
-                 std::to_string(started) + " start (ANIMATION_NUMBER lines)",
+                 std::to_string(started) + " start (" + name(Kw::AnimationNumber) + " lines)",
              "animations never started");
 }
 
@@ -836,7 +818,8 @@ void Checker::checkAnimations()
         if (A.figure.empty() && !combined && !emptyFigureWarned) {
             emptyFigureWarned = true;
             warn(firstBody, "BODY",
-                 "no SPRITESHEET_FILENAME line starts the body, so animation " + label +
+                 "no " + name(Kw::SpritesheetFilename) + " line starts the body, so animation " +
+                     label +
                      " and the others are registered under the empty figure name, where the "
                      "game does not look for them: repeat line 1 here",
                  "empty figure name");
@@ -850,7 +833,7 @@ void Checker::checkAnimations()
                 firstMissing = static_cast<int>(k);
         }
         if (A.count_line != 0 && firstMissing >= 0)
-            warn(A.count_line, "ANIMATION_KEY_COUNT",
+            warn(A.count_line, name(Kw::AnimationKeyCount),
                  "animation " + label + " has " + std::to_string(A.keys.size()) + " keys but " +
                      std::to_string(written) + " are written: key " + std::to_string(firstMissing) +
                      " has no lines, so it stays at 0 ms and shows nothing",
@@ -884,9 +867,11 @@ void Checker::checkAnimations()
                     const bool needed = (shown && (c == SCALE || c == ALPHA)) || others;
                     if (!needed)
                         continue;
-                    warn(slotPlace(S, c), CHANNELS[c],
+                    const QuibKeywordRow& row = channelRow(c);
+                    warn(slotPlace(S, c), row.name,
                          "slot " + std::to_string(s) + " of key " + std::to_string(k) + " of " +
-                             label + " has no " + CHANNELS[c] + " line: it keeps " + DEFAULTS[c],
+                             label + " has no " + std::string(row.name) + " line: it keeps " +
+                             std::string(row.unset),
                          "channel missing");
                 }
             }
@@ -910,12 +895,12 @@ void Checker::checkAnimations()
                 }
             }
             if (cycle && !hold)
-                warn(A.number, "ANIMATION_NUMBER",
-                     "animation " + label +
-                         " has no LOOPING line, yet its last key leads back to its first as a "
+                warn(A.number, name(Kw::AnimationNumber),
+                     "animation " + label + " has no " + name(Kw::Looping) +
+                         " line, yet its last key leads back to its first as a "
                          "cycle's does: it plays once and holds its last key (end it on two "
                          "equal keys if that is meant)",
-                     "cycle without LOOPING");
+                     "cycle not looping");
         }
     }
     checkSwaps();
@@ -997,11 +982,11 @@ void Checker::checkSwaps()
                     slot >= static_cast<int>(A.keys[where->key].slots.size()))
                     return;
                 const SlotLines& lines = A.keys[where->key].slots[slot];
-                warn(slotPlace(lines, NOT_ACTIVE), "NOT_ACTIVE",
+                warn(slotPlace(lines, NOT_ACTIVE), name(Kw::NotActive),
                      "key " + std::to_string(where->key) + " of \"" + echo(A.name) +
                          "\" shows part " + std::to_string(part) + " together with part " +
-                         std::to_string(other) + why + ": is the NOT_ACTIVE of slot " +
-                         std::to_string(slot) + " missing?",
+                         std::to_string(other) + why + ": is the " + name(Kw::NotActive) +
+                         " of slot " + std::to_string(slot) + " missing?",
                      "swap shown together");
             };
             if (samePlace) {
@@ -1032,7 +1017,7 @@ void Checker::checkEnd()
         for (const KeyLines& K : A.keys)
             slots = std::max(slots, K.slots.size());
         if (A.count_line == 0) {
-            where = "animation \"" + echo(A.name) + "\" before its ANIMATION_KEY_COUNT";
+            where = "animation \"" + echo(A.name) + "\" before its " + name(Kw::AnimationKeyCount);
         } else if (lastWritten >= 0 && lastWritten + 1 < static_cast<int>(A.keys.size())) {
             where = "animation \"" + echo(A.name) + "\" after key " + std::to_string(lastWritten) +
                     " of its " + std::to_string(A.keys.size()) + " keys";
@@ -1105,18 +1090,16 @@ std::string TextCheck::Nearest_Keyword(std::string_view word)
     const std::string_view upperWord(upper, word.size());
     std::string best;
     int bestDistance = 3;
-    auto consider = [&](const char* name) {
+    auto consider = [&](std::string_view name) {
         if (word == name)
             return;
         const int distance = editDistance(upperWord, name);
         if (distance < bestDistance) {
             bestDistance = distance;
-            best = name;
+            best = std::string(name);
         }
     };
-    for (const KeywordValues& s : BODY)
-        consider(s.name);
-    for (const char* name : OTHER_KEYWORDS)
-        consider(name);
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+        consider(row.name);
     return best;
 }

@@ -161,6 +161,15 @@ void printSummary(FileCheck& check)
     for (const FigureSummary& figure : check.figures) {
         printf("  figure %s: parts %d to %d\n", figureLabel(figure).c_str(), figure.first_part,
                figure.end_part - 1);
+        for (const QuibSkeleton& K : set.skeletons)
+            if (K.figure == figure.name)
+                printf("    skeleton: %s, %s, %s, %s\n",
+                       count(static_cast<long long>(K.bones.size()), "bone", "bones").c_str(),
+                       count(static_cast<long long>(K.slots.size()), "slot", "slots").c_str(),
+                       count(static_cast<long long>(K.constraints.size()), "IK constraint",
+                             "IK constraints")
+                           .c_str(),
+                       count(static_cast<long long>(K.events.size()), "event", "events").c_str());
         for (int p = figure.first_part; p < figure.end_part && p < set.part_count; p++) {
             const glm::vec4 r = set.parts[p].rectangle;
             printf("    part %d \"%s\": %g x %g at %g, %g\n", p, set.parts[p].name.c_str(),
@@ -173,6 +182,21 @@ void printSummary(FileCheck& check)
             const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
             const std::string framesText =
                 frames < 0 ? "more than " + std::to_string(FRAME_LIMIT) : std::to_string(frames);
+            if (A.skeletal >= 0) {
+                const QuibSkeletalAnimation& S = set.skeletal_animations[A.skeletal];
+                int keys = 0;
+                for (const QuibTimeline& T : S.timelines)
+                    keys += T.Key_Count();
+                printf("    animation \"%s\": %s, %s, %s, %g ms, %s frames at 60 Hz, %s\n",
+                       A.name.c_str(),
+                       count(static_cast<long long>(S.timelines.size()), "timeline", "timelines")
+                           .c_str(),
+                       count(keys, "key", "keys").c_str(),
+                       count(static_cast<long long>(S.events.size()), "event", "events").c_str(),
+                       static_cast<double>(A.duration), framesText.c_str(),
+                       A.looping ? "looping" : "not looping");
+                continue;
+            }
             printf("    animation \"%s\": %d keys, %d ms, %s frames at 60 Hz, %s\n", A.name.c_str(),
                    A.key_count, ms, framesText.c_str(), A.looping ? "looping" : "not looping");
             for (size_t k = 0; k + 1 < A.curves.size(); k++)
