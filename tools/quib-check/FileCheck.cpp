@@ -266,7 +266,10 @@ void FileCheck::checkMixes()
             }
             if (index[1] >= 0) {
                 const QuibAnimation& to = set.animations[index[1]];
-                const int ms = to.key_count > 0 ? to.times[to.key_count - 1] : 0;
+                // A skeletal animation has no keys of its own but a duration.
+                const int ms = to.skeletal >= 0   ? static_cast<int>(to.duration)
+                               : to.key_count > 0 ? to.times[to.key_count - 1]
+                                                  : 0;
                 if (pair->ms > ms)
                     diagnostics.Add_Warning(pair->line, quibKeywordName(Kw::Mix),
                                             what + " mixes for " + std::to_string(pair->ms) +

@@ -1203,6 +1203,43 @@ bool readAnimations(const Json& armature, const std::string& path, ImportedFigur
     return true;
 }
 
+// Parts that neither a slot's setup nor any picture key shows are left out
+// (nothing could ever draw them), and the rest renumbered.
+void dropUnshownParts(ImportedFigure& figure)
+{
+    std::vector<int> renumbered(figure.parts.size(), -1);
+    auto use = [&](double part) {
+        if (part >= 0 && static_cast<size_t>(part) < renumbered.size())
+            renumbered[static_cast<size_t>(part)] = 0;
+    };
+    for (const ImportedSlot& slot : figure.slots)
+        use(slot.part);
+    for (const ImportedAnimation& animation : figure.animations)
+        for (const Timeline& timeline : animation.timelines)
+            if (timeline.keyword == "T_PART")
+                for (const TimelineKey& key : timeline.keys)
+                    use(key.values[0]);
+    std::vector<ImportedPart> kept;
+    for (size_t p = 0; p < figure.parts.size(); p++) {
+        if (renumbered[p] < 0)
+            continue;
+        renumbered[p] = static_cast<int>(kept.size());
+        kept.push_back(figure.parts[p]);
+    }
+    auto now = [&](int part) { return part < 0 ? -1 : renumbered[static_cast<size_t>(part)]; };
+    for (ImportedSlot& slot : figure.slots) {
+        slot.part = now(slot.part);
+        for (int& part : slot.displayParts)
+            part = now(part);
+    }
+    for (ImportedAnimation& animation : figure.animations)
+        for (Timeline& timeline : animation.timelines)
+            if (timeline.keyword == "T_PART")
+                for (TimelineKey& key : timeline.keys)
+                    key.values[0] = now(static_cast<int>(key.values[0]));
+    figure.parts = kept;
+}
+
 bool readArmature(const Json& armature, const std::string& path, double dataRate,
                   ImportedFigure& figure, Context& ctx)
 {
@@ -1213,10 +1250,13 @@ bool readArmature(const Json& armature, const std::string& path, double dataRate
     ctx.msPerFrame = 1000.0 / rate;
     noteUserData(armature, ctx);
     std::vector<int> setupDisplay;
-    return readBones(armature, path, figure, ctx) &&
-           readSlots(armature, path, figure, setupDisplay, ctx) &&
-           readSkins(armature, path, figure, setupDisplay, ctx) &&
-           readIk(armature, path, figure, ctx) && readAnimations(armature, path, figure, ctx);
+    if (!readBones(armature, path, figure, ctx) ||
+        !readSlots(armature, path, figure, setupDisplay, ctx) ||
+        !readSkins(armature, path, figure, setupDisplay, ctx) ||
+        !readIk(armature, path, figure, ctx) || !readAnimations(armature, path, figure, ctx))
+        return false;
+    dropUnshownParts(figure);
+    return true;
 }
 
 } // namespace
