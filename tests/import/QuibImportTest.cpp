@@ -113,6 +113,14 @@ TEST(QuibImport, BrokenInputIsOneLineWithItsPathAndWritesNothing)
                  [](json& d) { d["armature"][0]["animation"][0]["bone"][1]["name"] = "x"; });
          },
          "armature[0].animation[0].bone[1].name: names no bone 'x'"},
+        {"two timelines for one bone",
+         [] {
+             return edited([](json& d) {
+                 json& bones = d["armature"][0]["animation"][0]["bone"];
+                 bones.push_back(bones[0]);
+             });
+         },
+         "armature[0].animation[0].bone[4].name: a second timeline for bone 'arm'"},
         {"order collision",
          [] {
              return edited([](json& d) {

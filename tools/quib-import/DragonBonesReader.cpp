@@ -767,6 +767,21 @@ void unwrapRotations(std::vector<RawKey>& keys, const std::vector<int>& clockwis
     }
 }
 
+// One timeline per bone, slot or constraint: a second one would restart its
+// keys' times.
+bool firstTimelineOf(const ImportedAnimation& out, const char* keyword, const std::string& name,
+                     const std::string& at, const char* what, Context& ctx)
+{
+    for (const Timeline& timeline : out.timelines) {
+        if (timeline.target == name && timeline.keyword == keyword) {
+            ctx.error = JsonInput::child(at, "name") + ": a second timeline for " + what + " '" +
+                        name + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
 bool readBoneTimelines(const Json& animation, const std::string& path, const ImportedFigure& figure,
                        ImportedAnimation& out, Context& ctx)
 {
@@ -783,6 +798,9 @@ bool readBoneTimelines(const Json& animation, const std::string& path, const Imp
             ctx.error = JsonInput::child(at, "name") + ": names no bone '" + name + "'";
             return false;
         }
+        for (const char* keyword : {"T_TRANSLATE", "T_ROTATE", "T_SCALE"})
+            if (!firstTimelineOf(out, keyword, name, at, "bone", ctx))
+                return false;
         double scale = 0.0, offset = 0.0;
         if (!JsonInput::number(entry, at, "scale", 0.0, -MAX_SCALE, MAX_SCALE, scale, ctx.error) ||
             !JsonInput::number(entry, at, "offset", 0.0, -MAX_FRAMES, MAX_FRAMES, offset,
@@ -866,6 +884,9 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
             return false;
         }
         const ImportedSlot& slot = figure.slots[static_cast<size_t>(s)];
+        if (!firstTimelineOf(out, "T_PART", name, at, "slot", ctx) ||
+            !firstTimelineOf(out, "T_ALPHA", name, at, "slot", ctx))
+            return false;
         std::vector<RawKey> shows, alphas;
         if (!readFrames(
                 entry, at, "displayFrame", shows, false, ctx,
@@ -1010,6 +1031,8 @@ bool readIkTimelines(const Json& animation, const std::string& path, const Impor
             ctx.error = JsonInput::child(at, "name") + ": names no IK constraint '" + name + "'";
             return false;
         }
+        if (!firstTimelineOf(out, "T_IK", name, at, "IK constraint", ctx))
+            return false;
         std::vector<RawKey> keys;
         if (!readFrames(entry, at, "frame", keys, true, ctx,
                         [&](const Json& f, const std::string& fat, std::vector<double>& v) {
