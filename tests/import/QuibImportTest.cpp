@@ -168,18 +168,28 @@ TEST(QuibImport, HundredMegabyteFileIsRefusedUnread)
 }
 
 // The densest text that is still read (numbers two bytes apart) stays
-// within 16 bytes per byte of the file and 16 MiB, beside the program's own
-// few megabytes.
+// within 16 bytes per byte of the file and 16 MiB over what a tiny file
+// takes. The address sanitizer's red zones and shadow make each small block
+// cost about three times as much.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long PER_BYTE = 48;
+#else
+constexpr long PER_BYTE = 16;
+#endif
+
 TEST(QuibImport, MemoryStaysWithinSixteenTimesTheFile)
 {
-    std::string text = "{\"version\": \"5.5\", \"x\": [0";
-    while (text.size() < (4 << 20))
-        text += ",0";
-    ImportFolder folder(text + "]}");
-    const ProgramRun run = folder.run();
-    EXPECT_EQ(run.err, "quib-import: probe_ske.json: armature: the file has no armatures\n");
-    EXPECT_LT(run.peakKb, (16 * 4 + 16 + 8) * 1024);
-    EXPECT_GT(run.peakKb, 4 * 1024); // it was read
+    auto numbers = [](size_t bytes) {
+        std::string text = "{\"version\": \"5.5\", \"x\": [0";
+        while (text.size() < bytes)
+            text += ",0";
+        return text + "]}";
+    };
+    const ProgramRun tiny = ImportFolder(numbers(0)).run();
+    const ProgramRun big = ImportFolder(numbers(4 << 20)).run();
+    EXPECT_EQ(big.err, "quib-import: probe_ske.json: armature: the file has no armatures\n");
+    EXPECT_LT(big.peakKb, tiny.peakKb + PER_BYTE * 4 * 1024 + 16 * 1024);
+    EXPECT_GT(big.peakKb, tiny.peakKb + 4 * 1024); // it was read
 }
 
 // Everything the game cannot show, once per kind with its count; --strict
