@@ -166,9 +166,10 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
         anim_index = from;
         const QuibSkeletalAnimation* shown = skeletal();
         anim_index = target;
-        if (shown != nullptr && shown->skeleton == S->skeleton && skeleton.skeleton == S->skeleton)
+        if (shown != nullptr && shown->skeleton == S->skeleton && skeleton.skeleton == S->skeleton) {
             skeleton.Keep();
-        else
+            mix_offset = shown_offset;
+        } else
             ms = 0;
     } else if (ms > 0) {
         takeSnapshot();
@@ -253,17 +254,23 @@ void QuibPlayer::poseSkeleton(const QuibSkeletalAnimation& S)
     const QuibSkeleton& K = quib->skeletons[S.skeleton];
     skeleton.Sample(K, S, timer);
     skeleton.skeleton = S.skeleton;
+    // The animations' offsets mix too, so that a part both place alike
+    // stays where it is.
+    shown_offset = A.offset;
     if (Mixing()) {
         mix_elapsed += QuibClock::Frame_Step(&A, speed);
-        if (mix_elapsed >= mix_ms)
+        if (mix_elapsed >= mix_ms) {
             mix_ms = 0.0f; // done: this frame is the new animation's own pose
-        else
-            skeleton.Blend(Mix_Weight());
+        } else {
+            const float w = Mix_Weight();
+            skeleton.Blend(w);
+            shown_offset = (1.0f - w) * mix_offset + w * A.offset;
+        }
     }
     skeleton.Solve(K);
     const int slots = std::min(slot_count, static_cast<int>(finals.size()));
     if (slots >= static_cast<int>(K.slots.size()))
-        skeleton.Write(K, *quib, A.offset, mirrored, finals.data());
+        skeleton.Write(K, *quib, shown_offset, mirrored, finals.data());
     mix_extra = 0;
     posed = true;
     shown_mirrored = mirrored;

@@ -140,6 +140,10 @@ private:
     std::vector<int> mix_match;
     std::vector<int> mix_order;
     std::vector<QuibEvent> events;
+    // A skeletal figure's offset on screen (its animation's, or between two
+    // while mixing), and the one a mix starts from.
+    glm::vec2 shown_offset{0.0f};
+    glm::vec2 mix_offset{0.0f};
     // The next Animate's events include those at the clock's time itself:
     // after Set_Animation, the first frame reports those at 0.
     bool events_from_start = false;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Remakes every generated asset under assets/ with one command: builds the
 # asset tools, then draws the background, the character's sprite sheet and
-# its animation file from tools/scenemaker/cider.rig, and the font image when
-# the font tool is part of the build. Commit the files it changes.
+# its animation file from tools/scenemaker/cider.rig (and the flat form of it
+# under tests/fixtures), and the font image when the font tool is part of the
+# build. Commit the files it changes.
 #   tools/make-assets.sh [PREVIEWDIR]   also writes a strip of one
 #                                       play-through of every animation,
 #                                       PREVIEWDIR/preview-NAME.png, drawn by
@@ -19,7 +20,10 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 export PIXMAN_DISABLE="sse2 ssse3"
 
 cmake --build "$BUILD" --target quib_scenemaker -j"$(nproc)"
-"$BUILD/tools/scenemaker/quib_scenemaker" tools/scenemaker/cider.rig assets
+# The game plays the character as a skeletal figure; the tests also keep it
+# as a flat figure, keyed part by part, to play the two forms side by side.
+"$BUILD/tools/scenemaker/quib_scenemaker" tools/scenemaker/cider.rig assets \
+  --flat tests/fixtures/QuibBreath1-flat.txt
 
 if [ -n "${1:-}" ]; then
   # The previews are the game's own playback and drawing of the file just made.

@@ -358,8 +358,8 @@ const std::vector<FailureCase>& failureCases()
          }},
         {"AnimationFileTruncatedInALine",
          [](const std::string& d) {
-             const int lines = cutAnimationAfter(d, "K_POS,0");
-             return loaderLineError(lines, "K_POS needs 2 values");
+             const int lines = cutAnimationAfter(d, "T_TRANSLATE,torso,0,4.8");
+             return loaderLineError(lines, "T_TRANSLATE needs 4 values");
          }},
         {"AnimationFileIsAPicture",
          [](const std::string& d) {

@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -113,13 +112,15 @@ struct Content : ::testing::Test {
         anim.offset = offset;
     }
 
-    int slotNamed(const std::string& name) const
+    // The drawn record of the part with this name (null when not drawn).
+    const Final* drawnPart(const std::string& name) const
     {
-        for (int i = 0; i < set.part_count; i++)
-            if (set.parts[i].name == name)
-                return i;
-        ADD_FAILURE() << "no part named " << name;
-        return 0;
+        const Final* found = nullptr;
+        forEachDrawn(player, [&](int, const Final& F) {
+            if (set.parts[F.part].name == name)
+                found = &F;
+        });
+        return found;
     }
 
     const QuibAnimation& animation(const std::string& name) const
@@ -168,7 +169,7 @@ struct Content : ::testing::Test {
     int cycleFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * QuibClock::FRAME_MS))) + 2;
+        return static_cast<int>(std::ceil(a.duration / (a.rate * QuibClock::FRAME_MS))) + 2;
     }
 
     // Lowest row (window y, down) in which the figure, drawn as quib-render
@@ -208,9 +209,15 @@ TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
         const QuibAnimation& a = animation(name);
         indices.insert(set.dictionary.at(std::string("CiderSheet") + name));
         EXPECT_TRUE(a.looping) << name;
-        EXPECT_EQ(a.end_part - a.first_part, set.part_count) << name;
-        EXPECT_GE(a.key_count, 2) << name;
+        EXPECT_GE(a.skeletal, 0) << name << " plays the figure's bones";
+        EXPECT_GT(a.duration, 0.0f) << name;
     }
+    // A bone and a slot per part, and a leg reaching for each foot.
+    ASSERT_EQ(set.skeletons.size(), 1u);
+    const QuibSkeleton& skeleton = set.skeletons[0];
+    EXPECT_EQ(skeleton.bones.size(), static_cast<size_t>(set.part_count));
+    EXPECT_EQ(skeleton.slots.size(), static_cast<size_t>(set.part_count));
+    EXPECT_EQ(skeleton.constraints.size(), 2u);
     EXPECT_EQ(indices.size(), 3u) << "three different animations";
     EXPECT_EQ(set.total_animations, 3);
 
@@ -262,98 +269,30 @@ TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
     EXPECT_EQ(fringe, 0) << "transparent pixels whose colour is far from the edge beside them";
 }
 
-TEST_F(Content, EveryKeyPlacesEverySlotInTimeOrderAndDrawsFarLimbsBehind)
+TEST_F(Content, EveryFrameDrawsEachPartOnceWithTheFarLimbsBehind)
 {
-    // The file itself: every key lists every slot once with all its channels.
-    std::istringstream file(
-        readFile(std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt"));
-    std::string line;
-    std::vector<std::string> lines;
-    while (std::getline(file, line))
-        lines.push_back(line);
-    ASSERT_GT(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "SPRITESHEET_FILENAME,CiderSheet.png");
-    const int slots = std::atoi(lines[1].substr(lines[1].find(',') + 1).c_str());
-    EXPECT_EQ(slots, set.part_count);
-
-    const std::vector<std::string> channels = {"ORDER",       "K_SCALE",     "K_ROT",
-                                               "K_POS",       "K_ALPHA",     "K_VERT_OFF1",
-                                               "K_VERT_OFF2", "K_VERT_OFF3", "K_VERT_OFF4"};
-    std::string anim;
-    int keyCount = 0, key = -1, lastTime = -1;
-    std::vector<int> slotsSeen;
-    std::map<std::string, int> channelsSeen;
-    std::set<int> orders;
-    auto closeSlot = [&]() {
-        for (const std::string& c : channels)
-            EXPECT_EQ(channelsSeen[c], 1)
-                << anim << " key " << key << " slot " << slotsSeen.size() - 1 << " " << c;
-        channelsSeen.clear();
-    };
-    auto closeKey = [&]() {
-        if (key < 0)
-            return;
-        closeSlot();
-        ASSERT_EQ(static_cast<int>(slotsSeen.size()), slots) << anim << " key " << key;
-        for (int s = 0; s < slots; s++)
-            EXPECT_EQ(slotsSeen[s], s) << anim << " key " << key;
-        EXPECT_EQ(static_cast<int>(orders.size()), slots)
-            << anim << " key " << key << ": every slot drawn once";
-        slotsSeen.clear();
-        orders.clear();
-    };
-    for (const std::string& l : lines) {
-        const std::string word = l.substr(0, l.find(','));
-        const std::string value = l.substr(l.find(',') + 1);
-        if (word == "ANIMATION_NAME") {
-            closeKey();
-            if (!anim.empty()) {
-                EXPECT_EQ(key + 1, keyCount) << anim;
-            }
-            anim = value;
-            key = -1;
-            lastTime = -1;
-        } else if (word == "ANIMATION_KEY_COUNT") {
-            keyCount = std::atoi(value.c_str());
-        } else if (word == "KEY") {
-            closeKey();
-            EXPECT_EQ(std::atoi(value.c_str()), key + 1) << anim;
-            key = std::atoi(value.c_str());
-        } else if (word == "TIME") {
-            const int t = std::atoi(value.c_str());
-            if (key == 0) {
-                EXPECT_EQ(t, 0) << anim << ": the first key starts the animation";
-            } else {
-                EXPECT_GT(t, lastTime) << anim << " key " << key;
-            }
-            lastTime = t;
-        } else if (word == "PART" && key >= 0) {
-            if (!slotsSeen.empty())
-                closeSlot();
-            slotsSeen.push_back(std::atoi(value.c_str()));
-        } else if (word == "ORDER") {
-            orders.insert(std::atoi(value.c_str()));
-            channelsSeen[word]++;
-        } else if (std::find(channels.begin(), channels.end(), word) != channels.end()) {
-            channelsSeen[word]++;
-        }
-    }
-    closeKey();
-    EXPECT_EQ(key + 1, keyCount) << anim;
-
-    // Drawing position of each part in every key of every animation.
+    // Every part but the hidden picture of each eye, each once, in every
+    // frame of every animation; the far arm and leg behind the torso, the
+    // near ones in front of it.
     for (const char* name : {"idle", "walk", "blink"}) {
-        const QuibAnimation& a = animation(name);
-        for (int k = 0; k < a.key_count; k++) {
+        player.Set_Animation(name, false);
+        for (int frame = 0; frame < cycleFrames(name); frame++) {
+            player.Animate();
             std::map<std::string, int> position;
-            for (int s = 0; s < set.part_count; s++)
-                position[set.parts[a.keys[s][k].order].name] = s;
+            int drawn = 0;
+            forEachDrawn(player, [&](int at, const Final& F) {
+                EXPECT_EQ(position.count(set.parts[F.part].name), 0u)
+                    << name << " frame " << frame << ": " << set.parts[F.part].name;
+                position[set.parts[F.part].name] = at;
+                drawn++;
+            });
+            ASSERT_EQ(drawn, set.part_count - 2) << name << " frame " << frame;
             for (const char* limb :
                  {"arm_far_upper", "arm_far_lower", "leg_far_upper", "leg_far_lower", "foot_far"})
-                EXPECT_LT(position[limb], position["torso"]) << name << " key " << k << " " << limb;
+                EXPECT_LT(position.at(limb), position.at("torso")) << name << " " << limb;
             for (const char* limb : {"arm_near_upper", "arm_near_lower", "leg_near_upper",
                                      "leg_near_lower", "foot_near"})
-                EXPECT_GT(position[limb], position["torso"]) << name << " key " << k << " " << limb;
+                EXPECT_GT(position.at(limb), position.at("torso")) << name << " " << limb;
         }
     }
 }
@@ -384,7 +323,7 @@ TEST_F(Content, FeetRestOnOneGroundLineInEveryAnimationAndDirection)
 
 TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
 {
-    const int feet[2] = {slotNamed("foot_near"), slotNamed("foot_far")};
+    const char* const feet[2] = {"foot_near", "foot_far"};
     struct Case {
         float speed;
         bool mirrored;
@@ -403,8 +342,9 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
             player.position.x += step;
             player.Animate();
             for (int i = 0; i < 2; i++) {
-                const Final& F = player.finals[feet[i]];
-                const glm::vec2 bottom = player.position + (F.corners[2] + F.corners[3]) * 0.5f;
+                const Final* F = drawnPart(feet[i]);
+                ASSERT_NE(F, nullptr) << feet[i];
+                const glm::vec2 bottom = player.position + (F->corners[2] + F->corners[3]) * 0.5f;
                 world[i].push_back(bottom);
                 ground = std::max(ground, bottom.y);
             }

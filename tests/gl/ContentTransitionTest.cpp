@@ -122,7 +122,7 @@ protected:
     int loopFrames(const std::string& name) const
     {
         const QuibAnimation& a = animation(name);
-        return static_cast<int>(std::ceil(a.times.back() / (a.rate * speed * QuibClock::FRAME_MS)));
+        return static_cast<int>(std::ceil(a.duration / (a.rate * speed * QuibClock::FRAME_MS)));
     }
 
     // Frames a mix from `from` to `to` lasts (0: a cut).

@@ -9,9 +9,10 @@ namespace {
 // The torso: a large part, drawn in every animation.
 constexpr int SLOT = 1;
 
+// The game's figure keyed the flat way, every slot in every key.
 std::string gameFile()
 {
-    return readFile(std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt");
+    return readFile(std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt");
 }
 
 bool startsWith(const std::string& line, const std::string& prefix)

@@ -1,4 +1,5 @@
-// The game's own animation file with one slot of the figure moved or scaled
+// The game's figure in its flat form (tests/fixtures/QuibBreath1-flat.txt,
+// every part keyed in every key) with one slot of the figure moved or scaled
 // to the ends of the float range (2e9 up to 3.4e38, both signs), in every key
 // of every animation; the rest of the figure stays as it is. Each file loads
 // (quib-check --werror takes it), so the game and the tools must cope.
@@ -20,10 +21,9 @@ struct HugeValueCase {
 
 std::vector<HugeValueCase> hugeValueCases();
 
-// The game's file (assets/images/animation/QuibBreath1.txt) with the slot's
-// key lines set as `c` says; with `everySlot`, those of every slot, so the
-// whole figure goes.
+// The flat form of the game's figure with the slot's key lines set as `c`
+// says; with `everySlot`, those of every slot, so the whole figure goes.
 std::string hugeValueFile(const HugeValueCase& c, bool everySlot = false);
 
-// The game's file with the same slot hidden (alpha 0) in every key.
+// The same with that slot hidden (alpha 0) in every key.
 std::string hiddenSlotFile();

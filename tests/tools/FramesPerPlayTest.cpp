@@ -81,8 +81,9 @@ void addAnimation(QuibMotion& set, const Play& play)
 std::vector<std::string> seedFiles()
 {
     const std::string corpus = std::string(QUIB_SOURCE_DIR) + "/tests/fuzz/corpus/quib_loader";
-    std::vector<std::string> files = {std::string(QUIB_ASSETS_DIR) +
-                                      "/images/animation/QuibBreath1.txt"};
+    std::vector<std::string> files = {
+        std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt",
+        std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt"};
     DIR* folder = opendir(corpus.c_str());
     if (folder == nullptr)
         return files;
@@ -95,7 +96,7 @@ std::vector<std::string> seedFiles()
 
 } // namespace
 
-TEST(FramesPerPlay, AgreesWithThePlayerOnTheGamesFileAndEveryFuzzSeed)
+TEST(FramesPerPlay, AgreesWithThePlayerOnTheGamesFileItsFlatFormAndEveryFuzzSeed)
 {
     const std::vector<std::string> files = seedFiles();
     ASSERT_GT(files.size(), 10u);

@@ -1,4 +1,5 @@
-// Single-line edits of the game's animation file: every edit that changes
+// Single-line edits of the game's figure in its flat form (the scene maker
+// writes it beside the game's skeletal file): every edit that changes
 // what the game draws must get a diagnostic from the checker within one
 // line of the edit, and the checker finds an error exactly when the game
 // would not start with the file.
@@ -31,7 +32,7 @@
 namespace {
 
 const std::string ASSETS = QUIB_ASSETS_DIR;
-const std::string COMMITTED = ASSETS + "/images/animation/QuibBreath1.txt";
+const std::string COMMITTED = std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt";
 const char* const FIGURE = "CiderSheet";
 const char* const ANIMATIONS[] = {"idle", "walk", "blink"};
 // The game's rescale: 0.86 adapted to its 1024 x 768 window.

@@ -34,15 +34,17 @@ const std::string FILE_NAME = "images/animation/QuibBreath1.txt";
 constexpr int GUARD_MS = 60000;
 
 // The figure file and its sheet in a folder of their own, as an animator
-// keeps them.
+// keeps them. The figure is the game's in its flat form, whose key lines the
+// tests edit.
 struct Workspace {
     TempDir dir;
     Workspace()
     {
         const std::string cmd = "mkdir -p '" + dir.path() + "/images/animation' && cp '" +
                                 std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png' '" +
-                                dir.path() + "/images/' && cp '" + QUIB_ASSETS_DIR + "/" +
-                                FILE_NAME + "' '" + dir.path() + "/images/animation/'";
+                                dir.path() + "/images/' && cp '" + QUIB_SOURCE_DIR +
+                                "/tests/fixtures/QuibBreath1-flat.txt' '" + dir.path() + "/" +
+                                FILE_NAME + "'";
         ok = system(cmd.c_str()) == 0;
     }
     std::string animation() const { return dir.file(FILE_NAME); }

@@ -29,8 +29,14 @@ bool FrameSteps::Next()
     } else if (!started) {
         // Seek_Frame leaves the player exactly as that many Animate calls
         // would, so stepping on from here gives every later frame's pose.
-        player.Seek_Frame(first);
-        seeks++;
+        if (!step_to_first || first > 1) {
+            player.Seek_Frame(step_to_first ? first - 1 : first);
+            seeks++;
+        }
+        if (step_to_first) {
+            player.Animate();
+            steps++;
+        }
         frame = first;
         started = true;
     } else {

@@ -35,7 +35,7 @@ namespace {
 const char* const USAGE =
     "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror]\n"
     "                   [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
-    "                   [--from A --at FRAME [--from-rate R]]\n"
+    "                   [--from A --at FRAME [--from-rate R]] [--events]\n"
     "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
     "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
     "  steps of 1/60 s at playback rate R (default 1; the game plays idle at 0.6).\n"
@@ -47,6 +47,8 @@ const char* const USAGE =
     "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
     "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
     "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n"
+    "  --events prints the events of each frame drawn, one line each on standard\n"
+    "  output: frame, time in the animation (ms), name, number, value and text.\n"
     "  --version prints the version.\n";
 
 // The widest strip written, in pixels.
@@ -70,6 +72,7 @@ struct Options {
     bool mirror = false;
     bool strip = false;
     bool apng = false;
+    bool events = false;
     bool canvasGiven = false;
     Canvas canvas;
     std::string from; // "": no transition
@@ -233,6 +236,8 @@ int parseArguments(int argc, char** argv, Options& options)
             options.strip = true;
         } else if (arg == "--apng") {
             options.apng = true;
+        } else if (arg == "--events") {
+            options.events = true;
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
             return 0;
@@ -388,9 +393,23 @@ private:
     std::vector<uint8_t> strip;
 };
 
+// One line per event the player's last step passed.
+void addEvents(const QuibPlayer& player, long long frame, std::string& out)
+{
+    for (const QuibEvent& e : player.Events()) {
+        char line[96];
+        snprintf(line, sizeof line, "frame %lld, %g ms: ", frame, e.time);
+        out += line + std::string(e.name);
+        snprintf(line, sizeof line, " %d %g \"", e.int_value, e.float_value);
+        out += line + std::string(e.text) + "\"\n";
+    }
+}
+
 // Measures and draws the frames; `summary` gets the line printed after a
-// success, `notes` what is printed on standard error beside it.
-int drawFrames(const Options& options, FigureFile& file, std::string& summary, std::string& notes)
+// success, `notes` what is printed on standard error beside it, `events`
+// the event lines (with --events).
+int drawFrames(const Options& options, FigureFile& file, std::string& summary, std::string& notes,
+               std::string& events)
 {
     QuibPlayer player;
     player.Init(options.figure, glm::vec2(0.0f), &file.set, nullptr);
@@ -512,9 +531,12 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
     std::vector<uint8_t> picture;
     FrameSteps drawing(player, first, last);
     drawing.stop = quitRequested;
+    drawing.step_to_first = options.events;
     start(drawing);
     const float mixMs = player.mix_ms;
     while (drawing.Next()) {
+        if (options.events)
+            addEvents(player, drawing.frame, events);
         renderer.Draw(player, file.set, canvas.left, canvas.top, picture);
         if (!output.Add(drawing.frame, drawing.frame - first, picture))
             return 1;
@@ -570,15 +592,16 @@ int render(const Options& options)
 
     // Playback prints a line on every frame whose clock is behind the first
     // key; none of it belongs in what quib-render prints.
-    std::string summary, notes;
+    std::string summary, notes, events;
     int status = 0;
     {
         LogCapture quiet;
         quiet.discard = true;
-        status = drawFrames(options, file, summary, notes);
+        status = drawFrames(options, file, summary, notes, events);
     }
     if (status == 0) {
         fputs(notes.c_str(), stderr);
+        fputs(events.c_str(), stdout);
         printf("%s\n", summary.c_str());
     }
     return status;

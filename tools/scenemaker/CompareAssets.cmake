@@ -1,12 +1,13 @@
 # Runs quib_scenemaker into OUT and compares every file it makes with the
-# committed copy under ASSETS. Fails naming each file that differs.
+# committed copy under ASSETS, and the flat form of the character it writes
+# beside them with the committed FLAT. Fails naming each file that differs.
 set(FILES
   Images/background.png
   images/CiderSheet.png
   images/animation/QuibBreath1.txt)
 
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${TOOL} ${RIG} ${OUT} RESULT_VARIABLE rc)
+execute_process(COMMAND ${TOOL} ${RIG} ${OUT} --flat ${OUT}/flat.txt RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quib_scenemaker failed (${rc})")
 endif()
@@ -23,6 +24,12 @@ foreach(f ${FILES})
     list(APPEND differing ${f})
   endif()
 endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/flat.txt ${FLAT}
+  RESULT_VARIABLE same)
+if(NOT same EQUAL 0)
+  list(APPEND differing ${FLAT})
+endif()
 
 if(differing)
   string(REPLACE ";" ", " text "${differing}")

@@ -221,10 +221,13 @@ bool MotionBuilder::Build(const RigDescription& rig, std::vector<BuiltAnimation>
         BuiltAnimation built;
         built.name = anim.name;
         built.looping = anim.looping;
+        built.rate = anim.rate;
+        built.offset = anim.offset;
         for (size_t k = 0; k < anim.keys.size(); k++) {
             BuiltKey key;
             key.time = anim.keys[k].time;
             key.curve = anim.keys[k].curve;
+            key.events = anim.keys[k].events;
             // A planted foot slides back at the ground speed, which only a
             // straight span keeps: an eased one makes it skate.
             const bool eased = key.curve.kind != CurveDef::Linear;

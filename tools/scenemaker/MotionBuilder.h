@@ -1,5 +1,6 @@
 // Turns the description's keys into what the game plays: for every key, each
-// part's absolute position, rotation, scale and visibility. Does the forward
+// part's absolute position, rotation, scale and visibility, with the key's
+// curve and events. Does the forward
 // kinematics of the bone tree, bends the legs to reach their feet, lets planted
 // feet slide back at the ground speed, and takes the game's per-animation
 // offset back out so that every animation stands on the same ground line.
@@ -20,13 +21,16 @@ struct Placement {
 
 struct BuiltKey {
     int time = 0;
-    CurveDef curve;               // eases the span to the next key
-    std::vector<Placement> parts; // one per bone, in bone order
+    CurveDef curve;                  // eases the span to the next key
+    std::vector<Placement> parts;    // one per bone, in bone order
+    std::vector<std::string> events; // as the description names them
 };
 
 struct BuiltAnimation {
     std::string name;
     bool looping = false;
+    double rate = 1.0;
+    Vec2 offset; // screen px, already taken back out of the placements
     std::vector<BuiltKey> keys;
 };
 

@@ -7,9 +7,7 @@
 
 #include "tools/animtools/AtomicFile.h"
 
-namespace {
-
-std::string Number(double v)
+std::string MotionWriter::Number(double v)
 {
     if (std::fabs(v) < 0.00005)
         v = 0.0;
@@ -23,9 +21,11 @@ std::string Number(double v)
     return s == "-0" ? "0" : s;
 }
 
+namespace {
+
 std::string Pair(double a, double b)
 {
-    return Number(a) + "," + Number(b);
+    return MotionWriter::Number(a) + "," + MotionWriter::Number(b);
 }
 
 } // namespace

@@ -14,6 +14,10 @@
 
 class MotionWriter {
 public:
+    // A number as the files write it: C locale, at most four decimals, no
+    // trailing zeros, never "-0".
+    static std::string Number(double v);
+
     // False with `error` ("cannot write PATH: reason") when the file could
     // not be written whole; the old file is then left as it was.
     static bool Write(const std::string& path, const RigDescription& rig,

@@ -211,6 +211,16 @@ bool RigDescription::Load(const std::string& path, std::string& error)
             continue;
         }
 
+        if (block == InAnimation && word == "event") {
+            AnimationDef& anim = animations.back();
+            if (anim.keys.empty())
+                return fail("'event' before the first key");
+            if (w.size() != 2 || w[1].find(',') != std::string::npos)
+                return fail("'event' takes one name without commas");
+            anim.keys.back().events.push_back(w[1]);
+            continue;
+        }
+
         if (block == InAnimation && word == "curve") {
             AnimationDef& anim = animations.back();
             if (anim.keys.empty())

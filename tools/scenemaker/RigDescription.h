@@ -47,6 +47,7 @@ struct KeyDef {
     int time = 0;
     std::vector<Channel> channels; // poses expanded in order, then the key's own lines
     CurveDef curve;
+    std::vector<std::string> events; // names of the events at this key's time, in order
     int line = 0;
 };
 

@@ -1,7 +1,10 @@
-// quib_scenemaker RIG OUTDIR: remakes the game's picture and character assets
-// under OUTDIR (normally assets/): Images/background.png, the sprite sheet
-// images/<sheet> and images/animation/QuibBreath1.txt, from the character
-// description RIG (cider.rig) and the drawing code of this tool. Previews of
+// quib_scenemaker RIG OUTDIR [--flat FILE]: remakes the game's picture and
+// character assets under OUTDIR (normally assets/): Images/background.png,
+// the sprite sheet images/<sheet> and images/animation/QuibBreath1.txt (the
+// character as a skeletal figure), from the character description RIG
+// (cider.rig) and the drawing code of this tool. With --flat it also writes
+// the same character as a flat figure, every part keyed in figure space in
+// every key, to FILE (the tests keep that one to play the flat form against). Previews of
 // the animations come from quib-render (tools/make-assets.sh PREVIEWDIR).
 // Run it with PIXMAN_DISABLE="sse2 ssse3" (tools/make-assets.sh does) so the
 // pictures come out the same byte for byte on every processor.
@@ -17,6 +20,7 @@
 #include "RigDescription.h"
 #include "SceneArt.h"
 #include "SheetPacker.h"
+#include "SkeletonWriter.h"
 
 namespace {
 
@@ -43,8 +47,9 @@ int Fail(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: quib_scenemaker RIG OUTDIR\n");
+    const bool flat = argc == 5 && std::string(argv[3]) == "--flat";
+    if (argc != 3 && !flat) {
+        fprintf(stderr, "usage: quib_scenemaker RIG OUTDIR [--flat FILE]\n");
         return 2;
     }
     const std::string out = argv[2];
@@ -78,11 +83,12 @@ int main(int argc, char** argv)
     const std::string motion = out + "/images/animation/QuibBreath1.txt";
     if (!PngWriter::Write(background, SceneArt::WIDTH, SceneArt::HEIGHT, scene, false, error) ||
         !PngWriter::Write(sheet_path, sheet.width, sheet.height, sheet.rgba, true, error) ||
-        !MotionWriter::Write(motion, rig, sheet.parts, animations, error))
+        !SkeletonWriter::Write(motion, rig, sheet.parts, animations, error) ||
+        (flat && !MotionWriter::Write(argv[4], rig, sheet.parts, animations, error)))
         return Fail(error);
 
-    printf("wrote %s, %s (%dx%d, %zu parts), %s (%zu animations)\n", background.c_str(),
+    printf("wrote %s, %s (%dx%d, %zu parts), %s (%zu animations)%s%s\n", background.c_str(),
            sheet_path.c_str(), sheet.width, sheet.height, sheet.parts.size(), motion.c_str(),
-           animations.size());
+           animations.size(), flat ? ", " : "", flat ? argv[4] : "");
     return 0;
 }
