@@ -550,12 +550,15 @@ std::vector<EvaluatedSlot> DragonBonesEvaluator::pose(const std::string& armatur
         // Bending positively turns the child clockwise from its parent: the
         // joint lies on the anticlockwise side of the line to the target.
         const double joint = angleOf(dx, dy) + (positive ? -1 : 1) * std::acos(cosine);
-        const double now = angleOf(cm.tx - pm.tx, cm.ty - pm.ty);
-        addTurn(top, weight * wrapped(joint - now));
-        const Affine& moved = world[child];
-        const Affine& goal = world[static_cast<size_t>(t->second)];
-        const double toward = angleOf(goal.tx - moved.tx, goal.ty - moved.ty);
-        addTurn(child, weight * wrapped(toward - angleOf(moved.a, moved.b)));
+        // The solved pose: the parent turned so the joint lies there, the
+        // child from the joint towards the target. The weight blends each
+        // bone's turn from none to the solved one.
+        const double parentTurn = wrapped(joint - angleOf(cm.tx - pm.tx, cm.ty - pm.ty));
+        const double jx = pm.tx + l1 * std::cos(joint), jy = pm.ty + l1 * std::sin(joint);
+        const double childTurn =
+            wrapped(angleOf(target.tx - jx, target.ty - jy) - (angleOf(cm.a, cm.b) + parentTurn));
+        addTurn(top, weight * parentTurn);
+        addTurn(child, weight * childTurn);
     }
 
     // Slots: the display shown, its corners and atlas pixels, alpha, order.

@@ -88,12 +88,8 @@ TEST(QuibImport, BrokenInputIsOneLineWithItsPathAndWritesNothing)
          },
          "armature[0].bone[1].transform.x: 1e+300 is outside -1000000 to 1000000"},
         {"overflowing number",
-         [] {
-             std::string text = probe().dump();
-             const std::string from = "\"frameRate\":30";
-             return text.replace(text.find(from), from.size(), "\"frameRate\":1e999");
-         },
-         "is not well-formed JSON at line 1, column 2123 (near '1e999')"},
+         [] { return std::string("{\"version\": \"5.5\",\n \"frameRate\": 1e999}"); },
+         "is not well-formed JSON at line 2, column 19 (near '1e999')"},
         {"wrong kind",
          [] { return edited([](json& d) { d["armature"][0]["bone"][1]["length"] = "20"; }); },
          "armature[0].bone[1].length: is a string, not a number"},
