@@ -25,19 +25,21 @@
 namespace {
 
 const char* const USAGE =
-    "usage: quib-import NAME_ske.json [--atlas NAME_tex.json] [-o OUT.txt] [--figure NAME]\n"
-    "                   [--strict]\n"
-    "  Turns a skeleton exported by DragonBones (JSON, format 5.5) with its texture atlas\n"
+    "usage: quib-import NAME_ske.json [--atlas NAME_tex.json] [-o OUT.txt] [--figure NAME] "
+    "[--strict]\n"
+    "  Turns a skeleton exported by DragonBones (JSON, format 5.5) and its texture atlas\n"
     "  into an animation file of QuibOpenGL Game (skeletal figures) and its sheet: every\n"
     "  armature becomes a figure of that name, every animation keeps its name.\n"
-    "  --atlas    the texture atlas (default: NAME_tex.json beside the skeleton)\n"
-    "  -o         the file to write (default: NAME.txt in the current folder); the atlas\n"
-    "             picture is copied beside it as OUT.png, the file's sheet\n"
-    "  --figure   import only the armature NAME\n"
-    "  --strict   what cannot be imported exactly is an error, not a warning\n"
-    "  --version  print the version and exit\n"
-    "exit status: 0 imported (warnings name what was approximated or dropped),\n"
-    "             1 the input cannot be imported, 2 wrong usage\n";
+    "\n"
+    "  --atlas FILE   the texture atlas (default: NAME_tex.json beside the skeleton)\n"
+    "  -o FILE        the file to write (default: NAME.txt in the current folder); the\n"
+    "                 atlas picture is copied beside it as OUT.png, the file's sheet\n"
+    "  --figure NAME  import only the armature NAME\n"
+    "  --strict       what cannot be imported exactly is an error, not a warning\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "exit status: 0 imported (warnings name what was approximated or dropped), "
+    "1 the input cannot be imported, 2 wrong usage\n";
 
 struct Options {
     std::string skeleton, atlas, out, figure;
