@@ -207,6 +207,7 @@ TEST(QuibImport, WhatCannotBeShownIsNamedOncePerKindWithItsCount)
         displays.push_back({{"name", "flag_b"}, {"type", "mesh"}, {"weights", {1, 0, 1}}});
         displays.push_back({{"name", "child"}, {"type", "armature"}});
         a["animation"][0]["frame"][1]["actions"].push_back({{"type", 11}, {"name", "beep"}});
+        a["animation"][1]["duration"] = 5; // its keys run on to frame 10
     });
     ImportFolder folder(skeleton);
     const ProgramRun run = folder.run();
@@ -228,7 +229,9 @@ TEST(QuibImport, WhatCannotBeShownIsNamedOncePerKindWithItsCount)
                   w +
                   "1 nested armatures: dropped: the slot shows nothing where one stood; "
                   "import it as a figure of its own\n" +
-                  w + "1 sound events: dropped: the game plays no sounds from figures\n");
+                  w + "1 sound events: dropped: the game plays no sounds from figures\n" + w +
+                  "1 animations played several times with keys past their end: approximated: "
+                  "they play once and hold their last pose\n");
     EXPECT_TRUE(folder.wrote());
 
     ImportFolder strict(skeleton);

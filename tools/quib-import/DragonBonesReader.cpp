@@ -1152,6 +1152,25 @@ bool readEvents(const Json& animation, const std::string& path, ImportedFigure& 
     return true;
 }
 
+// Keys past the animation's end are never reached: each timeline keeps the
+// first of them (the span into it still eases the last frames) and drops
+// the rest; events past the end are dropped. True when any key was past it.
+bool cutAtDuration(ImportedAnimation& animation)
+{
+    bool past = false;
+    for (Timeline& timeline : animation.timelines) {
+        std::vector<TimelineKey>& keys = timeline.keys;
+        for (size_t k = 0; k < keys.size(); k++) {
+            if (keys[k].time > animation.durationMs) {
+                past = true;
+                keys.resize(timeline.keyword == "T_EVENT" ? k : k + 1);
+                break;
+            }
+        }
+    }
+    return past;
+}
+
 // An animation played `times` times, then held: its keys repeated.
 void repeatPlays(ImportedAnimation& animation, int times)
 {
@@ -1211,15 +1230,19 @@ bool readAnimations(const Json& armature, const std::string& path, ImportedFigur
             !readSlotTimelines(entry, at, figure, animation, ctx) ||
             !readIkTimelines(entry, at, figure, animation, ctx))
             return false;
+        const bool runsPast = cutAtDuration(animation);
         if (plays > 1) {
             size_t keys = 0;
             for (const Timeline& timeline : animation.timelines)
                 keys += timeline.keys.size();
-            if (keys * static_cast<size_t>(std::min(plays, 1e6)) <= MAX_REPEATED_KEYS)
-                repeatPlays(animation, static_cast<int>(plays));
-            else
+            if (runsPast)
+                ctx.notes.add("animations played several times with keys past their end",
+                              "approximated: they play once and hold their last pose");
+            else if (keys * static_cast<size_t>(std::min(plays, 1e6)) > MAX_REPEATED_KEYS)
                 ctx.notes.add("animations played too many times to write out",
                               "approximated: they play once and hold their last pose");
+            else
+                repeatPlays(animation, static_cast<int>(plays));
         }
         figure.animations.push_back(animation);
     }
