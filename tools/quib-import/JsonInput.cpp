@@ -102,9 +102,20 @@ struct ErrorCatcher : nlohmann::json_sax<Json> {
     }
 };
 
+// "a list", "an object", ... for messages.
 std::string kindName(const Json& value)
 {
-    return value.type_name();
+    if (value.is_array())
+        return "a list";
+    if (value.is_object())
+        return "an object";
+    if (value.is_string())
+        return "a string";
+    if (value.is_boolean())
+        return "true or false";
+    if (value.is_number())
+        return "a number";
+    return "null";
 }
 
 std::string shown(double value)
@@ -198,7 +209,7 @@ bool number(const Json& object, const std::string& path, const char* key, double
         return true;
     }
     if (!value->is_number()) {
-        error = child(path, key) + ": is a " + kindName(*value) + ", not a number";
+        error = child(path, key) + ": is " + kindName(*value) + ", not a number";
         return false;
     }
     const double v = value->get<double>();
@@ -220,7 +231,7 @@ bool text(const Json& object, const std::string& path, const char* key, const st
         return true;
     }
     if (!value->is_string()) {
-        error = child(path, key) + ": is a " + kindName(*value) + ", not a string";
+        error = child(path, key) + ": is " + kindName(*value) + ", not a string";
         return false;
     }
     out = value->get<std::string>();
@@ -244,7 +255,7 @@ bool flag(const Json& object, const std::string& path, const char* key, bool fal
         out = value->get<double>() != 0.0;
         return true;
     }
-    error = child(path, key) + ": is a " + kindName(*value) + ", not true or false";
+    error = child(path, key) + ": is " + kindName(*value) + ", not true or false";
     return false;
 }
 
@@ -253,7 +264,7 @@ bool list(const Json& object, const std::string& path, const char* key, const Js
 {
     out = find(object, key);
     if (out != nullptr && !out->is_array()) {
-        error = child(path, key) + ": is a " + kindName(*out) + ", not a list";
+        error = child(path, key) + ": is " + kindName(*out) + ", not a list";
         return false;
     }
     return true;
@@ -264,7 +275,7 @@ bool record(const Json& object, const std::string& path, const char* key, const 
 {
     out = find(object, key);
     if (out != nullptr && !out->is_object()) {
-        error = child(path, key) + ": is a " + kindName(*out) + ", not an object";
+        error = child(path, key) + ": is " + kindName(*out) + ", not an object";
         return false;
     }
     return true;
