@@ -2,8 +2,10 @@
 // value's path, exit 1, with nothing written; what the game cannot show is
 // one warning per kind with its count (an error with --strict); the files it
 // writes load in the game's own loader.
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,71 @@ TEST(QuibImport, ImportsPassQuibCheckWithWarningsAsErrors)
             runProgram(dir.path(), {QUIB_CHECK_BINARY, "--werror", dir.file(name + ".txt")});
         EXPECT_EQ(check.status, 0) << check.out;
     }
+}
+
+// Random edits of the probe (a value deleted or replaced by one of another
+// kind or size, one or two at a time): each import either fails with one
+// line, or writes a file the game's loader takes without an error.
+TEST(QuibImport, EditedInputsFailInOneLineOrLoad)
+{
+    const json base = probe();
+    std::vector<json::json_pointer> places;
+    std::function<void(const json&, const json::json_pointer&)> walk =
+        [&](const json& value, const json::json_pointer& at) {
+            places.push_back(at);
+            if (value.is_object())
+                for (auto it = value.begin(); it != value.end(); ++it)
+                    walk(it.value(), at / it.key());
+            else if (value.is_array())
+                for (size_t i = 0; i < value.size(); i++)
+                    walk(value[i], at / i);
+        };
+    walk(base, json::json_pointer());
+    const json replacements[] = {nullptr,  true,   0,  -1,    0.5,           7,
+                                 1e9,      -1e300, "", "arm", json::array(), json::object(),
+                                 {1, 2, 3}};
+    std::mt19937 random(20270103);
+    int imported = 0;
+    for (int round = 0; round < 150; round++) {
+        json edited = base;
+        const int edits = 1 + static_cast<int>(random() % 2);
+        for (int e = 0; e < edits; e++) {
+            const json::json_pointer at = places[1 + random() % (places.size() - 1)];
+            if (!edited.contains(at))
+                continue;
+            if (random() % 3 == 0) {
+                json& parent = edited[at.parent_pointer()];
+                if (parent.is_object())
+                    parent.erase(at.back());
+                else
+                    parent.erase(static_cast<size_t>(std::stoul(at.back())));
+            } else {
+                edited[at] = replacements[random() % (sizeof replacements / sizeof *replacements)];
+            }
+        }
+        SCOPED_TRACE(edited.dump());
+        ImportFolder folder(edited.dump());
+        const ProgramRun run = folder.run();
+        ASSERT_TRUE(run.status == 0 || run.status == 1) << run.err;
+        if (run.status == 1) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+            EXPECT_FALSE(folder.wrote());
+            continue;
+        }
+        imported++;
+        const ProgramRun check = runProgram(folder.dir.path(), {QUIB_CHECK_BINARY, "out.txt"});
+        std::string errors;
+        size_t start = 0;
+        while (start < check.out.size()) {
+            const size_t end = check.out.find('\n', start);
+            const std::string line = check.out.substr(start, end - start);
+            if (line.find(": warning: ") == std::string::npos)
+                errors += line + "\n";
+            start = end == std::string::npos ? check.out.size() : end + 1;
+        }
+        EXPECT_EQ(errors, "");
+    }
+    EXPECT_GT(imported, 20); // the edits leave many inputs importable
 }
 
 // --figure takes one armature of a file of several.
