@@ -17,6 +17,13 @@ std::string withThousands(long long n)
 
 } // namespace
 
+std::string QuibDiagnostics::Shown(std::string_view text)
+{
+    if (text.size() <= SHOWN)
+        return std::string(text);
+    return std::string(text.substr(0, SHOWN)) + "...";
+}
+
 void QuibDiagnostics::Clear()
 {
     problems.clear();
@@ -26,6 +33,7 @@ void QuibDiagnostics::Clear()
     sheet_path.clear();
     parts.clear();
     animations.clear();
+    animations_started = 0;
     kindByName.clear();
     kinds.clear();
     arrival.clear();

@@ -1,7 +1,9 @@
 // Collects what the text animation loader finds when it is asked to check a
 // file instead of stopping at its first failure: every problem with its line,
-// and the line of each part, animation, key and slot it read, so that checks
-// made on the loaded set can point back into the file.
+// and where each line it read falls (the line of each part, animation, key
+// and slot record), so that checks made on the loaded set can point back
+// into the file. Lines that repeat what their record already has are
+// warned about as they are read.
 //
 // Warnings come in kinds (by default, warnings with the same message are of
 // one kind). Of each kind only the first LISTED_PER_KIND by line are kept;
@@ -19,29 +21,49 @@
 #include <vector>
 
 #include "anim/QuibDiagnostic.h"
+#include "anim/QuibKeywords.h"
 
 class QuibDiagnostics {
 public:
-    // Lines where one part's records stand (0: not in the file).
+    // Lines where one part's records stand (0: not in the file): its first
+    // PART_INDEX, then the last line of each part keyword, in the keyword
+    // table's order (quibPartLineOf), and its last line of all.
     struct PartLines {
-        int index = 0;     // its first "PART_INDEX"
-        int rectangle = 0; // its last "PART_RECTANGLE"
+        int lines[QUIB_PART_LINES] = {};
+        int last = 0;
+        int index() const { return lines[0]; }
+        int line(QuibKeyword keyword) const { return lines[quibPartLineOf(keyword)]; }
     };
-    // Lines of one slot within one key.
+    // Lines of one slot within one key: the PART that opened it, its last
+    // line, and the last line of each slot keyword (quibIndexWithin).
     struct SlotLines {
-        int part = 0;  // "PART" that opened the slot
-        int scale = 0; // its "K_SCALE"
-        int alpha = 0; // its "K_ALPHA"
+        int part = 0;
+        int last = 0;
+        int channel[QUIB_SLOT_CHANNELS] = {};
+        int line(QuibKeyword keyword) const { return channel[quibIndexWithin(keyword)]; }
     };
     struct AnimationLines {
-        std::string figure;                        // figure name the animation is registered under
-        int number = 0;                            // "ANIMATION_NUMBER"
-        int looping = 0;                           // "LOOPING"
-        std::vector<int> key;                      // "KEY" of each key
-        std::vector<int> time;                     // "TIME" of each key
-        std::vector<int> slots_listed;             // "PART" lines of each key
+        std::string figure; // figure name the animation is registered under
+        int name = 0;       // its own "ANIMATION_NAME"; 0 when it takes the one before
+        int number = 0;     // "ANIMATION_NUMBER"
+        int count = 0;      // "ANIMATION_KEY_COUNT"
+        int looping = 0;    // "LOOPING"
+        // Per key of the count: its "KEY", "TIME" and "CURVE", and how
+        // many slots its "PART" lines open.
+        std::vector<int> key;
+        std::vector<int> time;
+        std::vector<int> curve;
+        std::vector<int> slots_listed;
         std::vector<std::vector<SlotLines>> slots; // [slot][key]
+        // Whether key k has any line; one the count declares but the file
+        // never writes is reported once, at the count line.
+        bool written(size_t k) const { return key[k] != 0 || time[k] != 0 || slots_listed[k] != 0; }
     };
+
+    // Longest name or value shown whole in a message; longer ones are cut
+    // with "...".
+    static constexpr size_t SHOWN = 40;
+    static std::string Shown(std::string_view text);
 
     // Warnings of one kind listed in `problems` at most.
     static constexpr int LISTED_PER_KIND = 20;
@@ -83,6 +105,7 @@ public:
     std::string sheet_path;       // where the game loads it from (image_folder + sheet_file)
     std::vector<PartLines> parts; // one per part of the set
     std::vector<AnimationLines> animations; // one per declared animation
+    int animations_started = 0;             // ANIMATION_NUMBER lines read
 
 private:
     struct Kind {

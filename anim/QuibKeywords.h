@@ -160,6 +160,56 @@ constexpr int quibChainLevel(QuibPlace place)
     }
 }
 
+// The rows within one place, counted and numbered in table order: a slot's
+// channels and a part's lines, as the game's file writes them.
+constexpr int quibCountWithin(QuibPlace place)
+{
+    int n = 0;
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+        n += row.within == place;
+    return n;
+}
+
+// The place of a row among those within its place.
+constexpr int quibIndexWithin(QuibKeyword id)
+{
+    const QuibPlace place = quibKeyword(id).within;
+    int n = 0;
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS) {
+        if (row.id == id)
+            return n;
+        n += row.within == place;
+    }
+    return -1;
+}
+
+// The n-th row within a place.
+constexpr const QuibKeywordRow& quibNthWithin(QuibPlace place, int n)
+{
+    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+        if (row.within == place && n-- == 0)
+            return row;
+    return quibKeyword(QuibKeyword::Note);
+}
+
+// The lines the checker notes for a slot of a key: one per slot keyword.
+inline constexpr int QUIB_SLOT_CHANNELS = quibCountWithin(QuibPlace::Slot);
+// ... and for a part: its PART_INDEX, then one per part keyword.
+inline constexpr int QUIB_PART_LINES = 1 + quibCountWithin(QuibPlace::Part);
+
+// A part line's place among QUIB_PART_LINES, -1 for other keywords.
+constexpr int quibPartLineOf(QuibKeyword id)
+{
+    return id == QuibKeyword::PartIndex                ? 0
+           : quibKeyword(id).within == QuibPlace::Part ? 1 + quibIndexWithin(id)
+                                                       : -1;
+}
+
+constexpr const QuibKeywordRow& quibPartLineRow(int k)
+{
+    return k == 0 ? quibKeyword(QuibKeyword::PartIndex) : quibNthWithin(QuibPlace::Part, k - 1);
+}
+
 // The row of that name (case counts), nullptr for none.
 const QuibKeywordRow* findQuibKeyword(std::string_view name);
 

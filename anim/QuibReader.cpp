@@ -52,21 +52,23 @@ constexpr long long KEY_RECORDS_PER_LINE = 32;
 // platform or on none; each covers the game's set and the checking mode's
 // line records together (static_asserts below), so both modes accept the
 // same files and neither holds more than the budget. The bench's file of 16
-// figures uses about 9 bytes per byte, the game's under 1.
+// figures uses well under the budget, the game's under 1 byte per byte.
 constexpr long long HELD_BYTES_PER_FILE_BYTE = 32;
 constexpr long long HELD_BYTES_ALLOWANCE = 256 * 1024;
 constexpr long long PART_BYTES = 128;      // a part of the header's count
-constexpr long long ANIMATION_BYTES = 320; // an animation of the header's count
+constexpr long long ANIMATION_BYTES = 336; // an animation of the header's count
 // An "ANIMATION_NUMBER": the dictionary entry (its node, its share of the
 // buckets, the first bucket array); twice the figure and animation names'
 // lengths are added (dictionary key, animation name, checked figure).
 constexpr long long NAME_BYTES = 192;
 // An "ANIMATION_KEY_COUNT" of C keys in a set of P parts: P slot rows, P x C
-// key records, C key times, and the few lists that hold them.
+// key records (with the checker's line of each slot line), C key times
+// (with the key's KEY, TIME and CURVE lines), and the few lists that hold
+// them.
 constexpr long long KEY_COUNT_BYTES = 128;
 constexpr long long SLOT_ROW_BYTES = 96;
-constexpr long long KEY_RECORD_BYTES = 80;
-constexpr long long KEY_TIME_BYTES = 16;
+constexpr long long KEY_RECORD_BYTES = 120;
+constexpr long long KEY_TIME_BYTES = 24;
 // A key's curve, sized for every key of the animation by its first "CURVE".
 constexpr long long CURVE_BYTES = 32;
 // A figure's mix table (its map node, share of the buckets, the first bucket
@@ -78,7 +80,7 @@ static_assert(sizeof(SpritePart) + sizeof(QuibDiagnostics::PartLines) <= PART_BY
 static_assert(sizeof(QuibAnimation) + sizeof(QuibDiagnostics::AnimationLines) <= ANIMATION_BYTES,
               "");
 static_assert(sizeof(Key) + sizeof(QuibDiagnostics::SlotLines) <= KEY_RECORD_BYTES, "");
-static_assert(sizeof(int) * 4 <= KEY_TIME_BYTES, "");
+static_assert(sizeof(int) * 5 <= KEY_TIME_BYTES, "");
 static_assert(sizeof(KeyCurve) <= CURVE_BYTES, "");
 static_assert(sizeof(QuibMixTable) + 4 * sizeof(void*) <= MIX_TABLE_BYTES, "");
 static_assert(2 * sizeof(QuibMixPair) <= MIX_PAIR_BYTES, "");
@@ -153,6 +155,10 @@ struct Loader : QuibLineHost {
     QuibDiagnostics* diagnostics = nullptr;
     bool skipPartLines = false;
     int skipLevel = 0;
+    // Where lines fall, when checking (see noteLine).
+    bool partIndexSeen = false; // in the current figure
+    int nameLine = 0;           // the last ANIMATION_NAME ...
+    bool nameUnused = false;    // ... not yet taken by an ANIMATION_NUMBER
 
     // The current line, whole, and the reader of the skeletal lines.
     std::string_view line;
@@ -217,6 +223,11 @@ struct Loader : QuibLineHost {
     void warn(std::string_view keyword, std::string_view what)
     {
         diagnostics->Add_Warning(lineNumber, keyword, what);
+    }
+
+    void warn(int line, std::string_view keyword, std::string_view what, std::string_view kind)
+    {
+        diagnostics->Add_Warning(line, keyword, what, kind);
     }
 
     bool failNumber(size_t i, NumberRead result)
@@ -314,12 +325,6 @@ struct Loader : QuibLineHost {
         return diagnostics == nullptr ? nullptr : &diagnostics->animations[currentAnimation];
     }
 
-    QuibDiagnostics::SlotLines* slotLines()
-    {
-        QuibDiagnostics::AnimationLines* lines = animationLines();
-        return lines == nullptr ? nullptr : &lines->slots[currentSlot][currentKey];
-    }
-
     // Key lines need a sized key list and a current key inside it.
     bool keyExists()
     {
@@ -347,6 +352,7 @@ struct Loader : QuibLineHost {
     }
 
     bool fileHeader(bool combined, LineReader& reader);
+    void noteLine(const QuibKeywordRow& row);
     bool bodyLine();
     bool figureLine(QuibKeyword keyword);
     bool partLine(QuibKeyword keyword);
@@ -476,6 +482,8 @@ bool Loader::bodyLine()
     case QuibLineGroup::None:
         break;
     }
+    if (ok && diagnostics != nullptr)
+        noteLine(*row);
     // A line that opens a place decides whether the lines within it can be
     // read.
     if (row->opens == QuibPlace::Part)
@@ -483,6 +491,175 @@ bool Loader::bodyLine()
     else if (quibChainLevel(row->opens) > 0)
         skipLevel = ok ? 0 : quibChainLevel(row->opens);
     return ok;
+}
+
+// Where a line that was read falls, for the checker: the line of each part,
+// animation, key and slot record, noted once here; a line that repeats what
+// its record already has most likely means a line before it was lost, and
+// is warned about.
+void Loader::noteLine(const QuibKeywordRow& row)
+{
+    const int L = lineNumber;
+    const std::string_view keyword = fields[0];
+    // Names are made only for a warning: most lines get none.
+    const auto name = [&row] { return std::string(row.name); };
+    auto nameOf = [](QuibKeyword id) { return std::string(quibKeywordName(id)); };
+    if (row.id == QuibKeyword::SpritesheetFilename) {
+        partIndexSeen = false;
+        return;
+    }
+    const int partLine = quibPartLineOf(row.id);
+    // PART_PIVOT is read in a file of no parts too.
+    if (partLine >= 0 && currentPart >= static_cast<int>(diagnostics->parts.size()))
+        return;
+    if (partLine == 0) {
+        QuibDiagnostics::PartLines& P = diagnostics->parts[currentPart];
+        partIndexSeen = true;
+        if (P.lines[0] == 0)
+            P.lines[0] = L;
+        P.last = L;
+        return;
+    }
+    if (partLine > 0) {
+        const auto partIndex = [&nameOf] { return nameOf(QuibKeyword::PartIndex); };
+        const bool pivot = row.id == QuibKeyword::PartPivot; // not read, so never amiss
+        if (!partIndexSeen && !pivot) {
+            warn(L, keyword,
+                 name() + " comes before the figure's first " + partIndex() +
+                     ", so it fills part " + std::to_string(currentPart) + " and the next " +
+                     partIndex() + " starts the figure's parts: is a " + partIndex() +
+                     " line missing?",
+                 "part line before its index");
+            partIndexSeen = true;
+        }
+        QuibDiagnostics::PartLines& P = diagnostics->parts[currentPart];
+        if (P.lines[partLine] != 0 && !pivot)
+            warn(L, keyword,
+                 "part " + std::to_string(currentPart) + " gets a second " + name() +
+                     " (the first is on line " + std::to_string(P.lines[partLine]) + "): is the " +
+                     partIndex() + " line of the next part missing?",
+                 "part line again");
+        P.lines[partLine] = L;
+        P.last = L;
+        return;
+    }
+    if (row.id == QuibKeyword::AnimationName) {
+        nameLine = L;
+        nameUnused = true;
+        return;
+    }
+    if (row.group == QuibLineGroup::Mix || row.within == QuibPlace::Figure) {
+        if (row.id != QuibKeyword::AnimationNumber)
+            return;
+    }
+    if (currentAnimation < 0 ||
+        currentAnimation >= static_cast<int>(diagnostics->animations.size()))
+        return;
+    QuibDiagnostics::AnimationLines& A = *animationLines();
+    const auto label = [this] { return "\"" + QuibDiagnostics::Shown(animation().name) + "\""; };
+    if (row.id == QuibKeyword::AnimationNumber) {
+        A = QuibDiagnostics::AnimationLines();
+        A.figure = figureName;
+        A.number = L;
+        A.name = nameUnused ? nameLine : 0;
+        if (!nameUnused)
+            warn(L, keyword,
+                 "animation " + std::to_string(currentAnimation) + " has no " +
+                     nameOf(QuibKeyword::AnimationName) + " line of its own, so it is named " +
+                     (animationName.empty() ? std::string("\"\"")
+                                            : label() + " like the one before"),
+                 "animation without a name");
+        nameUnused = false;
+        diagnostics->animations_started = currentAnimation + 1;
+        return;
+    }
+    // A second line of what the animation has once.
+    auto animationAgain = [&](int& first) {
+        if (first != 0)
+            warn(L, keyword,
+                 "animation " + label() + " gets a second " + name() + " (the first is on line " +
+                     std::to_string(first) + "): is an " + nameOf(QuibKeyword::AnimationNumber) +
+                     " line missing before it?",
+                 "animation line again");
+        first = L;
+    };
+    if (row.id == QuibKeyword::AnimationKeyCount)
+        return animationAgain(A.count);
+    if (row.id == QuibKeyword::Looping)
+        return animationAgain(A.looping);
+    // Key and slot lines are read only within the count, and slot lines
+    // after their key's PART.
+    if (currentKey < 0 || currentKey >= static_cast<int>(A.key.size()))
+        return;
+    const bool inSlot = currentSlot >= 0 && currentSlot < static_cast<int>(A.slots.size()) &&
+                        currentKey < static_cast<int>(A.slots[currentSlot].size());
+    const auto key = [&nameOf] { return nameOf(QuibKeyword::Key); };
+    if (row.id == QuibKeyword::Key) {
+        int& first = A.key[currentKey];
+        if (first != 0)
+            warn(L, keyword,
+                 "key " + std::to_string(currentKey) + " of " + label() +
+                     " starts again (first on line " + std::to_string(first) + ")",
+                 "key line again");
+        first = L;
+        return;
+    }
+    // A key line the key already has: `first` is that line; a second TIME
+    // means a lost KEY, a second CURVE overrides the first.
+    auto keyAgain = [&](int& first) {
+        if (first != 0)
+            warn(L, keyword,
+                 "key " + std::to_string(currentKey) + " of " + label() + " gets a second " +
+                     name() + " (the first is on line " + std::to_string(first) + ")" +
+                     (row.id == QuibKeyword::Time
+                          ? ": is the " + key() + " line of the next key missing?"
+                          : std::string("; the later one counts")),
+                 "key line again");
+        first = L;
+    };
+    if (row.id == QuibKeyword::Time) {
+        // Key lines before the first KEY are filed under key 0.
+        if (currentKey == 0 && A.key[0] == 0 && A.time[0] == 0)
+            warn(L, keyword,
+                 "comes before the first " + key() + " of " + label() +
+                     ", so it is read as key 0's: is the " + key() + " line missing?",
+                 "key line before its key");
+        return keyAgain(A.time[currentKey]);
+    }
+    if (row.id == QuibKeyword::Curve)
+        return keyAgain(A.curve[currentKey]);
+    if (!inSlot && (row.id == QuibKeyword::Part || row.within == QuibPlace::Slot))
+        return;
+    if (row.id == QuibKeyword::Part) {
+        if (currentSlot > 0) {
+            const QuibDiagnostics::SlotLines& before = A.slots[currentSlot - 1][currentKey];
+            if (before.last == before.part)
+                warn(before.part, keyword,
+                     "slot " + std::to_string(currentSlot - 1) + " of key " +
+                         std::to_string(currentKey) + " of " + label() +
+                         " has no lines after its " + name() + ": is the line repeated?",
+                     "empty slot");
+        }
+        QuibDiagnostics::SlotLines& S = A.slots[currentSlot][currentKey];
+        S.part = L;
+        S.last = L;
+        int& listed = A.slots_listed[currentKey];
+        listed = std::max(listed, currentSlot + 1);
+        return;
+    }
+    if (row.within != QuibPlace::Slot)
+        return;
+    QuibDiagnostics::SlotLines& S = A.slots[currentSlot][currentKey];
+    int& first = S.channel[quibIndexWithin(row.id)];
+    if (first != 0)
+        warn(L, keyword,
+             "slot " + std::to_string(currentSlot) + " of key " + std::to_string(currentKey) +
+                 " of " + label() + " gets a second " + name() + " (the first is on line " +
+                 std::to_string(first) + "): is the " + nameOf(QuibKeyword::Part) +
+                 " line of the next slot missing?",
+             "slot line again");
+    first = L;
+    S.last = L;
 }
 
 // "SPRITESHEET_FILENAME", "TOTAL_NUM_PARTS", "ROOT_INDEX": the figure block.
@@ -525,8 +702,6 @@ bool Loader::partLine(QuibKeyword keyword)
         if (value >= set.part_count)
             return failWithRecord("Quib file integrity problem: part index p>=part_count");
         currentPart = value;
-        if (diagnostics != nullptr && diagnostics->parts[currentPart].index == 0)
-            diagnostics->parts[currentPart].index = lineNumber;
         if (newBlock) {
             newBlock = false;
             blockBase = currentPart;
@@ -551,8 +726,6 @@ bool Loader::partLine(QuibKeyword keyword)
             return false;
         set.parts[currentPart].rectangle = glm::vec4(static_cast<float>(x), static_cast<float>(y),
                                                      static_cast<float>(w), static_cast<float>(h));
-        if (diagnostics != nullptr)
-            diagnostics->parts[currentPart].rectangle = lineNumber;
         return true;
     }
     case QuibKeyword::LocalPoints: {
@@ -594,8 +767,6 @@ bool Loader::animationLine(QuibKeyword keyword)
         if (!animationExists())
             return false;
         animation().looping = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->looping = lineNumber;
         return true;
     default:
         return true;
@@ -613,11 +784,12 @@ bool Loader::animationNumber()
         const std::string count = std::to_string(set.total_animations);
         diagnostics->Add_Error(lineNumber, std::string(fields[0]),
                                "animation " + std::to_string(currentAnimation) + " \"" +
-                                   animationName + "\" is beyond the " + count +
+                                   QuibDiagnostics::Shown(animationName) + "\" is beyond the " +
+                                   count +
                                    " the header declares: raise the animation count on line " +
                                    std::to_string(animationCountLine) + " (" +
-                                   animationCountKeyword + ") from " + count + " to " +
-                                   std::to_string(currentAnimation + 1),
+                                   QuibDiagnostics::Shown(animationCountKeyword) + ") from " +
+                                   count + " to " + std::to_string(currentAnimation + 1),
                                record);
         return false;
     }
@@ -647,11 +819,6 @@ bool Loader::animationNumber()
     currentKey = 0;
     keysSized = false;
     keySeen = false;
-    if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
-        *lines = QuibDiagnostics::AnimationLines();
-        lines->figure = figureName;
-        lines->number = lineNumber;
-    }
     return skeleton.Begin_Animation(currentAnimation);
 }
 
@@ -687,6 +854,7 @@ bool Loader::animationKeyCount()
     if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
         lines->key.resize(count, 0);
         lines->time.resize(count, 0);
+        lines->curve.resize(count, 0);
         lines->slots_listed.resize(count, 0);
         lines->slots.resize(set.part_count);
         for (std::vector<QuibDiagnostics::SlotLines>& slot : lines->slots)
@@ -714,17 +882,15 @@ bool Loader::keyLine(QuibKeyword keyword)
                 std::string(quibKeywordName(QuibKeyword::AnimationKeyCount)) + " on line " +
                 std::to_string(keyCountLine);
             if (count == 0)
-                return fail(std::to_string(value) + " is no key of animation \"" + A.name +
-                            "\": its " + countLine + " is 0");
+                return fail(std::to_string(value) + " is no key of animation \"" +
+                            QuibDiagnostics::Shown(A.name) + "\": its " + countLine + " is 0");
             return fail(std::to_string(value) + " is outside 0 to " + std::to_string(count - 1) +
-                        ": animation \"" + A.name + "\" has " + std::to_string(count) + " keys (" +
-                        countLine + ")");
+                        ": animation \"" + QuibDiagnostics::Shown(A.name) + "\" has " +
+                        std::to_string(count) + " keys (" + countLine + ")");
         }
         currentKey = value;
         currentSlot = -1;
         keySeen = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->key[currentKey] = lineNumber;
         return true;
     }
     case QuibKeyword::Time: {
@@ -732,8 +898,6 @@ bool Loader::keyLine(QuibKeyword keyword)
         if (!needValues(1) || !keyExists() || !readInt(1, value))
             return false;
         animation().times[currentKey] = value;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines())
-            lines->time[currentKey] = lineNumber;
         return true;
     }
     case QuibKeyword::Part: {
@@ -751,11 +915,6 @@ bool Loader::keyLine(QuibKeyword keyword)
         Key& K = animation().keys[currentSlot][currentKey];
         K.part = part;
         K.active = true;
-        if (QuibDiagnostics::AnimationLines* lines = animationLines()) {
-            lines->slots[currentSlot][currentKey].part = lineNumber;
-            int& listed = lines->slots_listed[currentKey];
-            listed = std::max(listed, currentSlot + 1);
-        }
         return true;
     }
     case QuibKeyword::Curve:
@@ -796,7 +955,23 @@ bool Loader::curveLine()
         curve.x2 = std::clamp(v[2], 0.0f, 1.0f);
         curve.y2 = v[3];
     } else {
-        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER");
+        // A space beside the kind is read as part of it: say where it is.
+        std::string_view bare = kind;
+        while (!bare.empty() && bare.front() == ' ')
+            bare.remove_prefix(1);
+        while (!bare.empty() && bare.back() == ' ')
+            bare.remove_suffix(1);
+        std::string where;
+        if (bare == "LINEAR" || bare == "STEPPED" || bare == "BEZIER") {
+            const bool before = kind.front() == ' ', after = kind.back() == ' ';
+            where = std::string(": remove the ") +
+                    (kind.size() - bare.size() > 1 ? "spaces " : "space ") +
+                    (before && after ? "around "
+                     : before        ? "before "
+                                     : "after ") +
+                    std::string(bare);
+        }
+        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER" + where);
     }
     QuibAnimation& A = animation();
     if (A.curves.empty()) {
@@ -905,8 +1080,6 @@ bool Loader::slotLine(QuibKeyword keyword)
         break;
     case QuibKeyword::KScale:
         K->scale = glm::vec2(x, y);
-        if (QuibDiagnostics::SlotLines* lines = slotLines())
-            lines->scale = lineNumber;
         break;
     case QuibKeyword::KRot:
         K->rot = x;
@@ -916,8 +1089,6 @@ bool Loader::slotLine(QuibKeyword keyword)
         break;
     case QuibKeyword::KAlpha:
         K->alpha = x;
-        if (QuibDiagnostics::SlotLines* lines = slotLines())
-            lines->alpha = lineNumber;
         break;
     default: // K_VERT_OFF1 to K_VERT_OFF4
         K->vert_off[static_cast<int>(keyword) - static_cast<int>(QuibKeyword::KVertOff1)] = point;

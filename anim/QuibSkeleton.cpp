@@ -27,6 +27,9 @@ void QuibSkeleton::Order_Bones()
         position_of[b] = at;
         next[b] = at + 1;
     }
+    setup.resize(count);
+    for (int b = 0; b < count; b++)
+        setup[b] = bones[b].setup;
     update_order.assign(count, 0);
     subtree_end.assign(count, 0);
     for (int b = 0; b < count; b++) {

@@ -62,7 +62,8 @@ struct QuibSkeleton {
     // Made once the figure's lines are read.
     std::vector<int> update_order;
     std::vector<int> subtree_end;
-    std::vector<int> position_of; // per bone: its place in update_order
+    std::vector<int> position_of;     // per bone: its place in update_order
+    std::vector<QuibTransform> setup; // per bone: its setup pose, side by side
 
     // Fills update_order, subtree_end and position_of from the parents, in
     // linear time and without recursion.

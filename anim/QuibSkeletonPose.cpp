@@ -21,37 +21,54 @@ float shortWay(float a, float b)
     float d = a - b;
     if (!std::isfinite(d))
         return 0.0f;
-    d = std::remainder(d, 2.0f * PI);
+    if (d > PI || d < -PI)
+        d = std::remainder(d, 2.0f * PI);
     return d;
 }
 
-glm::mat2 matrixOf(const QuibTransform& L)
+// Sine and cosine of one angle in one call where the C library has one.
+void sinCos(float angle, float& s, float& c)
 {
-    const float c = std::cos(L.rot), s = std::sin(L.rot);
-    float c2 = c, s2 = s;
-    if (L.shear != 0.0f) {
-        c2 = std::cos(L.rot + L.shear);
-        s2 = std::sin(L.rot + L.shear);
-    }
+#if defined(__GLIBC__)
+    sincosf(angle, &s, &c);
+#else
+    s = std::sin(angle);
+    c = std::cos(angle);
+#endif
+}
+
+inline glm::mat2 matrixOf(const QuibTransform& L)
+{
+    if (L.rot == 0.0f && L.shear == 0.0f)
+        return glm::mat2(L.sx, 0.0f, 0.0f, L.sy);
+    float s = 0.0f, c = 1.0f;
+    sinCos(L.rot, s, c);
+    float s2 = s, c2 = c;
+    if (L.shear != 0.0f)
+        sinCos(L.rot + L.shear, s2, c2);
     return glm::mat2(L.sx * c, L.sx * s, -L.sy * s2, L.sy * c2);
-}
-
-// A column of unit length; none keeps the axis it stands for.
-glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
-{
-    const float length = std::hypot(v.x, v.y);
-    return length > TINY && std::isfinite(length) ? v / length : axis;
-}
-
-float angleOf(glm::vec2 v)
-{
-    return std::atan2(v.y, v.x);
 }
 
 // Without overflow on the way: a target 1e30 away is 1e30 away.
 float lengthOf(glm::vec2 v)
 {
+    const float squared = v.x * v.x + v.y * v.y;
+    if (squared > 1e-30f && squared < 1e30f)
+        return std::sqrt(squared);
     return std::hypot(v.x, v.y);
+}
+
+// A column of unit length; none keeps the axis it stands for.
+glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
+{
+    const float length = lengthOf(v);
+    return length > TINY && std::isfinite(length) ? v / length : axis;
+}
+
+// The angle that turns direction `from` to direction `to`, -pi..pi.
+float turn(glm::vec2 from, glm::vec2 to)
+{
+    return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
 }
 
 bool finite(glm::vec2 v)
@@ -95,20 +112,24 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         std::min(static_cast<int>(K.slots.size()), static_cast<int>(now.order.size()));
     const int constraints =
         std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
-    for (int b = 0; b < bones; b++)
-        now.local[b] = K.bones[b].setup;
+    if (K.setup.size() == K.bones.size()) {
+        std::copy(K.setup.begin(), K.setup.begin() + bones, now.local.begin());
+    } else {
+        for (int b = 0; b < bones; b++)
+            now.local[b] = K.bones[b].setup;
+    }
     for (int s = 0; s < slots; s++) {
         now.slot_part[s] = K.slots[s].part;
         now.slot_alpha[s] = K.slots[s].alpha;
         now.order[s] = s;
-        for (int c = 0; c < 4; c++)
-            now.slot_offsets[4 * s + c] = glm::vec2(0.0f);
     }
+    std::fill(now.slot_offsets.begin(), now.slot_offsets.begin() + 4 * slots, glm::vec2(0.0f));
     for (int c = 0; c < constraints; c++) {
         now.ik_mix[c] = K.constraints[c].mix;
         now.ik_bend[c] = K.constraints[c].bend;
     }
 
+    now.offsets = false;
     float v[8];
     for (const QuibTimeline& T : S.timelines) {
         if (T.times.empty())
@@ -116,26 +137,31 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         const int i = T.target;
         switch (T.kind) {
         case QuibTimeline::ROTATE:
-            if (i >= bones)
-                break;
-            T.Sample(t, v);
-            now.local[i].rot += v[0];
-            now.local[i].shear += v[1];
-            break;
         case QuibTimeline::TRANSLATE:
+        case QuibTimeline::SCALE: {
             if (i >= bones)
                 break;
-            T.Sample(t, v);
-            now.local[i].x += v[0];
-            now.local[i].y += v[1];
+            // The bones' two values, blended here rather than through
+            // Sample: every frame takes this for every bone.
+            float f = 0.0f;
+            const int k = T.Span(t, f);
+            const float* a = &T.values[2 * static_cast<size_t>(k)];
+            const float* b = f != 0.0f ? a + 2 : a;
+            const float v0 = (1.0f - f) * a[0] + f * b[0];
+            const float v1 = (1.0f - f) * a[1] + f * b[1];
+            QuibTransform& L = now.local[i];
+            if (T.kind == QuibTimeline::ROTATE) {
+                L.rot += v0;
+                L.shear += v1;
+            } else if (T.kind == QuibTimeline::TRANSLATE) {
+                L.x += v0;
+                L.y += v1;
+            } else {
+                L.sx *= v0;
+                L.sy *= v1;
+            }
             break;
-        case QuibTimeline::SCALE:
-            if (i >= bones)
-                break;
-            T.Sample(t, v);
-            now.local[i].sx *= v[0];
-            now.local[i].sy *= v[1];
-            break;
+        }
         case QuibTimeline::ALPHA:
             if (i >= slots)
                 break;
@@ -148,6 +174,7 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
             T.Sample(t, v);
             for (int c = 0; c < 4; c++)
                 now.slot_offsets[4 * i + c] = glm::vec2(v[2 * c], v[2 * c + 1]);
+            now.offsets = true;
             break;
         case QuibTimeline::IK:
             if (i >= constraints)
@@ -180,6 +207,7 @@ void QuibSkeletonPose::Keep()
     std::copy(now.order.begin(), now.order.end(), kept.order.begin());
     std::copy(now.ik_mix.begin(), now.ik_mix.end(), kept.ik_mix.begin());
     std::copy(now.ik_bend.begin(), now.ik_bend.end(), kept.ik_bend.begin());
+    kept.offsets = now.offsets;
     kept_skeleton = skeleton;
 }
 
@@ -206,6 +234,7 @@ void QuibSkeletonPose::Blend(float w)
     }
     for (size_t c = 0; c < now.slot_offsets.size(); c++)
         now.slot_offsets[c] = k * kept.slot_offsets[c] + w * now.slot_offsets[c];
+    now.offsets = now.offsets || kept.offsets;
     for (size_t c = 0; c < now.ik_mix.size(); c++) {
         now.ik_mix[c] = k * kept.ik_mix[c] + w * now.ik_mix[c];
         if (!second)
@@ -225,7 +254,8 @@ glm::mat2 QuibSkeletonPose::inherited(const QuibBone& B) const
     return glm::mat2(1.0f);
 }
 
-void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
+// Written out in scalars, and inline: every frame takes it for every bone.
+inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
 {
     const QuibBone& B = K.bones[b];
     const QuibTransform& L = solved[b];
@@ -235,8 +265,13 @@ void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
         matrix[b] = M;
         return;
     }
-    origin[b] = origin[B.parent] + matrix[B.parent] * glm::vec2(L.x, L.y);
-    matrix[b] = inherited(B) * M;
+    const glm::vec2 O = origin[B.parent];
+    const glm::mat2 P = B.inherit_rotation && B.inherit_scale ? matrix[B.parent] : inherited(B);
+    const glm::mat2& Q = matrix[B.parent];
+    origin[b] = glm::vec2(O.x + Q[0][0] * L.x + Q[1][0] * L.y, O.y + Q[0][1] * L.x + Q[1][1] * L.y);
+    matrix[b] =
+        glm::mat2(P[0][0] * M[0][0] + P[1][0] * M[0][1], P[0][1] * M[0][0] + P[1][1] * M[0][1],
+                  P[0][0] * M[1][0] + P[1][0] * M[1][1], P[0][1] * M[1][0] + P[1][1] * M[1][1]);
 }
 
 void QuibSkeletonPose::Solve(const QuibSkeleton& K)
@@ -278,59 +313,69 @@ void QuibSkeletonPose::solve(const QuibSkeleton& K, const QuibIkConstraint& C, f
     };
     const int P = C.bone;
     const glm::vec2 Op = origin[P];
+    const glm::vec2 to = target - Op;
 
     if (C.child < 0) {
         // One bone: its x axis points at the target.
-        const glm::vec2 to = target - Op;
         if (!(lengthOf(to) > TINY) || !finite(to))
             return;
-        const float delta = shortWay(angleOf(to), angleOf(matrix[P][0])) * sense(P);
-        solved[P].rot += mix * delta;
+        solved[P].rot += mix * turn(matrix[P][0], to) * sense(P);
         return;
     }
 
     const int Ch = C.child;
     const glm::vec2 J = origin[Ch];
-    const float a = lengthOf(J - Op);
-    const float b = lengthOf(matrix[Ch] * glm::vec2(K.bones[Ch].length, 0.0f));
-    const glm::vec2 to = target - Op;
+    const glm::vec2 toJoint = J - Op;
+    const float a = lengthOf(toJoint);
+    const glm::vec2 axis = matrix[Ch][0]; // the child's x axis, its length the scale
+    const float b = K.bones[Ch].length * lengthOf(axis);
     const float d = lengthOf(to);
     if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(d))
         return;
 
-    // The line from the parent's origin to the target; with the target on
-    // that origin, the line to the joint as it is.
-    const float towards = d > TINY ? angleOf(to) : angleOf(J - Op);
-    float deltaP = 0.0f;
+    // u: along the line from the parent's origin to the target; with the
+    // target on that origin, along the line to the joint as it is.
+    glm::vec2 u(1.0f, 0.0f);
+    if (d > TINY)
+        u = to / d;
+    else if (a > TINY)
+        u = toJoint / a;
     // Where the chain's end goes: the target, or the nearest point the
     // chain reaches on the line to it (stretched out or folded up).
     float reach = d;
+    float deltaP = 0.0f;
+    glm::vec2 joint = J;        // where the solved parent puts the joint
+    glm::vec2 childAxis = axis; // and the child's axis, turned with it
     if (a > TINY) {
         reach = std::clamp(d, std::fabs(a - b), a + b);
-        float joint = towards;
+        // The joint's direction: u turned by the triangle's angle at the
+        // parent's origin, to the side BEND names.
+        glm::vec2 toward = u;
         if (b > TINY) {
             const float r = std::max(reach, TINY);
             const float cosA = std::clamp((a * a + r * r - b * b) / (2.0f * a * r), -1.0f, 1.0f);
-            joint = towards + static_cast<float>(bend) * std::acos(cosA);
+            const float sinA =
+                static_cast<float>(bend) * std::sqrt(std::max(0.0f, 1.0f - cosA * cosA));
+            toward = glm::vec2(u.x * cosA - u.y * sinA, u.x * sinA + u.y * cosA);
         }
-        deltaP = shortWay(joint, angleOf(J - Op)) * sense(P);
+        // The parent turns from the joint as it is to that direction.
+        const float cross = toJoint.x * toward.y - toJoint.y * toward.x;
+        const float dot = toJoint.x * toward.x + toJoint.y * toward.y;
+        const float worldTurn = std::atan2(cross, dot);
+        deltaP = worldTurn * sense(P);
+        joint = Op + a * toward;
+        const float c = dot / a, s = cross / a; // cos and sin of worldTurn
+        childAxis = glm::vec2(axis.x * c - axis.y * s, axis.x * s + axis.y * c);
     }
-    const float rotP = solved[P].rot;
-    const float rotC = solved[Ch].rot;
 
-    // The child points from the joint, where the solved parent puts it, at
-    // the point the chain reaches.
-    solved[P].rot = rotP + deltaP;
-    worldOf(K, P);
-    worldOf(K, Ch);
+    // The child points from the joint at the point the chain reaches.
     float deltaC = 0.0f;
-    const glm::vec2 end = Op + reach * glm::vec2(std::cos(towards), std::sin(towards));
-    const glm::vec2 fromJoint = end - origin[Ch];
+    const glm::vec2 fromJoint = Op + reach * u - joint;
     if (b > TINY && lengthOf(fromJoint) > TINY && finite(fromJoint))
-        deltaC = shortWay(angleOf(fromJoint), angleOf(matrix[Ch][0])) * sense(Ch);
+        deltaC = turn(childAxis, fromJoint) * sense(Ch);
 
-    solved[P].rot = rotP + mix * deltaP;
-    solved[Ch].rot = rotC + mix * deltaC;
+    solved[P].rot += mix * deltaP;
+    solved[Ch].rot += mix * deltaC;
 }
 
 void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::vec2 offset,
@@ -354,18 +399,31 @@ void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::
         F.part = part;
         F.alpha = std::min(alpha, 1.0f);
         const int b = K.slots[s].bone;
-        const glm::vec2 O = origin[b] + offset;
+        // corner = O + M (Op + Lp Mk + Vk) = (O + M Op) + (M Lp) Mk + M Vk
+        glm::vec2 O = origin[b] + offset;
         const glm::mat2& M = matrix[b];
-        glm::vec2 placeAt(0.0f);
-        glm::mat2 place(1.0f);
+        glm::mat2 A = M;
         if (placed) {
             const QuibTransform& L = set.part_places[part];
-            placeAt = glm::vec2(L.x, L.y);
-            place = matrixOf(L);
+            O += M * glm::vec2(L.x, L.y);
+            A = M * matrixOf(L);
         }
         const glm::vec2* points = set.parts[part].local_points;
+        const glm::vec2* offsets = &now.slot_offsets[4 * static_cast<size_t>(s)];
+        if (!now.offsets) {
+            // No corner offsets this frame: the common case, in half the work.
+            for (int c = 0; c < 4; c++) {
+                const glm::vec2 p = points[c];
+                F.corners[c] = glm::vec2(side * (O.x + A[0][0] * p.x + A[1][0] * p.y),
+                                         O.y + A[0][1] * p.x + A[1][1] * p.y);
+            }
+            continue;
+        }
         for (int c = 0; c < 4; c++) {
-            glm::vec2 corner = O + M * (placeAt + place * points[c] + now.slot_offsets[4 * s + c]);
+            const glm::vec2 p = points[c];
+            const glm::vec2 v = offsets[c];
+            glm::vec2 corner(O.x + A[0][0] * p.x + A[1][0] * p.y + M[0][0] * v.x + M[1][0] * v.y,
+                             O.y + A[0][1] * p.x + A[1][1] * p.y + M[0][1] * v.x + M[1][1] * v.y);
             corner.x *= side;
             F.corners[c] = corner;
         }

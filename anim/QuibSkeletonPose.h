@@ -27,6 +27,7 @@ public:
         std::vector<int> order;              // per drawing position: the slot drawn
         std::vector<float> ik_mix;
         std::vector<int> ik_bend;
+        bool offsets = false; // whether any slot_offsets may be other than 0
     };
 
     // Room for the largest figure of the set.

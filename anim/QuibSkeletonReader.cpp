@@ -29,7 +29,8 @@ constexpr long long TIMELINE_BYTES = 320;
 // A key: its time and curve, plus 4 bytes per value, twice over.
 constexpr long long TIMELINE_KEY_BYTES = 64;
 constexpr long long EVENT_KEY_BYTES = 128;
-static_assert(2 * sizeof(QuibBone) + 5 * sizeof(int) + 64 <= BONE_BYTES, "");
+static_assert(2 * sizeof(QuibBone) + 5 * sizeof(int) + sizeof(QuibTransform) + 64 <= BONE_BYTES,
+              "");
 static_assert(2 * sizeof(QuibSlot) + 64 <= SLOT_BYTES, "");
 static_assert(2 * sizeof(QuibIkConstraint) + 64 <= CONSTRAINT_BYTES, "");
 static_assert(2 * sizeof(QuibEventType) + 64 <= EVENT_TYPE_BYTES, "");
@@ -45,7 +46,7 @@ const char* const ROOT = "-";
 
 bool QuibSkeletonReader::Begin_Figure(const std::string& figure)
 {
-    const bool ok = endFigure();
+    const bool ok = endFigure() || host.Checking();
     figureName = figure;
     skeleton = -1;
     animation = -1;
@@ -70,8 +71,9 @@ bool QuibSkeletonReader::Begin_Animation(int index)
     A.duration = 0.0f;
     if (skeleton < 0)
         return true;
-    // The figure's bones are all known now.
-    if (!endFigure())
+    // The figure's bones are all known now. What is wrong with them has been
+    // reported at their lines: when checking, the animation is read on.
+    if (!endFigure() && !host.Checking())
         return false;
     if (!host.Hold(SKELETAL_ANIMATION_BYTES))
         return false;

@@ -3,6 +3,7 @@
 // own, with their own times and curves, and is sampled by time.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,59 @@ struct QuibTimeline {
     // The values at time t into out (width of them): before the first key
     // the first key's, after the last the last's, between two keys blended
     // by the fraction of time eased by the earlier key's curve. A time that
-    // is not a number reads as the first key's.
+    // is not a number reads as the first key's. Inline: every frame samples
+    // every timeline.
     void Sample(float t, float* out) const;
+    // Where time t falls: the key k whose values hold or start the span, and
+    // the eased fraction f towards key k + 1 (0: key k's values alone).
+    int Span(float t, float& f) const;
     // The key whose steps hold at time t: the last one at or before t (the
-    // later of keys at equal times), the first before it.
+    // later of keys at equal times), the first before it (and for a time
+    // that is not a number).
     int Step_Key(float t) const;
 };
+
+inline int QuibTimeline::Step_Key(float t) const
+{
+    const int count = Key_Count();
+    if (count == 0 || !(t >= times[0]))
+        return 0;
+    // A few keys are walked, more are halved.
+    if (count <= 16) {
+        int k = 0;
+        while (k + 1 < count && !(t < times[k + 1]))
+            k++;
+        return k;
+    }
+    const auto after = std::upper_bound(times.begin(), times.end(), t);
+    return static_cast<int>(after - times.begin()) - 1;
+}
+
+inline int QuibTimeline::Span(float t, float& f) const
+{
+    const int k = Step_Key(t);
+    f = 0.0f;
+    // At or before the first key, at or after the last: that key's values.
+    if (k + 1 >= Key_Count() || !(t > times[k]))
+        return k;
+    // times[k] < t < times[k + 1], so the span is above 0.
+    f = (t - times[k]) / (times[k + 1] - times[k]);
+    if (curves[k].kind != KeyCurve::LINEAR)
+        f = curves[k].Ease(f);
+    return k;
+}
+
+inline void QuibTimeline::Sample(float t, float* out) const
+{
+    if (times.empty())
+        return;
+    float f = 0.0f;
+    const int k = Span(t, f);
+    const float* a = values.data() + static_cast<size_t>(k) * width;
+    const float* b = f != 0.0f ? a + width : a;
+    for (int i = 0; i < width; i++)
+        out[i] = (1.0f - f) * a[i] + f * b[i];
+}
 
 // One "T_EVENT" key.
 struct QuibEventKey {

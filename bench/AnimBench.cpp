@@ -69,7 +69,7 @@ void BM_AnimatePerSlot(benchmark::State& state)
     }
     perSlot(state, slots);
 }
-BENCHMARK(BM_AnimatePerSlot)->Arg(8)->Arg(32)->Arg(128);
+BENCHMARK(BM_AnimatePerSlot)->Arg(8)->Arg(18)->Arg(32)->Arg(128);
 
 // Animate during a mix: the same figure switched from its pose 20 frames in
 // back to the start of its animation, with a mix that never ends, so every
@@ -98,6 +98,83 @@ void BM_AnimateMixing(benchmark::State& state)
     perSlot(state, slots);
 }
 BENCHMARK(BM_AnimateMixing)->Arg(8)->Arg(32)->Arg(128);
+
+// A skeletal figure of 18 bones shaped like the game's (root, torso, head
+// with eyes and mouth, two arms of two bones, two legs of three), one slot
+// on each showing a part of the same boxes as makeFigure's, every bone
+// turning over 8 keys and the root moving, all timelines of one looping
+// animation; with `ik`, two more bones as foot targets and a two-bone IK
+// constraint on each leg. Loaded from its text, as the game loads one.
+QuibMotion* makeSkeletalFigure(bool ik)
+{
+    const char* const bones[18][2] = {
+        {"root", "-"},     {"torso", "root"},  {"head", "torso"},  {"eye1", "head"},
+        {"eye2", "head"},  {"eye3", "head"},   {"eye4", "head"},   {"mouth", "head"},
+        {"arm1", "torso"}, {"fore1", "arm1"},  {"arm2", "torso"},  {"fore2", "arm2"},
+        {"leg1", "torso"}, {"shin1", "leg1"},  {"foot1", "shin1"}, {"leg2", "torso"},
+        {"shin2", "leg2"}, {"foot2", "shin2"},
+    };
+    std::string f =
+        "SPRITESHEET_FILENAME,sheet.png\nNUM_PARTS,18\nROOT_INDEX,0\nNUM_ANIMATIONS,1\n";
+    for (int p = 0; p < 18; p++)
+        f += "PART_INDEX," + std::to_string(p) +
+             "\nPART_RECTANGLE,0,0,8,8\nLOCAL_POINTS_M1M2M3M4,-5,-5,5,-5,5,5,-5,5\n";
+    for (int b = 0; b < 18; b++)
+        f += std::string("BONE,") + bones[b][0] + "," + bones[b][1] + ",10," +
+             (b == 0 ? "100,100" : "3,2") + ",0,0,1,1\n";
+    if (ik)
+        f += "BONE,goal1,root,0,-10,40,0,0,1,1\nBONE,goal2,root,0,10,40,0,0,1,1\n";
+    for (int b = 0; b < 18; b++)
+        f += std::string("SLOT,") + bones[b][0] + "," + bones[b][0] + "," + std::to_string(b) +
+             ",1\n";
+    if (ik)
+        f += "IK,l1,leg1,shin1,goal1,1,1\nIK,l2,leg2,shin2,goal2,1,1\n";
+    f += "ANIMATION_NAME,walk\nANIMATION_NUMBER,0\nLOOPING,1\n";
+    for (int b = 0; b < 18; b++)
+        for (int k = 0; k < 8; k++)
+            f += std::string("T_ROTATE,") + bones[b][0] + "," + std::to_string(100 * k) + "," +
+                 std::to_string(0.05 * ((k + b) % 4)) + "\n";
+    for (int k = 0; k < 8; k++)
+        f += "T_TRANSLATE,root," + std::to_string(100 * k) + "," + std::to_string(2 * k) + ",0\n";
+
+    char dirName[] = "/tmp/quib-animbench-XXXXXX";
+    auto* set = new QuibMotion();
+    if (mkdtemp(dirName) == nullptr)
+        return set;
+    const std::string path = std::string(dirName) + "/skeleton.txt";
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file != nullptr) {
+        fwrite(f.data(), 1, f.size(), file);
+        fclose(file);
+    }
+    set->Load_TXT(path, glm::vec2(1.0f, 1.0f));
+    remove(path.c_str());
+    rmdir(dirName);
+    return set;
+}
+
+// Animate of the skeletal figure: timelines sampled, 18 bones composed
+// (and two legs bent by IK with Arg 1), 18 slots written. Set beside
+// BM_AnimatePerSlot/18, the flat figure with the same slots.
+void BM_AnimateSkeletal(benchmark::State& state)
+{
+    const bool ik = state.range(0) != 0;
+    std::unique_ptr<QuibMotion> set(makeSkeletalFigure(ik));
+    if (set->skeletons.empty()) {
+        state.SkipWithError(("the figure did not load: " + errorRecord).c_str());
+        return;
+    }
+    QuibPlayer player;
+    player.Init("", glm::vec2(100.0f, 100.0f), set.get(), nullptr);
+    player.Set_Animation("walk", true);
+    for (auto _ : state) {
+        player.Animate();
+        benchmark::DoNotOptimize(player.finals.data());
+        benchmark::ClobberMemory();
+    }
+    perSlot(state, 18);
+}
+BENCHMARK(BM_AnimateSkeletal)->Arg(0)->Arg(1);
 
 // The floor of Animate: the same channels of the same slots interpolated
 // from two runs of a flat array of keys into the records, with the same corner

@@ -118,6 +118,11 @@ def main():
         a, b, r = pair(anim, "BM_AnimatePerSlot/%d" % slots, "BM_AnimateFloor/%d" % slots)
         rows.append(("QuibPlayer::Animate, %d slots" % slots, "%.1f ns/slot" % (a / slots),
                      "floor %.1f ns/slot" % (b / slots), r, 1.5))
+    # A skeletal figure of 18 bones against the flat figure of the same 18 slots.
+    for arg, label in ((0, "18 bones"), (1, "18 bones and leg IK")):
+        a, b, r = pair(anim, "BM_AnimateSkeletal/%d" % arg, "BM_AnimatePerSlot/18")
+        rows.append(("QuibPlayer::Animate, skeletal, %s" % label, "%.1f ns/slot" % (a / 18),
+                     "flat, 18 slots %.1f ns/slot" % (b / 18), r, 1.5 if arg == 0 else None))
     # Throughput as time: the loader at most 2x the bare pass is at least 0.5x its speed.
     a, b, r = pair(anim, "BM_LoadTxt", "BM_LoadTxtBarePass")
     rows.append(("Load_TXT, time per file", "%.2f ms" % (a / 1e6), "bare pass %.2f ms" % (b / 1e6),

@@ -60,8 +60,13 @@ const LineKind KEYWORD_LINES[] = {
 };
 constexpr int KEYWORD_KINDS = sizeof KEYWORD_LINES / sizeof KEYWORD_LINES[0];
 // After the keywords: blank, no comma, unknown keyword, empty fields, many
-// fields, COMBO_FILENAME in the body, a filled key, a filled part.
-constexpr int LINE_KINDS = KEYWORD_KINDS + 8;
+// fields, COMBO_FILENAME in the body, a filled key, a filled part; then the
+// skeletal lines: a bone (each the child of the one before, or a root, so
+// repeats make deep chains), a slot, an IK constraint, an event and a key of
+// it, a bone's rotation key, an order key of the slots so far, a curve, a
+// duration or a part placement.
+constexpr int SKELETAL_KINDS = 8;
+constexpr int LINE_KINDS = KEYWORD_KINDS + 8 + SKELETAL_KINDS;
 
 // A value: a small number, a fraction of the data lines, an awkward field,
 // or a decimal.
@@ -96,6 +101,47 @@ struct Generator {
     std::string end = "\n";
     int key = 0;
     int part = 0;
+    int bones = 0;
+    int slots = 0;
+    int time = 0;
+
+    std::string bone(uint8_t v) const { return "b" + std::to_string(bones > 0 ? v % bones : 0); }
+
+    std::string skeletal(int kind, uint8_t a, uint8_t b)
+    {
+        switch (kind) {
+        case 0: {
+            const std::string parent =
+                bones == 0 || (a & 15) == 0 ? "-" : "b" + std::to_string(bones - 1);
+            return "BONE,b" + std::to_string(bones++) + "," + parent + "," + value(a) + ",1," +
+                   value(b) + ",0.1,0,1,1" + end;
+        }
+        case 1:
+            return "SLOT,s" + std::to_string(slots++) + "," + bone(a) + "," +
+                   ((b & 0x80) ? value(b) : std::to_string(b & 15)) + ",1" + end;
+        case 2:
+            return "IK,k" + std::to_string(a) + "," + bone(a) + "," +
+                   ((b & 1) ? std::string("-") : bone(static_cast<uint8_t>(a + 1))) + "," +
+                   bone(b) + "," + ((b & 2) ? "-1" : "1") + "," + value(b) + end;
+        case 3:
+            return "EVENT,e" + std::to_string(a & 7) + "," + value(b) + ",0.5,t" + end +
+                   "T_EVENT," + std::to_string(time) + ",e" + std::to_string(b & 7) + end;
+        case 4:
+            time += a & 63;
+            return "T_ROTATE," + bone(b) + "," + std::to_string(time) + "," + value(a) + end;
+        case 5: {
+            std::string text = "T_ORDER," + std::to_string(time);
+            for (int i = slots - 1; i >= 0; i--)
+                text += "," + std::to_string((b & 1) && i == 0 ? a : i);
+            return text + end;
+        }
+        case 6:
+            return "T_CURVE,BEZIER," + value(a) + ",0," + value(b) + ",1" + end;
+        default:
+            return (a & 1) ? "ANIMATION_DURATION," + value(b) + end
+                           : "PART_PLACE," + value(a) + ",0," + value(b) + ",0,1,1" + end;
+        }
+    }
 
     std::string line(int kind, uint8_t a, uint8_t b)
     {
@@ -108,6 +154,8 @@ struct Generator {
             }
             return text + end;
         }
+        if (kind >= KEYWORD_KINDS + 8)
+            return skeletal(kind - KEYWORD_KINDS - 8, a, b);
         switch (kind - KEYWORD_KINDS) {
         case 0:
             return end;

@@ -48,6 +48,44 @@ void checkLoadedSet(const QuibMotion& set)
     for (const auto& entry : set.dictionary)
         check(entry.second >= 0 && entry.second < set.total_animations,
               "dictionary value names a defined animation");
+    for (const QuibSkeleton& K : set.skeletons) {
+        const int bones = static_cast<int>(K.bones.size());
+        for (int b = 0; b < bones; b++)
+            check(K.bones[b].parent < b, "a bone's parent comes before it");
+        check(K.update_order.size() == K.bones.size() && K.setup.size() == K.bones.size(),
+              "the bones are ordered");
+        for (int i = 0; i < bones; i++) {
+            const int b = K.update_order[i];
+            const int parent = K.bones[b].parent;
+            check(parent < 0 || K.position_of[parent] < i, "parents are placed before children");
+            check(K.subtree_end[i] > i && K.subtree_end[i] <= bones, "subtrees lie in the order");
+        }
+        for (const QuibSlot& S : K.slots)
+            check(S.bone >= 0 && S.bone < bones && S.part >= -1 && S.part < set.part_count,
+                  "a slot's bone and part exist");
+        for (const QuibIkConstraint& C : K.constraints)
+            check(C.bone >= 0 && C.bone < bones && C.target >= 0 && C.target < bones &&
+                      (C.child < 0 || K.bones[C.child].parent == C.bone),
+                  "a constraint bends a bone and its child");
+    }
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations) {
+        check(S.skeleton >= 0 && S.skeleton < static_cast<int>(set.skeletons.size()),
+              "a skeletal animation's figure exists");
+        const QuibSkeleton& K = set.skeletons[S.skeleton];
+        for (const QuibTimeline& T : S.timelines) {
+            const size_t keys = T.times.size();
+            const bool stepped = T.kind == QuibTimeline::PART || T.kind == QuibTimeline::ORDER;
+            check(T.curves.size() == keys &&
+                      (stepped ? T.steps.size() : T.values.size()) == keys * T.width,
+                  "a timeline holds its keys' values");
+            for (size_t k = 1; k < keys; k++)
+                check(T.times[k - 1] <= T.times[k], "a timeline's keys rise in time");
+            if (T.kind == QuibTimeline::ORDER)
+                check(T.width == static_cast<int>(K.slots.size()), "an order lists every slot");
+        }
+        for (const QuibEventKey& E : S.events)
+            check(E.type >= 0 && E.type < static_cast<int>(K.events.size()), "events are declared");
+    }
     for (int i = 0; i < set.total_animations; i++) {
         const QuibAnimation& A = set.animations[i];
         check(A.times.size() == static_cast<size_t>(A.key_count), "times.size() == key_count");
@@ -66,7 +104,7 @@ void checkLoadedSet(const QuibMotion& set)
 void playSomeAnimations(QuibMotion& set, int frames, int maxPlayedSlots)
 {
     constexpr int ANIMATIONS = 8;
-    if (set.max_parts > maxPlayedSlots)
+    if (set.max_parts > maxPlayedSlots || set.max_slots > maxPlayedSlots)
         return;
     QuibPlayer player;
     player.Init("", glm::vec2(512.0f, 384.0f), &set, nullptr);
@@ -123,6 +161,30 @@ long long heldBytes(const QuibMotion& set, const QuibDiagnostics* diagnostics, l
     }
     if (!set.mixes.empty())
         bytes += static_cast<long long>(set.mixes.bucket_count() * sizeof(void*));
+    // Skeletal figures and their animations.
+    bytes += vectorBytes(set.skeletons) + vectorBytes(set.skeletal_animations) +
+             vectorBytes(set.part_places);
+    for (const QuibSkeleton& K : set.skeletons) {
+        bytes += stringBytes(K.figure) + vectorBytes(K.bones) + vectorBytes(K.slots) +
+                 vectorBytes(K.constraints) + vectorBytes(K.events) + vectorBytes(K.update_order) +
+                 vectorBytes(K.subtree_end) + vectorBytes(K.position_of) + vectorBytes(K.setup);
+        for (const QuibBone& B : K.bones)
+            bytes += stringBytes(B.name);
+        for (const QuibSlot& S : K.slots)
+            bytes += stringBytes(S.name);
+        for (const QuibIkConstraint& C : K.constraints)
+            bytes += stringBytes(C.name);
+        for (const QuibEventType& E : K.events)
+            bytes += stringBytes(E.name) + stringBytes(E.text);
+    }
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations) {
+        bytes += vectorBytes(S.timelines) + vectorBytes(S.events);
+        for (const QuibTimeline& T : S.timelines)
+            bytes += vectorBytes(T.times) + vectorBytes(T.curves) + vectorBytes(T.values) +
+                     vectorBytes(T.steps);
+        for (const QuibEventKey& E : S.events)
+            bytes += stringBytes(E.text);
+    }
     if (diagnostics == nullptr)
         return bytes;
     bytes += vectorBytes(diagnostics->parts) + vectorBytes(diagnostics->animations);

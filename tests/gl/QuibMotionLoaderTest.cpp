@@ -419,7 +419,7 @@ TEST_F(QuibLoader, BadLinesFailWithFileLineAndKeyword)
 
     // Counts within the file's data lines (two bytes each, ",") that still
     // ask for more than 32 bytes per byte of the file plus 256 KiB: 20,000
-    // parts of 128 bytes; 1,000 slots x 100 keys of 80 bytes; and animations
+    // parts of 128 bytes; 1,000 slots x 100 keys of 120 bytes; and animations
     // that each copy a figure name of 100,000 bytes twice, of which 17 fit.
     std::string twoByteLines;
     for (int i = 0; i < 100000; i++)

@@ -28,9 +28,10 @@ long long framesByStepping(QuibMotion& set, int index, long long limit)
     if (index < 0 || index >= set.total_animations)
         return 0;
     const QuibAnimation& A = set.animations[index];
-    if (A.key_count <= 0)
+    // A skeletal animation's clock runs from 0 to its duration, keys or not.
+    if (A.skeletal < 0 && A.key_count <= 0)
         return 0;
-    if (A.key_count == 1)
+    if (A.skeletal < 0 && A.key_count == 1)
         return 1;
     // The player prints a line on every frame its clock is behind key 0.
     LogCapture quiet;

@@ -2,7 +2,7 @@
 // writes it beside the game's skeletal file): every edit that changes
 // what the game draws must get a diagnostic from the checker within one
 // line of the edit, and the checker finds an error exactly when the game
-// would not start with the file.
+// would not start with the file (or draws a slot twice and another never).
 //
 // What the game draws is compared exactly rather than as pixels: the sheet
 // named, and for every frame of two plays of "idle", "walk" and "blink"
@@ -200,6 +200,7 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
 {
     std::vector<Mutation> out;
     const int n = static_cast<int>(lines.size());
+    std::string orderBefore; // the key's last ORDER line so far
     auto add = [&](const char* kind, int line, std::vector<std::string> changed, int lo, int hi) {
         if (changed == lines)
             return;
@@ -261,6 +262,18 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
             m = lines;
             m[L - 1] = text.substr(0, text.size() - 1);
             add("sheet name cut", L, m, L - 1, L + 1);
+        }
+        // A slot's drawing order copied from the slot before it in the key:
+        // one slot drawn twice, another not at all.
+        if (text.rfind("KEY,", 0) == 0)
+            orderBefore.clear();
+        if (text.rfind("ORDER,", 0) == 0) {
+            if (!orderBefore.empty() && orderBefore != text && sampled(lines, L, 8, stride)) {
+                m = lines;
+                m[L - 1] = orderBefore;
+                add("order of the slot before", L, m, L - 1, L + 1);
+            }
+            orderBefore = text;
         }
         if (L < n && sampled(lines, L, 7, stride)) {
             m.assign(lines.begin(), lines.begin() + L);
@@ -327,10 +340,15 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
         check.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
         check.Run(path);
         // The game refuses a file its loader refuses, and one whose sheet is
-        // not in images/ (where this copy stands beside the game's).
+        // not in images/ (where this copy stands beside the game's). It
+        // starts with an animation missing (it plays the first instead) and
+        // with a drawing order that names one slot twice (the loader's own
+        // ORDER errors have a record, the checker's has none): errors for
+        // the picture, not for the start.
         int errors = 0;
         for (const QuibDiagnostic& d : check.diagnostics.problems)
-            errors += d.error && d.record != "Animation not found in dictionary.";
+            errors += d.error && d.record != "Animation not found in dictionary." &&
+                      !(d.keyword == "ORDER" && d.record.empty());
         const bool refused = !check.loaded || check.diagnostics.sheet_file != "CiderSheet.png";
         if ((errors > 0) != refused)
             disagreements.push_back(m.kind + ":" + std::to_string(m.line));

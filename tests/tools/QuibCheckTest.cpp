@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SkeletalArm.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
 
@@ -138,6 +139,12 @@ TEST_F(QuibCheck, TheGamesOwnFileAndTheBaseFixtureAreClean)
 TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
 {
     writeFile(dir.file("broken.png"), "not a picture");
+    std::string binary;
+    for (int i = 0; i < 3000; i++)
+        binary += static_cast<char>((i * 131 + 7) % 256);
+    std::string utf16 = "\xff\xfe";
+    for (char c : edited({}))
+        utf16 += std::string(1, c) + '\0';
     struct Case {
         const char* what;
         std::string text;
@@ -176,6 +183,24 @@ TEST_F(QuibCheck, EachBrokenFileIsNamedByFileLineAndKeyword)
          "picture named here"},
         {"first line", "BOGUS,sheet.png\n",
          "anim.txt:1: BOGUS: Unexpected first line while loading .TXT QuibMotion file: anim.txt"},
+        // The game draws a file whose key names one slot's place twice, but
+        // without the part of the slot it leaves out.
+        {"order twice", edited({{26, "ORDER,0"}}),
+         "anim.txt:26: ORDER: ORDER 0 of slot 1 of key 0 of \"idle\" is slot 0's too (line 21): "
+         "slot 0 is drawn twice and slot 1 never"},
+        {"space in a curve", edited({{19, "TIME,0\nCURVE, BEZIER,0,0,1,1"}}),
+         "anim.txt:20: CURVE: curve ' BEZIER' is not LINEAR, STEPPED or BEZIER: remove the space "
+         "before BEZIER"},
+        {"spaces around a curve", edited({{19, "TIME,0\nCURVE, STEPPED  "}}),
+         "anim.txt:20: CURVE: curve ' STEPPED  ' is not LINEAR, STEPPED or BEZIER: remove the "
+         "spaces around STEPPED"},
+        // A file that is no text: one line, none for its "lines".
+        {"a picture", readFile(dir.file("sheet.png")),
+         "anim.txt:0: FILE: not a text file: it starts like a PNG picture"},
+        {"binary data", binary, "anim.txt:0: FILE: not a text file: it holds binary data"},
+        {"UTF-16", utf16,
+         "anim.txt:0: FILE: not a text file: it starts like UTF-16 text, which the game does not "
+         "read: save it as UTF-8"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = check(c.text);
@@ -270,6 +295,18 @@ TEST_F(QuibCheck, WarningsPointAtTheLineOfWhatIsProbablyWrong)
          "anim.txt:14: just words: warning: line has no comma and is ignored"},
         {"unknown keyword", edited({{14, "K_SHEAR,1\nANIMATION_NAME,idle"}}),
          "anim.txt:14: K_SHEAR: warning: unknown keyword; the line is ignored"},
+        // A Bezier's y is how far the eased value goes: 0 to 1, a little past
+        // to overshoot; 5 and 2e9 fling the part away.
+        {"curve y far out", edited({{19, "TIME,0\nCURVE,BEZIER,0.25,5,0.75,1"}}),
+         "anim.txt:20: CURVE: warning: control point y1 5 is outside -1 to 2: the eased value "
+         "swings that far past the keys it moves between"},
+        {"curve y very far out", edited({{19, "TIME,0\nCURVE,BEZIER,0.25,0,0.75,2e9"}}),
+         "anim.txt:20: CURVE: warning: control point y2 2e9 is outside -1 to 2"},
+        {"curve y below", edited({{19, "TIME,0\nCURVE,BEZIER,0.25,-1.5,0.75,1"}}),
+         "anim.txt:20: CURVE: warning: control point y1 -1.5 is outside -1 to 2"},
+        {"rotation in degrees", edited({{24, "K_POS,0,0\nK_ROT,-150"}}),
+         "anim.txt:25: K_ROT: warning: rotation -150 is more than two turns: rotations are in "
+         "radians, so if it is meant in degrees write -2.618"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = check(c.text);
@@ -495,6 +532,9 @@ TEST_F(QuibCheck, EditsThatChangeThePictureAreNamedAtTheirLine)
          "digits, and '.7' is dropped"},
         {"two points", edited({{36, "K_POS,1.5.3,2"}}),
          "anim.txt:36: K_POS: warning: value '1.5.3' is read as 1.5: the number ends before '.3'"},
+        {"value read in part, as written", edited({{36, "K_POS,-2.2x5,2"}}),
+         "anim.txt:36: K_POS: warning: value '-2.2x5' is read as -2.2: the number ends before "
+         "'x5'"},
         {"hexadecimal", edited({{36, "K_POS,0x10,2"}}),
          "anim.txt:36: K_POS: warning: value '0x10' is hexadecimal and is read as 16"},
         {"scale left out", edited({{34, ""}}),
@@ -602,6 +642,10 @@ TEST_F(QuibCheck, MessagesShowWhatIsThere)
         {"NUL byte", edited({{36, std::string("K_POS,0,1\0x", 11)}}),
          "anim.txt:36: K_POS: warning: value '1\\x00x' is read as 1: the number ends before "
          "'\\x00x'"},
+        {"byte that is no UTF-8", edited({{36, "K_POS,0,1\xe9x"}}),
+         "anim.txt:36: K_POS: warning: value '1\\xe9x' is read as 1"},
+        {"UTF-8 shown as it is", edited({{36, "K_POS,0,1\xc3\xa9"}}),
+         "anim.txt:36: K_POS: warning: value '1\xc3\xa9' is read as 1"},
         {"carriage return inside a line", edited({{36, "K_POS,0,1\rx"}}),
          "anim.txt:36: K_POS: warning: value '1\\rx' is read as 1"},
         {"long value", edited({{36, "K_POS,0," + longValue}}),
@@ -717,4 +761,27 @@ TEST_F(QuibCheck, MixesAndCurvesAreCheckedAndListed)
         figure["animations"][1]["curves"],
         nlohmann::json::parse("[{\"key\": 0, \"kind\": \"BEZIER\", \"points\": [0, 0, 1, 1]}]"));
     EXPECT_EQ(figure["animations"][0]["curves"], nlohmann::json::array());
+}
+
+// A skeletal figure: clean as written, every keyword known, a mistake an
+// error at its own line in the loader's words, and a timeline's curve
+// checked as CURVE is.
+TEST_F(QuibCheck, SkeletalFiguresAreCheckedThroughTheLoader)
+{
+    const ProgramRun clean = check(skeletalArmFile(), {"--werror"});
+    EXPECT_EQ(clean.status, 0) << clean.out;
+    EXPECT_EQ(clean.out, "");
+
+    const std::string broken =
+        skeletalArmFile("BONE,wrist,palm,1,0,0,0,0,1,1\n", "T_ROTATE,upper,1200,1\n"
+                                                           "T_CURVE,BEZIER,1.5,0,0.5,1\n"
+                                                           "T_ROTATE,upper,900,0\n");
+    const ProgramRun run = check(broken);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "anim.txt:30: BONE: parent 'palm' is no bone declared before this line\n"
+              "anim.txt:45: T_CURVE: warning: control point x1 1.5 is outside 0 to 1 in time: the "
+              "loader moves it to 1 so that the curve stays a function of time\n"
+              "anim.txt:46: T_ROTATE: key at 900 ms comes after one at 1200 ms of the same "
+              "timeline: keys must not go back in time\n");
 }

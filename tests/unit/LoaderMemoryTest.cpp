@@ -131,7 +131,7 @@ bool pictureLoad(const std::string& path, MemoryCase::Steps& steps)
 // Key records the budget of a file of `bytes` bytes pays for.
 long long recordsFor(long long bytes)
 {
-    return (32 * bytes + 256 * 1024) / 80;
+    return (32 * bytes + 256 * 1024) / 120;
 }
 
 } // namespace
@@ -161,9 +161,9 @@ TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
          LOADER_PER_BYTE,
          FIXED,
          {{"key records", recordsFor(SIZE)}, {"bytes held", 32 * SIZE + 256 * 1024}}},
-        // 700,000 records: just inside what the file's size allows.
+        // 500,000 records: just inside what the file's size allows.
         {"two-byte lines, key records up to the budget",
-         file([] { return twoByteLines(1000, 700, LINES); }),
+         file([] { return twoByteLines(1000, 500, LINES); }),
          gameLoad,
          true,
          LOADER_PER_BYTE,
@@ -172,12 +172,12 @@ TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
         // Checking warns about each line of an unknown keyword (the empty one
         // too), so here the lines are ones it passes over in silence.
         {"12-byte lines, many key records, checked as quib-check does",
-         file([] { return twoByteLines(1000, 700, 0) + repeated("PART_PIVOT,\n", LINES / 5); }),
+         file([] { return twoByteLines(1000, 500, 0) + repeated("PART_PIVOT,\n", LINES / 5); }),
          checkingLoad,
          true,
          LOADER_PER_BYTE,
          FIXED,
-         {{"key records", 700000}, {"lines read", LINES / 5 + 7}}},
+         {{"key records", 500000}, {"lines read", LINES / 5 + 7}}},
         // Each mix pair is kept: the shortest mix lines are the most a
         // file's byte can make the loader keep through them.
         {"a million mix lines",

@@ -251,32 +251,45 @@ TEST_F(QuibCheckingLoad, GivesTheGamesSetAndTheLinesOfWhatItRead)
             EXPECT_EQ(A.keys[s][k].alpha, B.keys[s][k].alpha);
         }
 
-    // Ignored lines are the only problems, as warnings.
-    ASSERT_EQ(diagnostics.problems.size(), 2u);
+    // The only problems are warnings: the slot of line 20 that has no line
+    // of its own, and the ignored lines.
+    diagnostics.Sort_By_Line();
+    ASSERT_EQ(diagnostics.problems.size(), 3u);
     EXPECT_FALSE(diagnostics.problems[0].error);
-    EXPECT_EQ(diagnostics.problems[0].line, 23);
-    EXPECT_EQ(diagnostics.problems[0].keyword, "");
-    EXPECT_EQ(diagnostics.problems[1].line, 24);
-    EXPECT_EQ(diagnostics.problems[1].keyword, "K_SHEAR");
+    EXPECT_EQ(diagnostics.problems[0].line, 20);
+    EXPECT_EQ(diagnostics.problems[0].message,
+              "slot 0 of key 1 of \"idle\" has no lines after its PART: is the line repeated?");
+    EXPECT_EQ(diagnostics.problems[1].line, 23);
+    EXPECT_EQ(diagnostics.problems[1].keyword, "");
+    EXPECT_EQ(diagnostics.problems[2].line, 24);
+    EXPECT_EQ(diagnostics.problems[2].keyword, "K_SHEAR");
 
     EXPECT_EQ(diagnostics.sheet_keyword, "SPRITESHEET_FILENAME");
     EXPECT_EQ(diagnostics.sheet_file, "sheet.png");
     EXPECT_EQ(set.sheet.id, 0u) << "checking loads no texture unless asked";
     ASSERT_EQ(diagnostics.parts.size(), 2u);
-    EXPECT_EQ(diagnostics.parts[0].index, 5);
-    EXPECT_EQ(diagnostics.parts[0].rectangle, 7);
-    EXPECT_EQ(diagnostics.parts[1].index, 0) << "part 1 has no PART_INDEX line";
+    EXPECT_EQ(diagnostics.parts[0].index(), 5);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::PartName), 6);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::PartRectangle), 7);
+    EXPECT_EQ(diagnostics.parts[0].line(QuibKeyword::LocalPoints), 0);
+    EXPECT_EQ(diagnostics.parts[0].last, 7);
+    EXPECT_EQ(diagnostics.parts[1].index(), 0) << "part 1 has no PART_INDEX line";
     ASSERT_EQ(diagnostics.animations.size(), 1u);
     const QuibDiagnostics::AnimationLines& L = diagnostics.animations[0];
     EXPECT_EQ(L.figure, "") << "line 1 names no figure";
+    EXPECT_EQ(L.name, 8);
     EXPECT_EQ(L.number, 9);
     EXPECT_EQ(L.looping, 10);
+    EXPECT_EQ(L.count, 11);
+    EXPECT_EQ(diagnostics.animations_started, 1);
     EXPECT_EQ(L.key, (std::vector<int>{12, 18}));
     EXPECT_EQ(L.time, (std::vector<int>{13, 19}));
     EXPECT_EQ(L.slots_listed, (std::vector<int>{2, 2}));
     EXPECT_EQ(L.slots[0][0].part, 14);
-    EXPECT_EQ(L.slots[0][0].alpha, 15);
-    EXPECT_EQ(L.slots[1][0].scale, 17);
+    EXPECT_EQ(L.slots[0][0].line(QuibKeyword::KAlpha), 15);
+    EXPECT_EQ(L.slots[0][0].last, 15);
+    EXPECT_EQ(L.slots[1][0].line(QuibKeyword::KScale), 17);
     EXPECT_EQ(L.slots[1][1].part, 21);
-    EXPECT_EQ(L.slots[1][1].alpha, 0) << "no K_ALPHA line for that slot";
+    EXPECT_EQ(L.slots[1][1].line(QuibKeyword::KPos), 22);
+    EXPECT_EQ(L.slots[1][1].line(QuibKeyword::KAlpha), 0) << "no K_ALPHA line for that slot";
 }

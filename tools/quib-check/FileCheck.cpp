@@ -20,27 +20,9 @@ namespace {
 
 using Kw = QuibKeyword;
 
-// Shortest text that reads back as the same float; whole numbers in full.
 std::string number(float v)
 {
-    char text[32];
-    if (v == std::floor(v) && std::fabs(v) < 1e9f) {
-        snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
-        return text;
-    }
-    for (int digits = 1; digits <= 9; digits++) {
-        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
-        if (strtof(text, nullptr) == v)
-            break;
-    }
-    return text;
-}
-
-// Whether key k has any line; a key the count declares but the file never
-// writes is reported once, at the count line (TextCheck).
-bool written(const QuibDiagnostics::AnimationLines& L, int k)
-{
-    return L.key[k] != 0 || L.time[k] != 0 || L.slots_listed[k] != 0;
+    return TextCheck::Number_Text(v);
 }
 
 std::string quoted(const std::string& text)
@@ -104,6 +86,15 @@ bool FileCheck::Run(const std::string& path)
     std::string text;
     bool readable =
         RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) == RegularFile::Result::Read;
+    // A picture or another binary file given by mistake gets one line, not
+    // a warning for each of its "lines".
+    const std::string binary = readable ? TextCheck::Binary_Kind(text) : std::string();
+    if (!binary.empty()) {
+        diagnostics.Clear();
+        diagnostics.Add_Error(0, "FILE", "not a text file: " + binary, std::string());
+        loaded = false;
+        return false;
+    }
     diagnostics.silent_lines = readable ? TextCheck::Own_Lines(text) : std::vector<int>();
     std::string().swap(text);
 
@@ -363,7 +354,7 @@ int FileCheck::slotsOf(const QuibAnimation& A) const
 bool FileCheck::partDefined(int part) const
 {
     return part >= 0 && part < static_cast<int>(diagnostics.parts.size()) &&
-           diagnostics.parts[part].index != 0;
+           diagnostics.parts[part].index() != 0;
 }
 
 // The dictionary keeps the first animation of a figure and name; a later
@@ -410,7 +401,7 @@ void FileCheck::checkTimes()
                                     "late start");
         }
         for (int k = 1; k < A.key_count; k++) {
-            if (A.times[k] > A.times[k - 1] || !written(L, k))
+            if (A.times[k] > A.times[k - 1] || !L.written(k))
                 continue;
             const int line = lineOf(k, keyword);
             diagnostics.Add_Warning(line, keyword,
@@ -447,7 +438,7 @@ void FileCheck::checkSlots()
         if (listedEverywhere == listedSomewhere)
             continue;
         for (int k = 0; k < A.key_count; k++) {
-            if (L.slots_listed[k] >= listedSomewhere || !written(L, k))
+            if (L.slots_listed[k] >= listedSomewhere || !L.written(k))
                 continue;
             diagnostics.Add_Warning(L.key[k] != 0 ? L.key[k] : L.number,
                                     L.key[k] != 0 ? quibKeywordName(Kw::Key)
@@ -490,7 +481,7 @@ void FileCheck::checkPartsShown()
         if (shown[p] || !partDefined(static_cast<int>(p)))
             continue;
         const std::string& name = set.parts[p].name;
-        diagnostics.Add_Warning(diagnostics.parts[p].index, quibKeywordName(Kw::PartIndex),
+        diagnostics.Add_Warning(diagnostics.parts[p].index(), quibKeywordName(Kw::PartIndex),
                                 "part " + std::to_string(p) +
                                     (name.empty() ? std::string() : " " + quoted(name)) +
                                     " is shown by no animation",
@@ -511,13 +502,13 @@ void FileCheck::checkKeyValues()
                 const QuibDiagnostics::SlotLines& lines = L.slots[s][k];
                 const std::string where = "slot " + std::to_string(s) + " of key " +
                                           std::to_string(k) + " of " + quoted(A.name);
-                if (lines.alpha != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
-                    diagnostics.Add_Warning(lines.alpha, quibKeywordName(Kw::KAlpha),
+                if (lines.line(Kw::KAlpha) != 0 && (K.alpha < 0.0f || K.alpha > 1.0f))
+                    diagnostics.Add_Warning(lines.line(Kw::KAlpha), quibKeywordName(Kw::KAlpha),
                                             "alpha " + number(K.alpha) + " of " + where +
                                                 " is outside 0 to 1",
                                             "alpha outside");
-                if (lines.scale != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
-                    diagnostics.Add_Warning(lines.scale, quibKeywordName(Kw::KScale),
+                if (lines.line(Kw::KScale) != 0 && (K.scale.x == 0.0f || K.scale.y == 0.0f))
+                    diagnostics.Add_Warning(lines.line(Kw::KScale), quibKeywordName(Kw::KScale),
                                             "scale " + number(K.scale.x) + ", " +
                                                 number(K.scale.y) + " of " + where +
                                                 " flattens the part to nothing",
@@ -549,7 +540,7 @@ void FileCheck::checkRectangles()
     };
     std::vector<Placed> placed;
     for (size_t p = 0; p < set.parts.size(); p++) {
-        const int line = diagnostics.parts[p].rectangle;
+        const int line = diagnostics.parts[p].line(Kw::PartRectangle);
         if (line == 0)
             continue;
         const glm::vec4 r = set.parts[p].rectangle;
@@ -578,8 +569,8 @@ void FileCheck::checkRectangles()
         byLine[i] = i;
     }
     std::sort(byLine.begin(), byLine.end(), [&](size_t a, size_t b) {
-        return diagnostics.parts[placed[a].part].rectangle <
-               diagnostics.parts[placed[b].part].rectangle;
+        return diagnostics.parts[placed[a].part].line(Kw::PartRectangle) <
+               diagnostics.parts[placed[b].part].line(Kw::PartRectangle);
     });
     std::vector<int> place(placed.size());
     for (size_t k = 0; k < byLine.size(); k++)
@@ -588,11 +579,12 @@ void FileCheck::checkRectangles()
     for (const std::pair<int, int>& pair : overlaps.listed) {
         const Placed& later = placed[static_cast<size_t>(pair.first)];
         const Placed& earlier = placed[static_cast<size_t>(pair.second)];
-        diagnostics.Add_Warning(
-            diagnostics.parts[later.part].rectangle, quibKeywordName(Kw::PartRectangle),
-            "rectangle of part " + std::to_string(later.part) + " overlaps that of part " +
-                std::to_string(earlier.part) + " on the sheet",
-            "overlap");
+        diagnostics.Add_Warning(diagnostics.parts[later.part].line(Kw::PartRectangle),
+                                quibKeywordName(Kw::PartRectangle),
+                                "rectangle of part " + std::to_string(later.part) +
+                                    " overlaps that of part " + std::to_string(earlier.part) +
+                                    " on the sheet",
+                                "overlap");
     }
     diagnostics.Add_Unlisted("overlap",
                              overlaps.total - static_cast<long long>(overlaps.listed.size()));
@@ -609,7 +601,7 @@ void FileCheck::checkLoops()
         const QuibAnimation& A = set.animations[a];
         const QuibDiagnostics::AnimationLines& L = diagnostics.animations[a];
         const int n = A.key_count;
-        if (!A.looping || n < 2 || !written(L, n - 1))
+        if (!A.looping || n < 2 || !L.written(n - 1))
             continue;
         const int slots = slotsOf(A);
         int jumps = 0;

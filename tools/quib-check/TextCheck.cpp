@@ -1,7 +1,8 @@
-// Two passes over the lines, read as the loader reads them (LineReader, the
-// one field splitter): the first looks at each line alone, the second
-// follows parts, animations, keys and slots as the loader fills them and
-// notes where each of their lines stands.
+// One pass over the lines, read as the loader reads them (LineReader, the
+// one field splitter), looks at each line alone; the checks of the file's
+// structure read where the loader found each part's, animation's, key's and
+// slot's lines (QuibDiagnostics), and the keyword table says what each
+// keyword reads and where it stands.
 #include "TextCheck.h"
 
 #include <algorithm>
@@ -25,61 +26,26 @@ std::string name(QuibKeyword keyword)
     return std::string(quibKeywordName(keyword));
 }
 
-// Rows of the table within one place, counted and numbered in table order:
-// the slot lines' channels in the order the game's file writes them, which
-// is where a missing one is looked for, and the same for a part's lines.
-constexpr int countWithin(QuibPlace place)
-{
-    int n = 0;
-    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
-        n += row.within == place;
-    return n;
-}
-
-constexpr int indexWithin(QuibKeyword keyword)
-{
-    const QuibPlace place = quibKeyword(keyword).within;
-    int n = 0;
-    for (const QuibKeywordRow& row : QUIB_KEYWORDS) {
-        if (row.id == keyword)
-            return n;
-        n += row.within == place;
-    }
-    return -1;
-}
-
-constexpr QuibKeyword nthWithin(QuibPlace place, int n)
-{
-    for (const QuibKeywordRow& row : QUIB_KEYWORDS)
-        if (row.within == place && n-- == 0)
-            return row.id;
-    return QuibKeyword::Note;
-}
-
-// Slot lines by channel.
-constexpr int CHANNEL_COUNT = countWithin(QuibPlace::Slot);
-constexpr int NOT_ACTIVE = indexWithin(Kw::NotActive), SCALE = indexWithin(Kw::KScale),
-              ALPHA = indexWithin(Kw::KAlpha);
+// Slot lines by channel (quibIndexWithin), part lines by quibPartLineOf.
+constexpr int CHANNEL_COUNT = QUIB_SLOT_CHANNELS;
+constexpr int NOT_ACTIVE = quibIndexWithin(Kw::NotActive), SCALE = quibIndexWithin(Kw::KScale),
+              ALPHA = quibIndexWithin(Kw::KAlpha), ORDER = quibIndexWithin(Kw::Order);
+constexpr int RECTANGLE = quibPartLineOf(Kw::PartRectangle),
+              POINTS = quibPartLineOf(Kw::LocalPoints);
 
 const QuibKeywordRow& channelRow(int c)
 {
-    return quibKeyword(nthWithin(QuibPlace::Slot, c));
+    return quibNthWithin(QuibPlace::Slot, c);
 }
 
-// A part's lines: its PART_INDEX, then the lines within the part.
-constexpr int PART_LINE_COUNT = 1 + countWithin(QuibPlace::Part);
-constexpr int partLineOf(QuibKeyword keyword)
-{
-    return keyword == Kw::PartIndex                         ? 0
-           : quibKeyword(keyword).within == QuibPlace::Part ? 1 + indexWithin(keyword)
-                                                            : -1;
-}
-constexpr int RECTANGLE = partLineOf(Kw::PartRectangle), POINTS = partLineOf(Kw::LocalPoints),
-              PIVOT = partLineOf(Kw::PartPivot);
+using PartLines = QuibDiagnostics::PartLines;
+using SlotLines = QuibDiagnostics::SlotLines;
+using AnimationLines = QuibDiagnostics::AnimationLines;
 
-std::string partLineName(int k)
+// The slots key k lists (its PART lines), no more than the figure's.
+size_t listed(const AnimationLines& A, size_t k, size_t slotCount)
 {
-    return name(k == 0 ? Kw::PartIndex : nthWithin(QuibPlace::Part, k - 1));
+    return std::min(static_cast<size_t>(std::max(A.slots_listed[k], 0)), slotCount);
 }
 
 // The row of a keyword the body reads, nullptr for any other word.
@@ -94,14 +60,12 @@ bool isComment(std::string_view keyword)
     return keyword == quibKeywordName(Kw::Note);
 }
 
-// Longest value echoed in a message.
-constexpr size_t ECHO = 40;
+// A rotation further than this (two turns, 4 pi) is taken for degrees.
+constexpr float TWO_TURNS = 12.566371f;
 
 std::string echo(std::string_view text)
 {
-    if (text.size() <= ECHO)
-        return std::string(text);
-    return std::string(text.substr(0, ECHO)) + "...";
+    return QuibDiagnostics::Shown(text);
 }
 
 std::string quoted(std::string_view text)
@@ -109,16 +73,19 @@ std::string quoted(std::string_view text)
     return "'" + echo(text) + "'";
 }
 
-std::string number(double v)
-{
-    char text[40];
-    snprintf(text, sizeof text, "%.9g", v);
-    return text;
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// A value as the file writes it, without the spaces around it.
+std::string_view written(std::string_view v)
+{
+    while (!v.empty() && isSpace(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && isSpace(v.back()))
+        v.remove_suffix(1);
+    return v;
 }
 
 bool isDigit(char c)
@@ -186,40 +153,10 @@ struct Line {
     std::vector<std::string_view> fields;
 };
 
-// Where the lines of one slot of one key stand.
-struct SlotLines {
-    int part = 0;
-    int last = 0;
-    int channel[CHANNEL_COUNT] = {};
-};
-
-struct KeyLines {
-    int key = 0;
-    int time = 0;
-    int curve = 0;
-    std::vector<SlotLines> slots;
-    bool written() const { return key != 0 || time != 0 || !slots.empty(); }
-};
-
-struct AnimationLines {
-    std::string name;
-    std::string figure;
-    int name_line = 0; // 0: the name is the one before, no line of its own
-    int number = 0;
-    int count_line = 0;
-    int looping = 0;
-    std::vector<KeyLines> keys;
-};
-
-struct PartLines {
-    int line[PART_LINE_COUNT] = {};
-    int last = 0;
-};
-
 class Checker {
 public:
     Checker(std::string_view text, const QuibMotion& set, QuibDiagnostics& d)
-        : text(text), set(set), d(d)
+        : text(text), set(set), d(d), parts(d.parts), animations(d.animations)
     {
         cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     }
@@ -238,7 +175,7 @@ private:
     // QuibDiagnostics::LISTED_PER_KIND): a file may repeat one on every line.
     void warn(int line, std::string_view keyword, std::string_view message, const char* kind)
     {
-        if (keyword.size() <= ECHO)
+        if (keyword.size() <= QuibDiagnostics::SHOWN)
             d.Add_Warning(line, keyword, message, kind);
         else
             d.Add_Warning(line, echo(keyword), message, kind);
@@ -246,14 +183,15 @@ private:
     void eachLine();
     void checkValues(const Line& line, const QuibKeywordRow& row);
     void checkValues(const Line& line, QuibKeyword id, std::string_view values);
-    void checkCurve(const Line& line);
+    void checkCurve(const Line& line, QuibKeyword id);
+    void checkRotation(const Line& line);
     void checkInteger(const Line& line, size_t i);
     void checkDecimal(const Line& line, size_t i);
-    void walkLine(const Line& line, const QuibKeywordRow& row);
     void checkParts();
     void checkAnimations();
     void checkEnd();
     void checkSwaps();
+    void checkOrders(const AnimationLines& A, const QuibAnimation& Q, size_t slotCount);
     int slotPlace(const SlotLines& slot, int missing) const;
 
     std::string_view text;
@@ -263,28 +201,14 @@ private:
     bool combined = false;
     int firstBody = 5;
     int lastLine = 0; // the last line that is not blank
-    // Lines the loader failed on, in rising order; the lines that depend on
-    // one are passed over as the loader passes over them.
-    std::vector<int> errorLines;
-    int skipLevel = 0;
-    bool skipPartLines = false;
     int declaredAnimations = 0;
     std::string countKeyword[2] = {name(Kw::NumParts), name(Kw::NumAnimations)}; // as written
 
-    // The walk. Its records are bounded as the loader bounds its own: key
-    // records by the file's lines.
+    // Where the loader found each record's lines.
+    const std::vector<PartLines>& parts;
+    const std::vector<AnimationLines>& animations;
+    int started = 0; // animations read, the first ones of `animations`
     bool loaded = false;
-    long long keyBudget = 0;
-    bool partIndexSeen = false;
-    int currentPart = 0;
-    std::string figureName;
-    std::string animationName;
-    int nameLine = 0;
-    bool nameUnused = false;
-    int currentKey = 0;
-    int currentSlot = -1;
-    std::vector<PartLines> parts;
-    std::vector<AnimationLines> animations;
 };
 
 // Each line alone: keywords, the values they read and how.
@@ -374,11 +298,12 @@ void Checker::eachLine()
                      unknown);
             continue;
         }
-        if (known->id == Kw::Curve)
-            checkCurve(line);
+        if (known->id == Kw::Curve || known->id == Kw::TCurve)
+            checkCurve(line, known->id);
         else
             checkValues(line, *known);
-        walkLine(line, *known);
+        if (known->id == Kw::KRot)
+            checkRotation(line);
     }
 }
 
@@ -425,30 +350,62 @@ void Checker::checkValues(const Line& line, QuibKeyword id, std::string_view val
 
 // "CURVE,LINEAR", "CURVE,STEPPED" or "CURVE,BEZIER,X1,Y1,X2,Y2": the values
 // the kind reads, and control points that the loader moves into 0..1 in time.
-void Checker::checkCurve(const Line& line)
+// T_CURVE, which eases one timeline's span, reads the same values.
+void Checker::checkCurve(const Line& line, QuibKeyword id)
 {
     const std::vector<std::string_view>& f = line.fields;
     if (f.size() < 2)
         return; // the loader's error
     if (f[1] != "BEZIER") {
         if (f[1] == "LINEAR" || f[1] == "STEPPED")
-            checkValues(line, Kw::Curve, "s");
+            checkValues(line, id, "s");
         return;
     }
-    checkValues(line, Kw::Curve, "sdddd");
+    checkValues(line, id, "sdddd");
     if (f.size() < 6 || cLocale == static_cast<locale_t>(0))
         return;
-    for (size_t i : {size_t(2), size_t(4)}) {
-        float x = 0.0f;
-        if (quibfields::readDecimal(f[i], cLocale, x) != quibfields::NumberRead::Ok ||
-            (x >= 0.0f && x <= 1.0f))
+    // x is time, kept within the span; y is how far the eased value has
+    // gone, which a little past 0 or 1 overshoots and much further flings
+    // the part away.
+    for (size_t i = 2; i <= 5; i++) {
+        float v = 0.0f;
+        if (quibfields::readDecimal(f[i], cLocale, v) != quibfields::NumberRead::Ok)
             continue;
-        warn(line.number, name(Kw::Curve),
-             std::string("control point x") + (i == 2 ? "1 " : "2 ") + number(x) +
-                 " is outside 0 to 1 in time: the loader moves it to " + (x < 0.0f ? "0" : "1") +
-                 " so that the curve stays a function of time",
-             "curve point outside");
+        const bool x = i % 2 == 0;
+        const std::string point =
+            std::string(x ? "x" : "y") + (i < 4 ? "1 " : "2 ") + std::string(echo(written(f[i])));
+        if (x && (v < 0.0f || v > 1.0f))
+            warn(line.number, name(id),
+                 "control point " + point + " is outside 0 to 1 in time: the loader moves it to " +
+                     (v < 0.0f ? "0" : "1") + " so that the curve stays a function of time",
+                 "curve point outside");
+        if (!x && (v < -1.0f || v > 2.0f))
+            warn(line.number, name(id),
+                 "control point " + point +
+                     " is outside -1 to 2: the eased value swings that far past the keys it "
+                     "moves between",
+                 "curve overshoot");
     }
+}
+
+// Rotations are radians; one of more than two turns is most likely degrees
+// (a rig tool's -150), which turns the part round and round.
+void Checker::checkRotation(const Line& line)
+{
+    const std::vector<std::string_view>& f = line.fields;
+    float v = 0.0f;
+    if (f.size() < 2 || cLocale == static_cast<locale_t>(0) ||
+        quibfields::readDecimal(f[1], cLocale, v) != quibfields::NumberRead::Ok ||
+        std::fabs(v) <= TWO_TURNS)
+        return;
+    char radians[32];
+    snprintf(radians, sizeof radians, "%.4g", static_cast<double>(v) * 3.14159265358979 / 180.0);
+    warn(line.number, f[0],
+         "rotation " + std::string(echo(written(f[1]))) +
+             " is more than two turns: rotations are in radians, so if it is meant in degrees "
+             "write " +
+             radians,
+         "rotation in degrees");
 }
 
 void Checker::checkInteger(const Line& line, size_t i)
@@ -509,217 +466,16 @@ void Checker::checkDecimal(const Line& line, size_t i)
     char* stop = nullptr;
     strtod_l(field.c_str(), &stop, cLocale);
     const size_t used = static_cast<size_t>(stop - field.c_str());
-    const std::string what = number(static_cast<double>(value));
+    // What was read, as the file writes it where it can.
+    const std::string what = TextCheck::Number_Text(value);
     if (hex)
         message = "value " + quoted(v) + " is hexadecimal and is read as " + what;
     else if (digits == 0)
         message = "value " + quoted(v) + " is read as " + what;
     else
-        message = "value " + quoted(v) + " is read as " + what + ": the number ends before " +
-                  quoted(v.substr(used));
+        message = "value " + quoted(v) + " is read as " + echo(written(v.substr(0, used))) +
+                  ": the number ends before " + quoted(v.substr(used));
     warn(line.number, line.fields[0], message, "number read in part");
-}
-
-// Follows the loader: which part, animation, key and slot each line fills.
-void Checker::walkLine(const Line& line, const QuibKeywordRow& row)
-{
-    const std::vector<std::string_view>& f = line.fields;
-    const std::string_view keyword = f[0];
-    const Kw id = row.id;
-    const int L = line.number;
-    auto intValue = [&](int& out) {
-        return f.size() > 1 && quibfields::readInteger(f[1], out) == quibfields::NumberRead::Ok;
-    };
-    // Lines within a place that a failed line opened are passed over, as
-    // the loader passes over them.
-    const bool failed = std::binary_search(errorLines.begin(), errorLines.end(), L);
-    const int level = quibChainLevel(row.within);
-    if ((level > 0 && level <= skipLevel) || (row.within == QuibPlace::Part && skipPartLines))
-        return;
-    if (row.opens == QuibPlace::Part)
-        skipPartLines = failed;
-    else if (quibChainLevel(row.opens) > 0)
-        skipLevel = failed ? quibChainLevel(row.opens) : 0;
-    if (failed)
-        return;
-    if (id == Kw::SpritesheetFilename) {
-        figureName = QuibMotion::File_Base_Name(std::string(f[1]));
-        partIndexSeen = false;
-        return;
-    }
-    const int partLine = partLineOf(id);
-    if (partLine == 0) {
-        int p = 0;
-        partIndexSeen = true;
-        if (intValue(p) && p >= 0 && p < static_cast<int>(parts.size())) {
-            currentPart = p;
-            if (parts[p].line[0] == 0)
-                parts[p].line[0] = L;
-            parts[p].last = L;
-        }
-        return;
-    }
-    if (partLine > 0) {
-        if (currentPart >= static_cast<int>(parts.size()))
-            return;
-        const std::string partIndex = name(Kw::PartIndex);
-        if (!partIndexSeen && partLine != PIVOT) {
-            warn(L, keyword,
-                 partLineName(partLine) + " comes before the figure's first " + partIndex +
-                     ", so it fills part " + std::to_string(currentPart) + " and the next " +
-                     partIndex + " starts the figure's parts: is a " + partIndex + " line missing?",
-                 "part line before its index");
-            partIndexSeen = true;
-        }
-        PartLines& P = parts[currentPart];
-        if (P.line[partLine] != 0 && partLine != PIVOT)
-            warn(L, keyword,
-                 "part " + std::to_string(currentPart) + " gets a second " +
-                     partLineName(partLine) + " (the first is on line " +
-                     std::to_string(P.line[partLine]) + "): is the " + partIndex +
-                     " line of the next part missing?",
-                 "part line again");
-        P.line[partLine] = L;
-        P.last = L;
-        return;
-    }
-    if (id == Kw::AnimationName) {
-        animationName = std::string(f[1]);
-        nameLine = L;
-        nameUnused = true;
-        return;
-    }
-    if (id == Kw::AnimationNumber) {
-        AnimationLines A;
-        A.name = animationName;
-        A.figure = figureName;
-        A.name_line = nameUnused ? nameLine : 0;
-        A.number = L;
-        if (!nameUnused)
-            warn(L, keyword,
-                 "animation " + std::to_string(animations.size()) + " has no " +
-                     name(Kw::AnimationName) + " line of its own, so it is named " +
-                     (animationName.empty()
-                          ? std::string("\"\"")
-                          : "\"" + echo(animationName) + "\" like the one before"),
-                 "animation without a name");
-        nameUnused = false;
-        // Sized once for the count the header declares (no more than the
-        // file has lines for), so that the list does not grow by copies.
-        if (animations.empty())
-            animations.reserve(static_cast<size_t>(std::clamp<long long>(
-                declaredAnimations, 1, static_cast<long long>(text.size() / 16) + 1)));
-        animations.push_back(std::move(A));
-        currentKey = 0;
-        currentSlot = -1;
-        return;
-    }
-    if (animations.empty())
-        return;
-    AnimationLines& A = animations.back();
-    // A second line of what the animation has once.
-    auto animationAgain = [&](int first) {
-        warn(L, keyword,
-             "animation \"" + echo(A.name) + "\" gets a second " + name(id) +
-                 " (the first is on line " + std::to_string(first) + "): is an " +
-                 name(Kw::AnimationNumber) + " line missing before it?",
-             "animation line again");
-    };
-    if (id == Kw::AnimationKeyCount) {
-        int count = 0;
-        if (!intValue(count) || count < 0)
-            return;
-        if (A.count_line != 0)
-            animationAgain(A.count_line);
-        A.count_line = L;
-        if (count > static_cast<long long>(A.keys.size())) {
-            keyBudget -= count - static_cast<long long>(A.keys.size());
-            if (keyBudget < 0)
-                return;
-        }
-        A.keys.resize(static_cast<size_t>(count));
-        return;
-    }
-    if (id == Kw::Looping) {
-        if (A.looping != 0)
-            animationAgain(A.looping);
-        A.looping = L;
-        return;
-    }
-    if (currentKey >= static_cast<int>(A.keys.size()))
-        return;
-    if (id == Kw::Key) {
-        int k = 0;
-        if (!intValue(k) || k < 0 || k >= static_cast<int>(A.keys.size()))
-            return;
-        if (A.keys[k].key != 0)
-            warn(L, keyword,
-                 "key " + std::to_string(k) + " of \"" + echo(A.name) +
-                     "\" starts again (first on line " + std::to_string(A.keys[k].key) + ")",
-                 "key line again");
-        currentKey = k;
-        currentSlot = -1;
-        A.keys[k].key = L;
-        return;
-    }
-    KeyLines& K = A.keys[currentKey];
-    // A key line the key already has: `first` is that line, `tail` says
-    // what follows from it.
-    auto again = [&](int first, const std::string& tail) {
-        warn(L, keyword,
-             "key " + std::to_string(currentKey) + " of \"" + echo(A.name) + "\" gets a second " +
-                 std::string(keyword) + " (the first is on line " + std::to_string(first) + ")" +
-                 tail,
-             "key line again");
-    };
-    if (id == Kw::Time) {
-        // The loader files key lines before the first KEY under key 0.
-        if (currentKey == 0 && K.key == 0 && K.time == 0)
-            warn(L, keyword,
-                 "comes before the first " + name(Kw::Key) + " of \"" + echo(A.name) +
-                     "\", so it is read as key 0's: is the " + name(Kw::Key) + " line missing?",
-                 "key line before its key");
-        if (K.time != 0)
-            again(K.time, ": is the " + name(Kw::Key) + " line of the next key missing?");
-        K.time = L;
-        return;
-    }
-    if (id == Kw::Curve) {
-        if (K.curve != 0)
-            again(K.curve, "; the later one counts");
-        K.curve = L;
-        return;
-    }
-    if (id == Kw::Part) {
-        if (currentSlot >= 0 && currentSlot < static_cast<int>(K.slots.size())) {
-            const SlotLines& before = K.slots[currentSlot];
-            if (before.last == before.part)
-                warn(before.part, keyword,
-                     "slot " + std::to_string(currentSlot) + " of key " +
-                         std::to_string(currentKey) + " of \"" + echo(A.name) +
-                         "\" has no lines after its " + name(id) + ": is the line repeated?",
-                     "empty slot");
-        }
-        currentSlot++;
-        if (currentSlot >= static_cast<int>(K.slots.size()))
-            K.slots.resize(static_cast<size_t>(currentSlot) + 1);
-        K.slots[currentSlot].part = L;
-        K.slots[currentSlot].last = L;
-        return;
-    }
-    const int c = row.within == QuibPlace::Slot ? indexWithin(id) : -1;
-    if (c < 0 || currentSlot < 0 || currentSlot >= static_cast<int>(K.slots.size()))
-        return;
-    SlotLines& S = K.slots[currentSlot];
-    if (S.channel[c] != 0)
-        warn(L, keyword,
-             "slot " + std::to_string(currentSlot) + " of key " + std::to_string(currentKey) +
-                 " of \"" + echo(A.name) + "\" gets a second " + name(id) +
-                 " (the first is on line " + std::to_string(S.channel[c]) + "): is the " +
-                 name(Kw::Part) + " line of the next slot missing?",
-             "slot line again");
-    S.channel[c] = L;
-    S.last = L;
 }
 
 // Where a slot's missing channel would stand: at the first of its lines (in
@@ -736,14 +492,7 @@ int Checker::slotPlace(const SlotLines& slot, int missing) const
 void Checker::run(bool loaded)
 {
     this->loaded = loaded;
-    for (const QuibDiagnostic& p : d.problems)
-        if (p.error)
-            errorLines.push_back(p.line);
-    std::sort(errorLines.begin(), errorLines.end());
-    parts.resize(static_cast<size_t>(std::max(set.part_count, 0)));
-    // A few bytes of records per byte of the file at most, however large
-    // the counts it declares.
-    keyBudget = static_cast<long long>(text.size() / 4) + 1024;
+    started = std::min(d.animations_started, static_cast<int>(animations.size()));
     eachLine();
     // Where a file ends is judged even when it does not load because of a
     // count larger than its lines: lines lost at its end would have met it.
@@ -771,7 +520,7 @@ void Checker::checkParts()
     int undefined = 0, first = -1;
     for (size_t p = 0; p < parts.size(); p++) {
         const PartLines& P = parts[p];
-        if (P.line[0] == 0) {
+        if (P.index() == 0) {
             if (undefined++ == 0)
                 first = static_cast<int>(p);
             continue;
@@ -779,15 +528,15 @@ void Checker::checkParts()
         if (!shown[p])
             continue;
         for (int missing : {RECTANGLE, POINTS}) {
-            if (P.line[missing] != 0)
+            if (P.lines[missing] != 0)
                 continue;
             int place = 0;
-            for (int k = missing + 1; k < PART_LINE_COUNT; k++)
-                if (P.line[k] != 0 && (place == 0 || P.line[k] < place))
-                    place = P.line[k];
+            for (int k = missing + 1; k < QUIB_PART_LINES; k++)
+                if (P.lines[k] != 0 && (place == 0 || P.lines[k] < place))
+                    place = P.lines[k];
             if (place == 0)
                 place = P.last;
-            const QuibKeywordRow& row = quibKeyword(nthWithin(QuibPlace::Part, missing - 1));
+            const QuibKeywordRow& row = quibPartLineRow(missing);
             warn(place, row.name,
                  "part " + std::to_string(p) + " has no " + std::string(row.name) + ": " +
                      std::string(row.unset) + " and it draws nothing",
@@ -800,7 +549,6 @@ void Checker::checkParts()
                  " have no " + name(Kw::PartIndex) + " line (the first is part " +
                  std::to_string(first) + "): they have no rectangle and draw nothing",
              "parts never defined");
-    const int started = static_cast<int>(animations.size());
     if (declaredAnimations > started)
         warn(combined ? 1 : 4, combined ? name(Kw::ComboFilename) : countKeyword[1],
              std::to_string(declaredAnimations) + " animations are declared but " +
@@ -811,10 +559,10 @@ void Checker::checkParts()
 void Checker::checkAnimations()
 {
     bool emptyFigureWarned = false;
-    for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++) {
+    for (size_t a = 0; a < static_cast<size_t>(started) && a < set.animations.size(); a++) {
         const AnimationLines& A = animations[a];
         const QuibAnimation& Q = set.animations[a];
-        const std::string label = "\"" + echo(A.name) + "\"";
+        const std::string label = "\"" + echo(Q.name) + "\"";
         if (A.figure.empty() && !combined && !emptyFigureWarned) {
             emptyFigureWarned = true;
             warn(firstBody, "BODY",
@@ -826,15 +574,15 @@ void Checker::checkAnimations()
         }
         // Keys the count declares but the file never writes.
         int written = 0, firstMissing = -1;
-        for (size_t k = 0; k < A.keys.size(); k++) {
-            if (A.keys[k].written())
+        for (size_t k = 0; k < A.key.size(); k++) {
+            if (A.written(k))
                 written++;
             else if (firstMissing < 0)
                 firstMissing = static_cast<int>(k);
         }
-        if (A.count_line != 0 && firstMissing >= 0)
-            warn(A.count_line, name(Kw::AnimationKeyCount),
-                 "animation " + label + " has " + std::to_string(A.keys.size()) + " keys but " +
+        if (A.count != 0 && firstMissing >= 0)
+            warn(A.count, name(Kw::AnimationKeyCount),
+                 "animation " + label + " has " + std::to_string(A.key.size()) + " keys but " +
                      std::to_string(written) + " are written: key " + std::to_string(firstMissing) +
                      " has no lines, so it stays at 0 ms and shows nothing",
                  "keys never written");
@@ -845,19 +593,19 @@ void Checker::checkAnimations()
         const size_t slotCount = std::min(
             Q.keys.size(),
             static_cast<size_t>(std::max(static_cast<long long>(Q.end_part) - Q.first_part, 0LL)));
+        checkOrders(A, Q, slotCount);
         // Keys that list each slot, and of them those that set each channel.
         std::vector<int> listing(slotCount, 0);
         std::vector<std::array<int, CHANNEL_COUNT>> setting(slotCount);
-        for (const KeyLines& K : A.keys)
-            for (size_t s = 0; s < K.slots.size() && s < slotCount; s++) {
+        for (size_t k = 0; k < A.key.size(); k++)
+            for (size_t s = 0; s < listed(A, k, slotCount); s++) {
                 listing[s]++;
                 for (int c = 0; c < CHANNEL_COUNT; c++)
-                    setting[s][c] += K.slots[s].channel[c] != 0;
+                    setting[s][c] += A.slots[s][k].channel[c] != 0;
             }
-        for (size_t k = 0; k < A.keys.size(); k++) {
-            const KeyLines& K = A.keys[k];
-            for (size_t s = 0; s < K.slots.size() && s < slotCount; s++) {
-                const SlotLines& S = K.slots[s];
+        for (size_t k = 0; k < A.key.size(); k++) {
+            for (size_t s = 0; s < listed(A, k, slotCount); s++) {
+                const SlotLines& S = A.slots[s][k];
                 const bool shown = S.channel[NOT_ACTIVE] == 0;
                 for (int c = 0; c < CHANNEL_COUNT; c++) {
                     if (c == NOT_ACTIVE || S.channel[c] != 0)
@@ -906,6 +654,43 @@ void Checker::checkAnimations()
     checkSwaps();
 }
 
+// Each slot's ORDER names the slot drawn at its place in the drawing order,
+// so one named twice in a key is drawn twice and another is not drawn at
+// all: an error, though the game starts, as the picture loses a part.
+void Checker::checkOrders(const AnimationLines& A, const QuibAnimation& Q, size_t slotCount)
+{
+    std::vector<int> namedBy(slotCount);
+    for (size_t k = 0; k < A.key.size() && k < static_cast<size_t>(Q.key_count); k++) {
+        const size_t listed = ::listed(A, k, slotCount);
+        std::fill(namedBy.begin(), namedBy.end(), -1);
+        for (size_t s = 0; s < listed; s++) {
+            const int order = Q.keys[s][k].order;
+            if (order >= 0 && order < static_cast<int>(slotCount) && namedBy[order] < 0)
+                namedBy[order] = static_cast<int>(s);
+        }
+        for (size_t s = 0; s < listed; s++) {
+            const int line = A.slots[s][k].channel[ORDER];
+            const int order = Q.keys[s][k].order;
+            if (line == 0 || order < 0 || order >= static_cast<int>(slotCount))
+                continue;
+            const int first = namedBy[order];
+            if (first == static_cast<int>(s) || A.slots[first][k].channel[ORDER] == 0)
+                continue;
+            std::string lost;
+            for (size_t r = 0; r < listed && lost.empty(); r++)
+                if (namedBy[r] < 0)
+                    lost = " and slot " + std::to_string(r) + " never";
+            d.Add_Error(line, name(Kw::Order),
+                        name(Kw::Order) + " " + std::to_string(order) + " of slot " +
+                            std::to_string(s) + " of key " + std::to_string(k) + " of \"" +
+                            echo(Q.name) + "\" is slot " + std::to_string(first) + "'s too (line " +
+                            std::to_string(A.slots[first][k].channel[ORDER]) + "): slot " +
+                            std::to_string(order) + " is drawn twice" + lost,
+                        std::string());
+        }
+    }
+}
+
 // Parts that take turns (an open and a closed eye: some key shows one
 // without the other, some the other without the one) shown together in a
 // single key: the one shown less often has probably lost its NOT_ACTIVE.
@@ -920,14 +705,14 @@ void Checker::checkSwaps()
         int key;
         const int* slotOfPart;
     };
-    for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++) {
+    for (size_t a = 0; a < static_cast<size_t>(started) && a < set.animations.size(); a++) {
         const QuibAnimation& Q = set.animations[a];
         if (Q.first_part != set.animations[0].first_part)
             return; // one figure files only; enough for the game's own
     }
     const int parts = set.part_count;
     long long keys = 0;
-    for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++)
+    for (size_t a = 0; a < static_cast<size_t>(started) && a < set.animations.size(); a++)
         keys += set.animations[a].key_count;
     // Bounded work, and at most an int of table for two bytes of the file.
     if (parts < 2 || keys * parts * parts > 20000000LL ||
@@ -938,7 +723,7 @@ void Checker::checkSwaps()
     shown.reserve(static_cast<size_t>(keys));
     std::vector<int> timesShown(static_cast<size_t>(parts), 0);
     size_t row = 0;
-    for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++) {
+    for (size_t a = 0; a < static_cast<size_t>(started) && a < set.animations.size(); a++) {
         const QuibAnimation& Q = set.animations[a];
         for (int k = 0; k < Q.key_count; k++, row++) {
             int* slotOfPart = table.data() + row * static_cast<size_t>(parts);
@@ -978,12 +763,12 @@ void Checker::checkSwaps()
             const AnimationLines& A = animations[where->animation];
             auto report = [&](int part, int other, const char* why) {
                 const int slot = where->slotOfPart[part];
-                if (where->key >= static_cast<int>(A.keys.size()) ||
-                    slot >= static_cast<int>(A.keys[where->key].slots.size()))
+                if (where->key >= static_cast<int>(A.key.size()) ||
+                    slot >= A.slots_listed[where->key])
                     return;
-                const SlotLines& lines = A.keys[where->key].slots[slot];
+                const SlotLines& lines = A.slots[slot][where->key];
                 warn(slotPlace(lines, NOT_ACTIVE), name(Kw::NotActive),
-                     "key " + std::to_string(where->key) + " of \"" + echo(A.name) +
+                     "key " + std::to_string(where->key) + " of \"" + echo(Q.name) +
                          "\" shows part " + std::to_string(part) + " together with part " +
                          std::to_string(other) + why + ": is the " + name(Kw::NotActive) +
                          " of slot " + std::to_string(slot) + " missing?",
@@ -1006,36 +791,39 @@ void Checker::checkEnd()
     if (lastLine == 0)
         return;
     std::string where;
-    const int started = static_cast<int>(animations.size());
-    if (!animations.empty()) {
-        const AnimationLines& A = animations.back();
+    if (started > 0) {
+        const AnimationLines& A = animations[started - 1];
+        const std::string label = "\"" + echo(set.animations[started - 1].name) + "\"";
+        const int keys = static_cast<int>(A.key.size());
         int lastWritten = -1;
-        for (size_t k = 0; k < A.keys.size(); k++)
-            if (A.keys[k].written())
-                lastWritten = static_cast<int>(k);
-        size_t slots = 0;
-        for (const KeyLines& K : A.keys)
-            slots = std::max(slots, K.slots.size());
-        if (A.count_line == 0) {
-            where = "animation \"" + echo(A.name) + "\" before its " + name(Kw::AnimationKeyCount);
-        } else if (lastWritten >= 0 && lastWritten + 1 < static_cast<int>(A.keys.size())) {
-            where = "animation \"" + echo(A.name) + "\" after key " + std::to_string(lastWritten) +
-                    " of its " + std::to_string(A.keys.size()) + " keys";
+        for (int k = 0; k < keys; k++)
+            if (A.written(k))
+                lastWritten = k;
+        int slots = 0;
+        for (int k = 0; k < keys; k++)
+            slots = std::max(slots, A.slots_listed[k]);
+        // A skeletal figure's animation holds timelines, not keys: it needs
+        // no key count.
+        if (A.count == 0 && set.animations[started - 1].skeletal < 0) {
+            where = "animation " + label + " before its " + name(Kw::AnimationKeyCount);
+        } else if (lastWritten >= 0 && lastWritten + 1 < keys) {
+            where = "animation " + label + " after key " + std::to_string(lastWritten) +
+                    " of its " + std::to_string(keys) + " keys";
         } else if (lastWritten >= 0) {
-            const KeyLines& K = A.keys[lastWritten];
-            bool shortSlot = K.slots.size() < slots;
-            if (!shortSlot && !K.slots.empty() && A.keys.size() > 1) {
+            const int listed = A.slots_listed[lastWritten];
+            bool shortSlot = listed < slots;
+            if (!shortSlot && listed > 0 && keys > 1) {
                 // The last slot lacks a line the slot before it has.
-                const SlotLines& last = K.slots.back();
-                const KeyLines& other = A.keys[lastWritten == 0 ? 1 : 0];
-                if (other.slots.size() >= K.slots.size()) {
-                    const SlotLines& model = other.slots[K.slots.size() - 1];
+                const SlotLines& last = A.slots[listed - 1][lastWritten];
+                const int other = lastWritten == 0 ? 1 : 0;
+                if (A.slots_listed[other] >= listed) {
+                    const SlotLines& model = A.slots[listed - 1][other];
                     for (int c = 0; c < CHANNEL_COUNT; c++)
                         shortSlot |= model.channel[c] != 0 && last.channel[c] == 0;
                 }
             }
             if (shortSlot)
-                where = "key " + std::to_string(lastWritten) + " of \"" + echo(A.name) + "\"";
+                where = "key " + std::to_string(lastWritten) + " of " + label;
         }
     }
     std::string message;
@@ -1079,15 +867,85 @@ void TextCheck::Run(std::string_view text, const QuibMotion& set, bool loaded,
     checker.run(loaded);
 }
 
+std::string TextCheck::Number_Text(float v)
+{
+    char text[32];
+    if (v == std::floor(v) && std::fabs(v) < 1e9f) {
+        snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+        return text;
+    }
+    for (int digits = 1; digits <= 9; digits++) {
+        snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (strtof(text, nullptr) == v)
+            break;
+    }
+    return text;
+}
+
+std::string TextCheck::Binary_Kind(std::string_view text)
+{
+    struct Magic {
+        std::string_view start;
+        const char* kind;
+    };
+    static const Magic MAGICS[] = {
+        {"\x89PNG\r\n\x1a\n", "a PNG picture"},
+        {"\xff\xd8\xff", "a JPEG picture"},
+        {"GIF8", "a GIF picture"},
+        {"qoif", "a QOI picture"},
+        {"PK\x03\x04", "a zip archive"},
+        {"\x1f\x8b", "a gzip archive"},
+        {"\177ELF", "a program"},
+        {"\xff\xfe", "UTF-16 text, which the game does not read: save it as UTF-8"},
+        {"\xfe\xff", "UTF-16 text, which the game does not read: save it as UTF-8"},
+    };
+    // Bytes that no text line holds: control bytes other than the spaces,
+    // and bytes that are not part of a UTF-8 character, in the first 4 KB.
+    const size_t sampled = std::min<size_t>(text.size(), 4096);
+    size_t odd = 0;
+    for (size_t i = 0; i < sampled; i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            odd += (c < 0x20 && !isSpace(static_cast<char>(c))) || c == 0x7F;
+            continue;
+        }
+        size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+        for (size_t k = 1; k < length; k++)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0)
+            odd++;
+        else
+            i += length - 1;
+    }
+    for (const Magic& m : MAGICS)
+        if (text.substr(0, m.start.size()) == m.start && odd > 0)
+            return std::string("it starts like ") + m.kind;
+    if (odd * 32 > sampled)
+        return "it holds binary data";
+    return std::string();
+}
+
 std::string TextCheck::Nearest_Keyword(std::string_view word)
 {
-    if (word.size() < 3 || word.size() > WORD)
-        return std::string(); // two edits make any short word a keyword
+    if (word.size() > WORD)
+        return std::string();
     char upper[WORD];
     for (size_t i = 0; i < word.size(); i++)
         upper[i] =
             word[i] >= 'a' && word[i] <= 'z' ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
     const std::string_view upperWord(upper, word.size());
+    if (word.size() < 3) {
+        // Two edits make any short word a keyword: only the case may differ
+        // ("ik" for IK).
+        for (const QuibKeywordRow& row : QUIB_KEYWORDS)
+            if (upperWord == row.name && word != row.name)
+                return std::string(row.name);
+        return std::string();
+    }
     std::string best;
     int bestDistance = 3;
     auto consider = [&](std::string_view name) {

@@ -2,8 +2,8 @@
 // by line, beside what the loader reports: values the loader does not read
 // or reads other than they look (a decimal comma, "425.7" in an integer
 // field, hexadecimal), unknown keywords with the keyword they are close to,
-// lines that repeat what their part, animation, key or slot already has,
-// channels a key leaves at their defaults, counts larger than what the file
+// a drawing order that names a slot twice, curves and rotations far out of
+// their range, channels a key leaves at their defaults, counts larger than what the file
 // writes, a file that ends part way, animations under the empty figure name.
 // Every warning points at the line at fault, or where a missing line would
 // stand.
@@ -27,6 +27,14 @@ public:
     // file's structure only when `set` loaded without an error.
     static void Run(std::string_view text, const QuibMotion& set, bool loaded,
                     QuibDiagnostics& diagnostics);
+
+    // What a file that is no text holds ("it starts like a PNG picture",
+    // "it holds binary data"), "" for text: a text may have a stray control
+    // byte or a name that is not UTF-8, but not many.
+    static std::string Binary_Kind(std::string_view text);
+
+    // Shortest text that reads back as the same float; whole numbers in full.
+    static std::string Number_Text(float v);
 
     // The known keyword within two edits of `word` (case counts as no edit),
     // "" when there is none or `word` is one.
