@@ -104,8 +104,10 @@ public:
     int mix_extra = 0;
 
     // A skeletal figure's pose of the last frame (bones, world transforms,
-    // slots), for tools that draw the bones.
+    // slots), for tools that draw the bones, and the offset its parts were
+    // moved by (the animation's, or between two while mixing).
     QuibSkeletonPose skeleton;
+    glm::vec2 Skeleton_Offset() const { return shown_offset; }
 
 private:
     // The skeletal animation being played, nullptr for a flat one.

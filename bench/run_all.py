@@ -89,6 +89,7 @@ def main():
     micro = max(reps, 9)
     context, sb = google_benchmark("SpriteBatchBench", "DrawOnly/0|DrawFloor|FlushGlCalls", micro)
     _, anim = google_benchmark("AnimBench", "Animate|LoadTxt", micro)
+    _, figure = google_benchmark("GameFigureBench", ".", micro)
     _, frame_all = google_benchmark("GameFrameBench", ".", reps)
     _, frame_two = google_benchmark("GameFrameBench", ".", reps, TWO_CORES)
     fps_all = subprocess.run([os.path.join(ROOT, "bench/game-fps.sh"), "10"], check=True,
@@ -123,6 +124,11 @@ def main():
         a, b, r = pair(anim, "BM_AnimateSkeletal/%d" % arg, "BM_AnimatePerSlot/18")
         rows.append(("QuibPlayer::Animate, skeletal, %s" % label, "%.1f ns/slot" % (a / 18),
                      "flat, 18 slots %.1f ns/slot" % (b / 18), r, 1.5 if arg == 0 else None))
+    # The game's own figure: the skeleton it plays against its flat form.
+    for index, name in enumerate(("idle", "walk", "blink")):
+        a, b, r = pair(figure, "BM_GameFigureSkeletal/%d" % index, "BM_GameFigureFlat/%d" % index)
+        rows.append(("Animate, the game's figure, %s" % name, "skeletal %.0f ns" % a,
+                     "flat %.0f ns" % b, r, 1.5))
     # Throughput as time: the loader at most 2x the bare pass is at least 0.5x its speed.
     a, b, r = pair(anim, "BM_LoadTxt", "BM_LoadTxtBarePass")
     rows.append(("Load_TXT, time per file", "%.2f ms" % (a / 1e6), "bare pass %.2f ms" % (b / 1e6),

@@ -3,9 +3,9 @@
 // (tests/fixtures/QuibBreath1-flat.txt, made by the scene maker from the same
 // rig). Both are played side by side with the game's tuning: every frame of
 // idle, walk and blink at the player's speeds, and every switch the no-pop
-// test makes. They draw the same parts in the same order with corners
-// within 0.05 px, but for two differences that the skeleton makes on
-// purpose, each checked for what it is:
+// test makes. They draw the same parts in the same order, mixes included,
+// with corners within 0.05 px, but for these differences, each checked for
+// what it is:
 // - Between the walk's keys the flat figure moves each part's position in a
 //   straight line while its parent turns, so the knees and elbows come
 //   apart; the skeleton turns the forearms about the elbows and bends each
@@ -14,6 +14,11 @@
 // - During a mix the flat figure blends drawn corners, the skeleton its
 //   bones: the poses differ while a mix lasts, and again the skeleton's
 //   joints stay closed.
+// - On a frame whose clock reads exactly the time of a key that swaps a
+//   picture (idle's eyes shut at 1700 ms, which speeds 0.4, 1 and 2 reach
+//   exactly), the flat figure still shows the earlier key's picture, since
+//   it moves on to a key only once its clock is past it; the skeleton shows
+//   the key's own.
 // The walk also says when each heel comes down.
 #include <algorithm>
 #include <array>
@@ -344,6 +349,7 @@ TEST_F(ContentSkeletal, EverySwitchDrawsWhatTheFlatFigureDrawsOnceTheMixIsOver)
                 const std::string label = A + " -> " + B;
                 const std::string at = label + " at speed " + std::to_string(s);
                 EXPECT_EQ(f.orderFrames, 0) << at << ": frames outside a mix drawing other parts";
+                EXPECT_EQ(f.mixOrderFrames, 0) << at << ": frames of a mix drawing other parts";
                 EXPECT_LE(f.same, SAME) << at << ": outside the mixes";
                 EXPECT_LE(f.newGap, SAME) << at << ": the skeleton's joints stay closed";
                 printf("%-16s %5.1f %9.3f %9.3f %9.3f %9.3f %9.3f  (%d frames, %d on a key's "

@@ -22,6 +22,20 @@
 namespace {
 
 const std::string COMMITTED = std::string(QUIB_ASSETS_DIR) + "/images/animation/QuibBreath1.txt";
+// The same figure keyed the flat way (whose summary lists keys and curves),
+// copied into `dir` with the sheet beside it, as the game's file stands;
+// returns where.
+std::string flatCopy(const std::string& dir)
+{
+    const std::string path = dir + "/images/animation/QuibBreath1.txt";
+    mkdir((dir + "/images").c_str(), 0755);
+    mkdir((dir + "/images/animation").c_str(), 0755);
+    writeFile(dir + "/images/CiderSheet.png",
+              readFile(std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png"));
+    writeFile(path,
+              readFile(std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt"));
+    return path;
+}
 
 // Runs quib-check with `args` in the folder `dir`.
 ProgramRun runCheck(const std::string& dir, std::vector<std::string> args)
@@ -354,11 +368,12 @@ TEST_F(QuibCheck, ExitStatusSaysCleanErrorsOrWrongUsage)
 
 TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
 {
-    const ProgramRun run = runCheck(dir.path(), {"--summary", COMMITTED});
+    const std::string FLAT = flatCopy(dir.path());
+    const ProgramRun run = runCheck(dir.path(), {"--summary", FLAT});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_GE(lines.size(), 2u + 18u + 3u) << run.out;
-    EXPECT_EQ(lines[0], COMMITTED + ": 18 parts, 3 animations, 1 figure");
+    EXPECT_EQ(lines[0], FLAT + ": 18 parts, 3 animations, 1 figure");
     EXPECT_EQ(lines[1], "  figure \"CiderSheet\": parts 0 to 17");
     EXPECT_EQ(lines[2], "    part 0 \"shadow\": 84 x 18 at 45, 104");
     // Frames of one loop: the frame whose step passes the last key's time;
@@ -372,6 +387,18 @@ TEST_F(QuibCheck, SummaryListsPartsAndAnimationsWithTheirLength)
     EXPECT_TRUE(has("    animation \"walk\": 11 keys, 590 ms, 36 frames at 60 Hz, looping"));
     EXPECT_TRUE(has("    mix \"*\" to \"blink\": 130 ms (line 4351)")) << run.out;
     EXPECT_TRUE(has("    mix \"idle\" to \"walk\": the default, 200 ms")) << run.out;
+
+    // The game's skeletal file: its skeleton, and each animation's length
+    // and frames, the same as the flat form's.
+    const ProgramRun game = runCheck(dir.path(), {"--summary", COMMITTED});
+    EXPECT_EQ(game.status, 0);
+    const std::vector<std::string> gameLines = linesOf(game.out);
+    ASSERT_GE(gameLines.size(), 3u) << game.out;
+    EXPECT_EQ(gameLines[2], "    skeleton: 18 bones, 18 slots, 2 IK constraints, 2 events");
+    for (const char* length :
+         {"3490 ms, 210 frames at 60 Hz, looping", "4072 ms, 245 frames at 60 Hz, looping",
+          "590 ms, 36 frames at 60 Hz, looping"})
+        EXPECT_NE(game.out.find(length), std::string::npos) << length << "\n" << game.out;
 
     // A non-looping animation plays until its step passes the last key: the
     // player's float clock is past 200 ms after 12 steps of 16.666666.
@@ -388,7 +415,8 @@ TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
     // Playing an animation that starts late makes the player print on every
     // frame it is behind; none of that may reach the document.
     writeFile(dir.file("late.txt"), edited({{19, "TIME,50"}}));
-    const ProgramRun run = runCheck(dir.path(), {"--json", COMMITTED, "bad.txt", "late.txt"});
+    const std::string FLAT = flatCopy(dir.path());
+    const ProgramRun run = runCheck(dir.path(), {"--json", FLAT, "bad.txt", "late.txt"});
     EXPECT_EQ(run.status, 1);
     const nlohmann::json doc = nlohmann::json::parse(run.out, nullptr, false);
     ASSERT_FALSE(doc.is_discarded()) << run.out;
@@ -398,7 +426,7 @@ TEST_F(QuibCheck, JsonCarriesProblemsSheetAndFigures)
     EXPECT_EQ(doc["files"][2]["figures"][0]["animations"][0]["frames"], 12);
 
     const nlohmann::json& good = doc["files"][0];
-    EXPECT_EQ(good["file"], COMMITTED);
+    EXPECT_EQ(good["file"], FLAT);
     EXPECT_EQ(good["loaded"], true);
     EXPECT_TRUE(good["problems"].empty());
     EXPECT_EQ(good["sheet"]["file"], "CiderSheet.png");

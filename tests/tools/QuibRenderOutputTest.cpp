@@ -297,6 +297,44 @@ TEST(QuibRenderCanvas, FramesOfSeparateRunsLineUp)
     }
 }
 
+// Frame 0 is the pose before the first step, "A:" runs to the end of one
+// play, and --every N keeps frames A, A + N, ... of the very strip the whole
+// range gives, named by their own numbers in a folder.
+TEST(QuibRenderFrames, FrameZeroAnOpenEndAndAStridePickFramesOfTheWholeRange)
+{
+    TempDir dir;
+    writeMovingPart(dir);
+    const ProgramRun all = render(
+        dir.path(), {"move.txt", "", "move", "-o", "all.png", "--strip", "--frames", "0:60"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const ProgramRun every = render(dir.path(), {"move.txt", "", "move", "-o", "every.png",
+                                                 "--strip", "--frames", "0:", "--every", "20"});
+    ASSERT_EQ(every.status, 0) << every.err;
+    EXPECT_EQ(every.out.substr(0, 9), "4 frame(s") << every.out;
+    EXPECT_EQ(printedCanvas(every), printedCanvas(all));
+
+    const Picture whole = readPicture(dir.file("all.png"));
+    const Picture picked = readPicture(dir.file("every.png"));
+    const int width = whole.width / 61;
+    ASSERT_EQ(picked.width, 4 * width);
+    for (int i = 0; i < 4; i++)
+        EXPECT_TRUE(crop(picked, i * width, 0, width, picked.height) ==
+                    crop(whole, i * 20 * width, 0, width, whole.height))
+            << "frame " << i * 20;
+    // The box moves 100 pixels in 60 frames: frame 0 is not frame 1.
+    EXPECT_FALSE(crop(whole, 0, 0, width, whole.height) ==
+                 crop(whole, width, 0, width, whole.height));
+
+    const ProgramRun folder = render(
+        dir.path(), {"move.txt", "", "move", "-o", "frames", "--frames", "0:45", "--every", "15"});
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    for (const char* name : {"0000", "0015", "0030", "0045"})
+        EXPECT_EQ(access(dir.file(std::string("frames/move_") + name + ".png").c_str(), F_OK), 0)
+            << name;
+    EXPECT_NE(access(dir.file("frames/move_0001.png").c_str(), F_OK), 0);
+    EXPECT_NE(access(dir.file("frames/move_0016.png").c_str(), F_OK), 0);
+}
+
 TEST(QuibRenderCanvas, AGivenCanvasShowsThatPartOfTheFigure)
 {
     TempDir dir;
@@ -449,7 +487,19 @@ TEST(QuibRenderLimits, MessagesNameTheLimit)
          2,
          "--frames 1:200000 is 200000 frames, more than the limit "
          "of 100000"},
-        {{"--frames", "0:3"}, 2, "--frames takes A:B with 1 <= A <= B"},
+        {{"--frames", "3:1"}, 2, "--frames takes A:B or A: with 0 <= A <= B"},
+        {{"--frames", "1:99999999999999999999"},
+         2,
+         "--frames 99999999999999999999 is above the limit of 1000000000000000000"},
+        {{"--frames", "99999999999999999999:"},
+         2,
+         "--frames 99999999999999999999 is above the limit of 1000000000000000000"},
+        {{"--frames", "-1:"}, 2, "--frames takes A:B or A: with 0 <= A <= B"},
+        {{"--frames", "200:"}, 1, "quib-render: no frames to draw"},
+        {{"--every", "0"}, 2, "--every 0 is below the limit of 1"},
+        {{"--every", "100001"}, 2, "--every 100001 is above the limit of 100000"},
+        {{"--every", "2x"}, 2, "--every takes a frame stride from 1"},
+        {{"--scale", "1e999"}, 2, "--scale takes a number above 0 and up to 16"},
         {{"--rate", "0"}, 2, "--rate takes a number above 0 and up to 16"},
         {{"--rate", "17"}, 2, "--rate takes a number above 0 and up to 16"},
         {{"--rate", "0.5x"}, 2, "--rate takes a number above 0 and up to 16"},

@@ -50,6 +50,7 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
         {"walk", 17, "idle", 3, 9, 0.0f, 0.6f, true},
         {"idle", 0, "blink", 1, 6, 0.6f, 0.7f, false},
         {"walk", 250, "walk", 1, 5, 0.0f, 0.0f, false},
+        {"walk", 23, "idle", 0, 3, 0.0f, 0.0f, false},
     };
     const float scale = 0.5f;
     TempDir dir;
@@ -118,16 +119,28 @@ TEST(QuibRenderTransition, FramesAreThePlayerSteppedByHand)
         FrameRenderer renderer;
         ASSERT_TRUE(renderer.Init(width, height));
         std::vector<uint8_t> drawn, plain;
-        for (int frame = 1; frame <= c.last; frame++) {
-            player.Animate();
-            alone.Animate();
-            // A switch after A has shown a pose blends from it for 250 ms,
-            // longer than every case's frames.
-            EXPECT_EQ(player.Mixing(), c.at > 0) << name << ", frame " << frame;
+        // Frame 0 is the pose at the switch: A's own at its frame FRAME.
+        QuibPlayer before;
+        before.Init("CiderSheet", glm::vec2(0.0f), &file.set, nullptr);
+        before.Set_Animation(c.from, c.mirror);
+        before.Seek_Frame(c.at);
+        for (int frame = 0; frame <= c.last; frame++) {
+            if (frame > 0) {
+                player.Animate();
+                alone.Animate();
+                // A switch after A has shown a pose blends from it for 250
+                // ms, longer than every case's frames.
+                EXPECT_EQ(player.Mixing(), c.at > 0) << name << ", frame " << frame;
+            }
             if (frame < c.first)
                 continue;
             renderer.Draw(player, file.set, left, top, drawn);
             renderer.Draw(alone, file.set, left, top, plain);
+            if (frame == 0 && c.at > 0) {
+                std::vector<uint8_t> switchPose;
+                renderer.Draw(before, file.set, left, top, switchPose);
+                EXPECT_TRUE(drawn == switchPose) << name << ", frame 0";
+            }
             if (player.Mixing()) {
                 EXPECT_FALSE(drawn == plain) << name << ", frame " << frame;
             }
@@ -158,11 +171,16 @@ TEST(QuibRenderTransition, WrongUseIsRefused)
         {{"--from", "idle"}, 2, "--from A and --at FRAME go together"},
         {{"--at", "3"}, 2, "--from A and --at FRAME go together"},
         {{"--from", "idle", "--at", "-1"}, 2, "--at takes a frame number from 0"},
+        {{"--from", "idle", "--at", "99999999999999999999"},
+         2,
+         "--at 99999999999999999999 is above the limit of 1000000000000000000"},
         {{"--from-rate", "0.6"}, 2, "--from-rate needs --from"},
         {{"--from", "idle", "--at", "1", "--frames", "99990:100001"},
          2,
          "--frames with --from reach at most frame 100000"},
-        {{"--from", "run", "--at", "1"}, 1, "figure \"CiderSheet\" has no animation \"run\""},
+        {{"--from", "run", "--at", "1"},
+         1,
+         "figure \"CiderSheet\" has no animation \"run\"; its animations: idle, blink, walk\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {

@@ -35,16 +35,18 @@ constexpr int GUARD_MS = 60000;
 
 // The figure file and its sheet in a folder of their own, as an animator
 // keeps them. The figure is the game's in its flat form, whose key lines the
-// tests edit.
+// tests edit, or with `skeletal` the game's own file.
 struct Workspace {
     TempDir dir;
-    Workspace()
+    explicit Workspace(bool skeletal = false)
     {
+        const std::string figure =
+            skeletal ? std::string(QUIB_ASSETS_DIR) + "/" + FILE_NAME
+                     : std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt";
         const std::string cmd = "mkdir -p '" + dir.path() + "/images/animation' && cp '" +
                                 std::string(QUIB_ASSETS_DIR) + "/images/CiderSheet.png' '" +
-                                dir.path() + "/images/' && cp '" + QUIB_SOURCE_DIR +
-                                "/tests/fixtures/QuibBreath1-flat.txt' '" + dir.path() + "/" +
-                                FILE_NAME + "'";
+                                dir.path() + "/images/' && cp '" + figure + "' '" + dir.path() +
+                                "/" + FILE_NAME + "'";
         ok = system(cmd.c_str()) == 0;
     }
     std::string animation() const { return dir.file(FILE_NAME); }
@@ -773,4 +775,42 @@ TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
     // x leaves the mode on A at the phase.
     const std::string back = viewer.press("x", "idle [");
     EXPECT_EQ(frameOf(back), phase) << back;
+}
+
+// A skeletal figure: "b" draws its bones over it and takes them away again,
+// and the status line names the events of the frame shown (the walk's far
+// heel comes down on frame 8).
+TEST(Viewer, DrawsTheBonesAndNamesTheEventsOfTheFrameShown)
+{
+    Workspace space(true);
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    viewer.press("space", "paused");
+    ASSERT_FALSE(viewer.press("Left", "walk [3/3]").empty()) << viewer.process->output();
+    ASSERT_EQ(frameOf(viewer.press("Home", "frame 1/")), 1);
+    const Picture plain = viewer.shot();
+
+    const std::string on = viewer.press("b", "bones");
+    ASSERT_FALSE(on.empty()) << viewer.process->output();
+    const Picture withBones = viewer.shot();
+    EXPECT_FALSE(samePixels(plain, withBones)) << "the bones are drawn";
+    // Over the figure only: the status line and the timeline stay as they were.
+    EXPECT_TRUE(sameRows(plain, withBones, plain.height - 60, plain.height - 30));
+    const std::string off = viewer.press("b", "frame 1/");
+    EXPECT_EQ(off.find("bones"), std::string::npos) << off;
+    EXPECT_TRUE(samePixels(plain, viewer.shot())) << "and taken away again";
+
+    std::string status;
+    for (int f = 2; f <= 9; f++) {
+        status = viewer.press("period", "frame " + std::to_string(f) + "/");
+        const bool heel = f == 8;
+        EXPECT_EQ(status.find("event far_foot_down") != std::string::npos, heel) << status;
+    }
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
 }

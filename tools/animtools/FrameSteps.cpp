@@ -29,11 +29,12 @@ bool FrameSteps::Next()
     } else if (!started) {
         // Seek_Frame leaves the player exactly as that many Animate calls
         // would, so stepping on from here gives every later frame's pose.
-        if (!step_to_first || first > 1) {
-            player.Seek_Frame(step_to_first ? first - 1 : first);
+        const bool stepIn = step_to_first && first >= 1;
+        if (!stepIn || first > 1) {
+            player.Seek_Frame(stepIn ? first - 1 : first);
             seeks++;
         }
-        if (step_to_first) {
+        if (stepIn) {
             player.Animate();
             steps++;
         }

@@ -30,8 +30,8 @@ public:
     std::function<bool()> stop;
     bool stopped = false;
     bool seek = true;
-    // With the seek: the first frame too is reached by an Animate call (a
-    // seek to the frame before it, then a step), so that what a step
+    // With the seek: a first frame from 1 on is reached by an Animate call
+    // too (a seek to the frame before it, then a step), so that what a step
     // reports, the events its clock passed, is there for every frame.
     bool step_to_first = false;
 

@@ -257,7 +257,7 @@ void FileCheck::checkMixes()
             }
             if (index[1] >= 0) {
                 const QuibAnimation& to = set.animations[index[1]];
-                // A skeletal animation has no keys of its own but a duration.
+                // A skeletal animation lasts its duration, a flat one to its last key.
                 const int ms = to.skeletal >= 0   ? static_cast<int>(to.duration)
                                : to.key_count > 0 ? to.times[to.key_count - 1]
                                                   : 0;

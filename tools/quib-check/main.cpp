@@ -281,7 +281,9 @@ void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long
             for (size_t i = 0; i < figure.animations.size(); i++) {
                 const int a = figure.animations[i];
                 const QuibAnimation& A = set.animations[a];
-                const int ms = A.key_count > 0 ? A.times[A.key_count - 1] : 0;
+                const int ms = A.skeletal >= 0   ? static_cast<int>(A.duration)
+                               : A.key_count > 0 ? A.times[A.key_count - 1]
+                                                 : 0;
                 const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
                 printf("%s\n           {\"index\": %d, \"name\": %s, \"keys\": %d, "
                        "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s, \"curves\": [",

@@ -27,18 +27,21 @@
 #include "tools/animtools/FigureFile.h"
 #include "tools/animtools/FrameRenderer.h"
 #include "tools/animtools/FrameSteps.h"
+#include "tools/animtools/NumberOption.h"
 #include "tools/animtools/PngFile.h"
 #include "tools/quib-render/ApngWriter.h"
 
 namespace {
 
 const char* const USAGE =
-    "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B] [--scale S] [--mirror]\n"
-    "                   [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
+    "usage: quib-render FILE FIGURE ANIMATION -o OUT [--frames A:B | --frames A:] [--every N]\n"
+    "                   [--scale S] [--mirror] [--rate R] [--canvas WxH+X+Y] [--strip | --apng]\n"
     "                   [--from A --at FRAME [--from-rate R]] [--events]\n"
-    "  Draws frames A to B (default: one play-through, from 1) of ANIMATION of FIGURE\n"
-    "  (\"\" for the unnamed figure of a single-figure file). Frame N is the pose after N\n"
-    "  steps of 1/60 s at playback rate R (default 1; the game plays idle at 0.6).\n"
+    "  Draws frames A to B (default: one play-through, from 1; A: goes to its end) of\n"
+    "  ANIMATION of FIGURE (\"\" for the unnamed figure of a single-figure file), with\n"
+    "  --every N only every Nth of them (A, A + N, ...). Frame N is the pose after N\n"
+    "  steps of 1/60 s at playback rate R (default 1; the game plays idle at 0.6);\n"
+    "  frame 0 is the pose before the first step (with --from, the pose at the switch).\n"
     "  Every frame has the same canvas: the box around one play-through, or WxH pixels\n"
     "  with the top-left corner X, Y pixels from the figure's origin (signs required,\n"
     "  as in 96x242-48-230). Without --strip or --apng OUT is a folder that gets\n"
@@ -47,8 +50,8 @@ const char* const USAGE =
     "  With --from, the figure plays animation A (at rate R) up to its frame FRAME and\n"
     "  switches to ANIMATION there, as the game does; frame N is then the pose N steps\n"
     "  after the switch (frames up to 100000), and the canvas also holds one play of A.\n"
-    "  --events prints the events of each frame drawn, one line each on standard\n"
-    "  output: frame, time in the animation (ms), name, number, value and text.\n"
+    "  --events prints the events of frames A to B (drawn or not), one line each on\n"
+    "  standard output: frame, time in the animation (ms), name, number, value, text.\n"
     "  --version prints the version.\n";
 
 // The widest strip written, in pixels.
@@ -56,6 +59,10 @@ constexpr int MAX_STRIP_WIDTH = 32768;
 // The most frames one run draws, and the most of one play-through measured
 // for the canvas.
 constexpr long long MAX_FRAMES = 100000;
+// The highest frame number taken (--frames, --at).
+constexpr long long MAX_FRAME_NUMBER = 1000000000000000000LL;
+// The largest --scale and rate.
+constexpr double MAX_SCALE_OR_RATE = 16.0;
 
 // The picture's place and size: its top-left pixel lies at (left, top) from
 // the figure's origin.
@@ -78,6 +85,7 @@ struct Options {
     std::string from; // "": no transition
     long long at = -1;
     float fromRate = 0.0f;
+    long long every = 1; // draw every Nth frame of the range
 };
 
 std::string canvasText(const Canvas& canvas)
@@ -103,35 +111,30 @@ int usage(const char* why)
     return 2;
 }
 
-// Digits only (no sign, no space) up to a non-digit; false when there are
-// none or the number is beyond `most`.
-bool parseDigits(const char*& text, long long most, long long& value)
-{
-    if (*text < '0' || *text > '9')
-        return false;
-    value = 0;
-    while (*text >= '0' && *text <= '9') {
-        value = value * 10 + (*text - '0');
-        if (value > most)
-            return false;
-        text++;
-    }
-    return true;
-}
-
-// "" when `text` is A:B within the limits, else why not.
+// "" when `text` is A:B or A: within the limits, else why not.
 std::string parseFrames(const char* text, Options& options)
 {
-    const std::string shape = "--frames takes A:B with 1 <= A <= B";
-    long long a = 0, b = 0;
-    const long long most = 1000000000000000000LL;
-    if (!parseDigits(text, most, a) || *text++ != ':' || !parseDigits(text, most, b) ||
-        *text != '\0' || a < 1 || b < a)
+    const std::string shape = "--frames takes A:B or A: with 0 <= A <= B";
+    long long a = 0, b = -1;
+    bool tooLarge = false;
+    const char* at = text;
+    const bool readA = NumberOption::Digits(at, MAX_FRAME_NUMBER, a, tooLarge);
+    if (tooLarge)
+        return NumberOption::Above("--frames", std::string(text, at), MAX_FRAME_NUMBER);
+    if (!readA || *at++ != ':')
         return shape;
-    if (b - a >= MAX_FRAMES)
-        return "--frames " + std::to_string(a) + ":" + std::to_string(b) + " is " +
-               std::to_string(b - a + 1) + " frames, more than the limit of " +
-               std::to_string(MAX_FRAMES);
+    if (*at != '\0') {
+        const char* numberB = at;
+        const bool readB = NumberOption::Digits(at, MAX_FRAME_NUMBER, b, tooLarge);
+        if (tooLarge)
+            return NumberOption::Above("--frames", std::string(numberB, at), MAX_FRAME_NUMBER);
+        if (!readB || *at != '\0' || b < a)
+            return shape;
+        if (b - a >= MAX_FRAMES)
+            return "--frames " + std::to_string(a) + ":" + std::to_string(b) + " is " +
+                   std::to_string(b - a + 1) + " frames, more than the limit of " +
+                   std::to_string(MAX_FRAMES);
+    }
     options.first = a;
     options.last = b;
     return std::string();
@@ -142,14 +145,26 @@ std::string parseCanvas(const char* text, Canvas& canvas)
 {
     const std::string shape = "--canvas takes WxH+X+Y, such as 96x242-48-230";
     const long long reach = static_cast<long long>(CornerBox::REACH);
+    // Numbers past these are refused as too large below, by the limits
+    // they are past.
+    const long long most = 1000000000;
     long long w = 0, h = 0, x = 0, y = 0;
-    if (!parseDigits(text, 1000000000, w) || *text++ != 'x' || !parseDigits(text, 1000000000, h))
-        return shape;
+    bool tooLarge = false;
+    if (!NumberOption::Digits(text, most, w, tooLarge) || *text++ != 'x' ||
+        !NumberOption::Digits(text, most, h, tooLarge))
+        return tooLarge
+                   ? "--canvas: a side of more than " + std::to_string(most) +
+                         " pixels is larger than the " + std::to_string(FrameRenderer::MAX_SIZE) +
+                         " x " + std::to_string(FrameRenderer::MAX_SIZE) + " limit"
+                   : shape;
     long long* offsets[2] = {&x, &y};
     for (long long* offset : offsets) {
         const char sign = *text++;
-        if ((sign != '+' && sign != '-') || !parseDigits(text, 1000000000, *offset))
-            return shape;
+        if ((sign != '+' && sign != '-') || !NumberOption::Digits(text, most, *offset, tooLarge))
+            return tooLarge ? "--canvas: a corner more than " + std::to_string(most) +
+                                  " pixels away lies beyond the limit of " + std::to_string(reach) +
+                                  " pixels from the origin"
+                            : shape;
         if (sign == '-')
             *offset = -*offset;
     }
@@ -165,16 +180,6 @@ std::string parseCanvas(const char* text, Canvas& canvas)
     canvas.left = static_cast<int>(x);
     canvas.top = static_cast<int>(y);
     return std::string();
-}
-
-// A number in (0, 16], or false.
-bool parsePositive(const char* text, float& value)
-{
-    if (text == nullptr)
-        return false;
-    char* end = nullptr;
-    value = strtof(text, &end);
-    return end != text && *end == '\0' && value > 0.0f && value <= 16.0f;
 }
 
 // Fills options; returns -1 when all is well, else the exit status.
@@ -210,26 +215,30 @@ int parseArguments(int argc, char** argv, Options& options)
             if (!why.empty())
                 return usage(why.c_str());
             options.canvasGiven = true;
-        } else if (arg == "--scale") {
-            if (!parsePositive(value("--scale"), options.scale))
-                return usage("--scale takes a number above 0 and up to 16");
-        } else if (arg == "--rate") {
-            if (!parsePositive(value("--rate"), options.rate))
-                return usage("--rate takes a number above 0 and up to 16");
+        } else if (arg == "--scale" || arg == "--rate" || arg == "--from-rate") {
+            float& number = arg == "--scale"  ? options.scale
+                            : arg == "--rate" ? options.rate
+                                              : options.fromRate;
+            const char* v = value(arg.c_str());
+            const std::string why =
+                NumberOption::Real(arg.c_str(), v, 0.0, MAX_SCALE_OR_RATE, number);
+            if (!why.empty())
+                return usage(why.c_str());
+        } else if (arg == "--every") {
+            const std::string why = NumberOption::Whole("--every", value("--every"), 1, MAX_FRAMES,
+                                                        "a frame stride from 1", options.every);
+            if (!why.empty())
+                return usage(why.c_str());
         } else if (arg == "--from") {
             const char* v = value("--from");
             if (v == nullptr || *v == '\0')
                 return usage("--from takes the animation to switch from");
             options.from = v;
         } else if (arg == "--at") {
-            const char* v = value("--at");
-            long long at = 0;
-            if (v == nullptr || !parseDigits(v, 1000000000000000000LL, at) || *v != '\0')
-                return usage("--at takes a frame number from 0");
-            options.at = at;
-        } else if (arg == "--from-rate") {
-            if (!parsePositive(value("--from-rate"), options.fromRate))
-                return usage("--from-rate takes a number above 0 and up to 16");
+            const std::string why = NumberOption::Whole("--at", value("--at"), 0, MAX_FRAME_NUMBER,
+                                                        "a frame number from 0", options.at);
+            if (!why.empty())
+                return usage(why.c_str());
         } else if (arg == "--mirror") {
             options.mirror = true;
         } else if (arg == "--strip") {
@@ -442,7 +451,7 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
     const long long play = FigureFile::Frames_Per_Play(player, MAX_FRAMES + 1);
     const bool longPlay = play > MAX_FRAMES;
     const long long measured = std::min(play, MAX_FRAMES);
-    const long long last = options.last > 0 ? options.last : measured;
+    const long long last = options.last >= 0 ? options.last : measured;
     const long long first = options.first;
     if (last < first) {
         fprintf(stderr, "quib-render: no frames to draw\n");
@@ -502,14 +511,15 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
         notes += "quib-render: one play of " + options.animation + " is longer than the limit of " +
                  std::to_string(MAX_FRAMES) + " frames";
         if (options.last < 0)
-            notes += "; drew frames 1:" + std::to_string(MAX_FRAMES);
+            notes += "; drew frames " + std::to_string(first) + ":" + std::to_string(MAX_FRAMES);
         if (!options.canvasGiven)
             notes += "; the canvas is measured over frames 1:" + std::to_string(MAX_FRAMES) +
                      " and those drawn";
         notes += "\n";
     }
 
-    const long long count = last - first + 1;
+    // With a stride, frames first, first + every, ... up to last.
+    const long long count = (last - first) / options.every + 1;
     const long long stripWidth = canvas.width * count;
     if (options.strip && stripWidth > MAX_STRIP_WIDTH) {
         fprintf(stderr,
@@ -537,8 +547,11 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
     while (drawing.Next()) {
         if (options.events)
             addEvents(player, drawing.frame, events);
+        const long long skipped = drawing.frame - first;
+        if (skipped % options.every != 0)
+            continue;
         renderer.Draw(player, file.set, canvas.left, canvas.top, picture);
-        if (!output.Add(drawing.frame, drawing.frame - first, picture))
+        if (!output.Add(drawing.frame, skipped / options.every, picture))
             return 1;
     }
     if (drawing.stopped)
@@ -560,6 +573,15 @@ int drawFrames(const Options& options, FigureFile& file, std::string& summary, s
     return 0;
 }
 
+// Names as the command line takes them: "a, b, c", the unnamed one as "".
+std::string nameList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + (name.empty() ? std::string("\"\"") : name);
+    return list;
+}
+
 int render(const Options& options)
 {
     // A file that does not load, or whose sheet does not, is reported in
@@ -572,22 +594,23 @@ int render(const Options& options)
         return 1;
     const int figure = file.Find_Figure(options.figure);
     if (figure < 0) {
-        fprintf(stderr, "quib-render: %s has no figure \"%s\"\n", options.file.c_str(),
-                options.figure.c_str());
+        std::vector<std::string> figures;
+        for (const FigureEntry& entry : file.figures)
+            figures.push_back(entry.name);
+        fprintf(stderr, "quib-render: %s has no figure \"%s\"; its figures: %s\n",
+                options.file.c_str(), options.figure.c_str(), nameList(figures).c_str());
         return 1;
     }
     const std::vector<std::string>& names = file.figures[figure].animations;
-    if (std::find(names.begin(), names.end(), options.animation) == names.end()) {
-        fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
-                options.figure.c_str(), options.animation.c_str());
-        return 1;
-    }
-
-    if (!options.from.empty() &&
-        std::find(names.begin(), names.end(), options.from) == names.end()) {
-        fprintf(stderr, "quib-render: figure \"%s\" has no animation \"%s\"\n",
-                options.figure.c_str(), options.from.c_str());
-        return 1;
+    for (const std::string* asked : {&options.animation, &options.from}) {
+        if (asked->empty() && asked == &options.from)
+            continue;
+        if (std::find(names.begin(), names.end(), *asked) == names.end()) {
+            fprintf(stderr,
+                    "quib-render: figure \"%s\" has no animation \"%s\"; its animations: %s\n",
+                    options.figure.c_str(), asked->c_str(), nameList(names).c_str());
+            return 1;
+        }
     }
 
     // Playback prints a line on every frame whose clock is behind the first

@@ -23,6 +23,7 @@
 #include "tools/animtools/PngFile.h"
 #include "tools/animtools/TextFit.h"
 #include "tools/quib-check/FileCheck.h"
+#include "tools/quib-view/BoneOverlay.h"
 
 namespace {
 
@@ -67,10 +68,12 @@ const char* const HELP = "h          this help\n"
                          "           [ ] move the switch, , . step\n"
                          "m          mirror\n"
                          "o          outlines; the part under the pointer\n"
+                         "b          bones, joints and IK targets\n"
                          "g          ground line\n"
                          "p          screenshot (PNG)\n"
                          "wheel/drag zoom / pan, f or r fits\n"
-                         "timeline   click or drag to scrub\n"
+                         "timeline   click or drag to scrub; keys below,\n"
+                         "           events above\n"
                          "Esc        quit";
 
 void makeTexture(Texture& texture, int w, int h, const std::vector<unsigned char>& rgba)
@@ -367,6 +370,9 @@ void Viewer::HandleKey(SDL_Keycode key)
             for (glm::vec2& c : F.corners)
                 c.x = -c.x;
         break;
+    case SDLK_b:
+        bones = !bones;
+        break;
     case SDLK_o:
         outlines = !outlines;
         hovered = -1;
@@ -579,6 +585,21 @@ void Viewer::FindKeyFrames()
         if (clock.current_key != previous)
             keyFrames.push_back(k);
         previous = clock.current_key;
+    }
+
+    // A skeletal animation's events, from one play-through of a player of
+    // its own started as this one was.
+    eventFrames.clear();
+    if (file->set.animations[player.anim_index].skeletal < 0)
+        return;
+    QuibPlayer probe;
+    probe.Init(player.name, glm::vec2(0.0f), &file->set, nullptr);
+    probe.speed = player.speed;
+    probe.Set_Animation(file->figures[figureIndex].animations[animationIndex], false);
+    for (long long k = 1; k <= walked; k++) {
+        probe.Animate();
+        for (const QuibEvent& e : probe.Events())
+            eventFrames.emplace_back(k, std::string(e.name));
     }
 }
 
@@ -1059,7 +1080,7 @@ void Viewer::DrawFigure()
         player.Draw();
         batch->End();
     }
-    if (ground || outlines) {
+    if (ground || outlines || bones) {
         batch->Begin(&white);
         if (ground) {
             // Along the lowest corner drawn, of those within reach.
@@ -1073,6 +1094,11 @@ void Viewer::DrawFigure()
         }
         if (outlines)
             DrawOutlines();
+        if (bones)
+            BoneOverlay::Draw(player, 1.0f / z,
+                              [this](glm::vec2 a, glm::vec2 b, float w, glm::vec4 colour) {
+                                  DrawLine(a, b, w, colour);
+                              });
         batch->End();
     }
     SetProjection(1.0f);
@@ -1173,6 +1199,10 @@ void Viewer::DrawTimeline()
     for (long long k : keyFrames)
         DrawPanel(glm::vec4(xOf(static_cast<double>(k)) - 1.0f, bar.y, 2.0f, bar.w),
                   glm::vec4(0.9f, 0.9f, 0.9f, 1.0f));
+    // Above it, a mark at every frame that passes an event.
+    for (const auto& e : eventFrames)
+        DrawPanel(glm::vec4(xOf(static_cast<double>(e.first)) - 1.0f, bar.y - 8.0f, 2.0f, 6.0f),
+                  glm::vec4(0.3f, 0.9f, 1.0f, 1.0f));
     DrawPanel(glm::vec4(xOf(frameExact) - 3.0f, bar.y - 1.0f, 6.0f, bar.w + 2.0f),
               glm::vec4(1.0f, 0.6f, 0.1f, 1.0f));
     batch->End();
@@ -1307,8 +1337,14 @@ std::string Viewer::StatusLine() const
         line += "  onion";
     if (outlines)
         line += "  outlines";
+    if (bones)
+        line += "  bones";
     if (ground)
         line += "  ground";
+    // The events the step into the frame shown passed.
+    for (const auto& e : eventFrames)
+        if (static_cast<double>(e.first) == frameExact)
+            line += "  event " + e.second;
     return line;
 }
 

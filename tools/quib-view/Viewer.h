@@ -1,8 +1,8 @@
 // The live viewer of an animation file: one resizable window that plays any
 // animation of any figure in the file through the game's sprite batch,
 // player and font, with stepping, any speed in tenths, the game's start-up
-// tuning, a timeline with key marks, onion skin, a preview on the game's
-// stage, mirroring, part outlines, a ground line, zoom, pan and fit,
+// tuning, a timeline with key and event marks, onion skin, a preview on the
+// game's stage, mirroring, part outlines, bones, a ground line, zoom, pan and fit,
 // screenshots, and reloading when the file or its sheet changes on disk.
 #pragma once
 
@@ -109,12 +109,15 @@ private:
     double frameExact = 0.0;
     long long playFrames = 1;         // frames of one play-through
     std::vector<long long> keyFrames; // frames where the key pair changes
-    glm::vec2 boxCentre{0.0f};        // centre of the figure's box over one play-through
+    // Frames whose step passes an event of a skeletal animation, with its name.
+    std::vector<std::pair<long long, std::string>> eventFrames;
+    glm::vec2 boxCentre{0.0f}; // centre of the figure's box over one play-through
     glm::vec2 boxSize{0.0f};
 
     bool paused = false;
     bool mirrored = false;
     bool outlines = false;
+    bool bones = false; // a skeletal figure's bones, joints and IK targets
     bool ground = false;
     bool help = false;
     bool tuned = false;   // the game's start-up rates and offsets

@@ -6,7 +6,9 @@
 // along their x axes (the line the IK bends), each part's placement turning
 // its picture back upright. Every other bone keeps its rest axes, and none
 // takes its parent's scale: the description scales a part and its children's
-// joints, never the children themselves.
+// joints, never the children themselves. Only a bone whose parent scales in
+// some key says so (under a parent that never scales it makes no difference,
+// and taking the parent's axes as they are is the cheaper way to play).
 //
 // The timelines are worked back from the builder's placements, key by key:
 // a bone's local position and angle are its placement seen from its parent's
@@ -14,9 +16,9 @@
 #include "SkeletonWriter.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "MotionWriter.h"
+#include "tools/animtools/AtomicFile.h"
 
 namespace {
 
@@ -180,12 +182,17 @@ bool SkeletonWriter::Text(const RigDescription& rig, const std::vector<PackedPar
         if (setup[i].place_rot != 0.0)
             out += "PART_PLACE,0,0," + Num(setup[i].place_rot) + ",0,1,1\n";
     }
+    std::vector<bool> scales(n, false);
+    for (const BuiltAnimation& anim : animations)
+        for (const BuiltKey& key : anim.keys)
+            for (size_t b = 0; b < n; b++)
+                scales[b] = scales[b] || key.parts[b].scale.x != 1.0 || key.parts[b].scale.y != 1.0;
     for (size_t b : order) {
         const BoneSetup& s = setup[b];
         out += "BONE," + rig.bones[b].name + "," +
                (s.parent < 0 ? std::string("-") : rig.bones[s.parent].name) + "," + Num(s.length) +
                "," + Num(s.pos.x) + "," + Num(s.pos.y) + "," + Num(s.rot) + ",0,1,1\n";
-        if (s.parent >= 0)
+        if (s.parent >= 0 && scales[s.parent])
             out += "BONE_INHERIT,1,0\n";
     }
     for (int b : rig.draw_order)
@@ -281,14 +288,9 @@ bool SkeletonWriter::Write(const std::string& path, const RigDescription& rig,
     std::string text;
     if (!Text(rig, parts, animations, text, error))
         return false;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        error = "cannot write " + path;
-        return false;
-    }
-    const bool written = fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (fclose(f) != 0 || !written) {
-        error = "cannot write " + path;
+    AtomicFile out;
+    if (!out.Open(path) || !out.Write(text.data(), text.size()) || !out.Commit()) {
+        error = out.error;
         return false;
     }
     return true;

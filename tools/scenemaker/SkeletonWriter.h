@@ -17,7 +17,8 @@ class SkeletonWriter {
 public:
     // False with error filled when the rig cannot be written this way (a
     // scaled leg bone, a bone hung on a leg bone, a bone on a parent scaled
-    // to nothing) or the file cannot be written.
+    // to nothing) or the file cannot be written whole ("cannot write PATH:
+    // reason"; the old file is then left as it was).
     static bool Write(const std::string& path, const RigDescription& rig,
                       const std::vector<PackedPart>& parts,
                       const std::vector<BuiltAnimation>& animations, std::string& error);
