@@ -166,7 +166,8 @@ void QuibPlayer::Set_Animation(std::string animation_name, bool mirrored)
         anim_index = from;
         const QuibSkeletalAnimation* shown = skeletal();
         anim_index = target;
-        if (shown != nullptr && shown->skeleton == S->skeleton && skeleton.skeleton == S->skeleton) {
+        if (shown != nullptr && shown->skeleton == S->skeleton &&
+            skeleton.skeleton == S->skeleton) {
             skeleton.Keep();
             mix_offset = shown_offset;
         } else

@@ -101,6 +101,17 @@ void QuibSkeletonPose::Size(const QuibMotion& set)
     sizeTo(solved, set.max_bones, QuibTransform());
     sizeTo(origin, set.max_bones, glm::vec2(0.0f));
     sizeTo(matrix, set.max_bones, glm::mat2(1.0f));
+    // The parts' placements as matrices, made once: a frame only applies
+    // them.
+    const size_t places = set.part_places.size() == set.parts.size() ? set.part_places.size() : 0;
+    place_matrix.resize(places);
+    place_moves.resize(places);
+    for (size_t p = 0; p < places; p++) {
+        const QuibTransform& L = set.part_places[p];
+        place_matrix[p] = matrixOf(L);
+        place_moves[p] = L.x != 0.0f || L.y != 0.0f || L.rot != 0.0f || L.shear != 0.0f ||
+                         L.sx != 1.0f || L.sy != 1.0f;
+    }
     skeleton = -1;
     kept_skeleton = -1;
 }
@@ -384,7 +395,7 @@ void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::
     const int slots =
         std::min(static_cast<int>(K.slots.size()), static_cast<int>(now.order.size()));
     const int partCount = static_cast<int>(set.parts.size());
-    const bool placed = set.part_places.size() == set.parts.size();
+    const bool placed = place_matrix.size() == set.parts.size();
     const float side = mirrored ? -1.0f : 1.0f;
     for (int s = 0; s < slots; s++) {
         Final& F = finals[s];
@@ -403,10 +414,13 @@ void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::
         glm::vec2 O = origin[b] + offset;
         const glm::mat2& M = matrix[b];
         glm::mat2 A = M;
-        if (placed) {
+        if (placed && place_moves[part]) {
             const QuibTransform& L = set.part_places[part];
-            O += M * glm::vec2(L.x, L.y);
-            A = M * matrixOf(L);
+            const glm::mat2& Lp = place_matrix[part];
+            O += glm::vec2(M[0][0] * L.x + M[1][0] * L.y, M[0][1] * L.x + M[1][1] * L.y);
+            A = glm::mat2(
+                M[0][0] * Lp[0][0] + M[1][0] * Lp[0][1], M[0][1] * Lp[0][0] + M[1][1] * Lp[0][1],
+                M[0][0] * Lp[1][0] + M[1][0] * Lp[1][1], M[0][1] * Lp[1][0] + M[1][1] * Lp[1][1]);
         }
         const glm::vec2* points = set.parts[part].local_points;
         const glm::vec2* offsets = &now.slot_offsets[4 * static_cast<size_t>(s)];

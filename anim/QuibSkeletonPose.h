@@ -65,6 +65,11 @@ public:
     std::vector<glm::mat2> matrix;
 
 private:
+    // Per part of the set, when it has placements: its placement's matrix,
+    // and whether it moves the part at all.
+    std::vector<glm::mat2> place_matrix;
+    std::vector<unsigned char> place_moves;
+
     void worldOf(const QuibSkeleton& K, int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
     // The parent's matrix as the bone inherits it.

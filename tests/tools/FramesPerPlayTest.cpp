@@ -28,11 +28,10 @@ long long framesByStepping(QuibMotion& set, int index, long long limit)
     if (index < 0 || index >= set.total_animations)
         return 0;
     const QuibAnimation& A = set.animations[index];
-    // A skeletal animation's clock runs by time alone, to its duration.
-    const bool skeletal = A.skeletal >= 0;
-    if (!skeletal && A.key_count <= 0)
+    // A skeletal animation's clock runs from 0 to its duration, keys or not.
+    if (A.skeletal < 0 && A.key_count <= 0)
         return 0;
-    if (!skeletal && A.key_count == 1)
+    if (A.skeletal < 0 && A.key_count == 1)
         return 1;
     // The player prints a line on every frame its clock is behind key 0.
     LogCapture quiet;
@@ -44,7 +43,7 @@ long long framesByStepping(QuibMotion& set, int index, long long limit)
         player.Animate();
         if (player.finished)
             return frame;
-        if (A.looping && (skeletal || player.current_key == 0) && player.timer == 0.0f)
+        if (A.looping && player.current_key == 0 && player.timer == 0.0f)
             return frame;
     }
     return -1;
