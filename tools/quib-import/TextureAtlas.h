@@ -14,9 +14,9 @@ struct AtlasRegion {
     std::string name;
     int x = 0, y = 0, width = 0, height = 0;
     bool rotated = false;
-    // The image's own box: the stored pixels start frameX, frameY to the
-    // right of and below its top-left corner... negated, as the atlas writes
-    // them (frameX <= 0).
+    // The image's own box around the stored pixels: they start -frameX to
+    // the right of and -frameY below its top-left corner (the atlas writes
+    // frameX, frameY <= 0); without a box, the stored pixels are the image.
     double frameX = 0.0, frameY = 0.0, frameWidth = 0.0, frameHeight = 0.0;
 };
 
