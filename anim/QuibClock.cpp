@@ -195,3 +195,24 @@ QuibClock::PlayEnd QuibClock::End_Of_Play(const QuibAnimation* animation, float 
     end.steps = run.steps;
     return end;
 }
+
+QuibClock::Play QuibClock::Frames_Per_Play(long long limit) const
+{
+    const PlayEnd end = End_Of_Play(limit);
+    Play play;
+    play.how = end.how;
+    play.steps = end.steps;
+    switch (end.how) {
+    case How::UNSEEN:
+        break;
+    case How::STANDS:
+        // The frame before the one that reads the same is the last that
+        // moves.
+        play.frames = std::max(1LL, end.frame - 1);
+        break;
+    default:
+        play.frames = end.frame;
+        break;
+    }
+    return play;
+}

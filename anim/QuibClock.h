@@ -114,6 +114,20 @@ public:
     PlayEnd End_Of_Play(long long limit) const { return End_Of_Play(animation, speed, limit); }
     static PlayEnd End_Of_Play(const QuibAnimation* animation, float speed, long long limit);
 
+    // One play-through, as every tool counts it: how it ends within `limit`
+    // frames (End_Of_Play) and how many frames it takes: one loop (LOOPS),
+    // the frames until a non-looping animation holds its last key
+    // (FINISHES), or those before the first frame that reads as the one
+    // before it (STANDS, at least 1); 0 when none of these came within the
+    // limit (UNSEEN). What a caller makes of a play that stands or is not
+    // seen is its own to say.
+    struct Play {
+        How how = How::UNSEEN;
+        long long frames = 0;
+        long long steps = 0; // End_Of_Play's work
+    };
+    Play Frames_Per_Play(long long limit) const;
+
     const QuibAnimation* animation = nullptr; // nullptr: the clock does not move
     float speed = 1.0f;
     int current_key = 0;

@@ -134,7 +134,6 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         now.slot_alpha[s] = K.slots[s].alpha;
         now.order[s] = s;
     }
-    std::fill(now.slot_offsets.begin(), now.slot_offsets.begin() + 4 * slots, glm::vec2(0.0f));
     for (int c = 0; c < constraints; c++) {
         now.ik_mix[c] = K.constraints[c].mix;
         now.ik_bend[c] = K.constraints[c].bend;
@@ -183,6 +182,8 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
             if (i >= slots)
                 break;
             T.Sample(t, v);
+            if (!now.offsets) // the other slots' offsets are 0 from now on
+                std::fill(now.slot_offsets.begin(), now.slot_offsets.end(), glm::vec2(0.0f));
             for (int c = 0; c < 4; c++)
                 now.slot_offsets[4 * i + c] = glm::vec2(v[2 * c], v[2 * c + 1]);
             now.offsets = true;
@@ -214,7 +215,8 @@ void QuibSkeletonPose::Keep()
     std::copy(now.local.begin(), now.local.end(), kept.local.begin());
     std::copy(now.slot_part.begin(), now.slot_part.end(), kept.slot_part.begin());
     std::copy(now.slot_alpha.begin(), now.slot_alpha.end(), kept.slot_alpha.begin());
-    std::copy(now.slot_offsets.begin(), now.slot_offsets.end(), kept.slot_offsets.begin());
+    if (now.offsets)
+        std::copy(now.slot_offsets.begin(), now.slot_offsets.end(), kept.slot_offsets.begin());
     std::copy(now.order.begin(), now.order.end(), kept.order.begin());
     std::copy(now.ik_mix.begin(), now.ik_mix.end(), kept.ik_mix.begin());
     std::copy(now.ik_bend.begin(), now.ik_bend.end(), kept.ik_bend.begin());
@@ -243,9 +245,15 @@ void QuibSkeletonPose::Blend(float w)
             now.order[s] = kept.order[s];
         }
     }
-    for (size_t c = 0; c < now.slot_offsets.size(); c++)
-        now.slot_offsets[c] = k * kept.slot_offsets[c] + w * now.slot_offsets[c];
-    now.offsets = now.offsets || kept.offsets;
+    if (now.offsets || kept.offsets) {
+        if (!now.offsets)
+            std::fill(now.slot_offsets.begin(), now.slot_offsets.end(), glm::vec2(0.0f));
+        for (size_t c = 0; c < now.slot_offsets.size(); c++) {
+            const glm::vec2 from = kept.offsets ? kept.slot_offsets[c] : glm::vec2(0.0f);
+            now.slot_offsets[c] = k * from + w * now.slot_offsets[c];
+        }
+        now.offsets = true;
+    }
     for (size_t c = 0; c < now.ik_mix.size(); c++) {
         now.ik_mix[c] = k * kept.ik_mix[c] + w * now.ik_mix[c];
         if (!second)
@@ -269,7 +277,7 @@ glm::mat2 QuibSkeletonPose::inherited(const QuibBone& B) const
 inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
 {
     const QuibBone& B = K.bones[b];
-    const QuibTransform& L = solved[b];
+    const QuibTransform& L = (*source)[b];
     const glm::mat2 M = matrixOf(L);
     if (B.parent < 0) {
         origin[b] = glm::vec2(L.x, L.y);
@@ -291,7 +299,10 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
         std::min(static_cast<int>(K.update_order.size()), static_cast<int>(origin.size()));
     if (bones < static_cast<int>(K.bones.size()))
         return; // not sized for this figure
-    std::copy(now.local.begin(), now.local.begin() + bones, solved.begin());
+    // Without constraints the sampled locals are the solved ones: no copy.
+    source = K.constraints.empty() ? &now.local : &solved;
+    if (source == &solved)
+        std::copy(now.local.begin(), now.local.begin() + bones, solved.begin());
     for (int i = 0; i < bones; i++)
         worldOf(K, K.update_order[i]);
     const int constraints =

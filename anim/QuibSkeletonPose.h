@@ -27,7 +27,9 @@ public:
         std::vector<int> order;              // per drawing position: the slot drawn
         std::vector<float> ik_mix;
         std::vector<int> ik_bend;
-        bool offsets = false; // whether any slot_offsets may be other than 0
+        // Whether slot_offsets holds the offsets; while false they are all 0
+        // (and the list is not kept up to date).
+        bool offsets = false;
     };
 
     // Room for the largest figure of the set.
@@ -57,7 +59,8 @@ public:
     int kept_skeleton = -1;
     State now;
     State kept;
-    // The local transforms with the constraints solved, and the world
+    // The local transforms with the constraints solved (filled only for a
+    // figure with constraints; without, they are now.local), and the world
     // transforms they give: origin and matrix (columns: the bone's x and y
     // axes), in figure space before the animation's offset and mirroring.
     std::vector<QuibTransform> solved;
@@ -69,6 +72,8 @@ private:
     // and whether it moves the part at all.
     std::vector<glm::mat2> place_matrix;
     std::vector<unsigned char> place_moves;
+    // The locals the world transforms are made from: solved, or now.local.
+    const std::vector<QuibTransform>* source = &solved;
 
     void worldOf(const QuibSkeleton& K, int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);

@@ -13,8 +13,12 @@ void* currentContext = nullptr;
 void collect(const char* text, size_t size, void* context)
 {
     LogCapture* capture = static_cast<LogCapture*>(context);
-    if (!capture->discard)
+    if (!capture->discard) {
         capture->text.append(text, size);
+        return;
+    }
+    for (size_t i = 0; i < size; i++)
+        capture->droppedLines += text[i] == '\n';
 }
 
 void deliver(const char* text, size_t size)

@@ -33,8 +33,9 @@ public:
 
     std::string text;
     // When true the text is dropped, not kept (for callers that only need
-    // the console kept quiet).
+    // the console kept quiet); only its line ends are counted.
     bool discard = false;
+    long long droppedLines = 0;
 
 private:
     LogSinkFunction previousSink = nullptr;

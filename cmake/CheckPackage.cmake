@@ -1,6 +1,7 @@
 # Makes the .deb with CPack in BINARY_DIR and checks it: it holds the game
 # where Debian puts games, its launcher, assets, tools, manual pages, desktop
-# entry, icon and documents under /usr; lintian finds no error or warning in
+# entry, icon, documents and the format reference under /usr, its manual
+# pages naming the files there; lintian finds no error or warning in
 # it (the deliberate exceptions are in packaging/lintian-overrides); its
 # changelog is for the package's version; and, unpacked, the launcher and
 # every tool answer --version with that version.
@@ -34,6 +35,7 @@ foreach(path ./usr/games/quib-game ./usr/lib/games/quib-game/quib_game
         ./usr/share/man/man1/quib-view.1.gz ./usr/share/man/man1/quib-render.1.gz
         ./usr/share/man/man1/quib-import.1.gz
         ./usr/share/doc/quib-game/copyright ./usr/share/doc/quib-game/changelog.Debian.gz
+        ./usr/share/doc/quib-game/animation-format.md
         ./usr/share/applications/quib-game.desktop
         ./usr/share/icons/hicolor/64x64/apps/quib-game.png)
   string(FIND "${listing}" " ${path}\n" at)
@@ -69,6 +71,15 @@ execute_process(COMMAND gzip -dc ${root}/usr/share/doc/quib-game/changelog.Debia
 if(NOT changelog MATCHES "^quib-game \\(${package_version}\\) ")
   message(FATAL_ERROR "the changelog's first entry is not for ${package_version}:\n${changelog}")
 endif()
+# The manual pages name the files where the package puts them.
+execute_process(COMMAND gzip -dc ${root}/usr/share/man/man1/quib-check.1.gz OUTPUT_VARIABLE page)
+foreach(file "/usr/share/games/quib\\-game/images/animation/QuibBreath1.txt"
+        "/usr/share/doc/quib\\-game/animation\\-format.md")
+  string(FIND "${page}" ".I ${file}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "quib-check(1) does not name ${file}:\n${page}")
+  endif()
+endforeach()
 file(READ ${root}/usr/share/applications/quib-game.desktop desktop)
 foreach(line "Exec=quib-game --from-desktop" "StartupWMClass=quib-game" "Icon=quib-game")
   string(FIND "${desktop}" "\n${line}\n" at)

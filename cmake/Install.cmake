@@ -9,7 +9,7 @@
 #   share/man/man6/quib-game.6.gz, share/man/man1/quib-*.1.gz
 #   share/applications/quib-game.desktop
 #   share/icons/hicolor/64x64/apps/quib-game.png
-#   share/doc/quib-game/copyright, changelog.Debian.gz
+#   share/doc/quib-game/copyright, changelog.Debian.gz, animation-format.md
 #
 # The tools and the generated files are installed only where they were built
 # (a build of the game target alone still installs); `cmake --build` of any
@@ -28,7 +28,8 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # the optimiser runs: libc calls checked against the buffer sizes the
 # compiler knows, and every symbol bound at start-up (relocations read-only).
 # The tests and the debug builds keep the plain flags.
-foreach(library ${QUIB_LAYERS} quib_animtools quib_check_lib quib_import_lib ${QUIB_PROGRAMS})
+foreach(library ${QUIB_LAYERS} quib_atomic_file quib_animtools quib_check_lib quib_figure_file
+        quib_import_lib ${QUIB_PROGRAMS})
   target_compile_definitions(${library} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endforeach()
 foreach(program ${QUIB_PROGRAMS})
@@ -57,13 +58,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/quib-game.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/assets/Images/quib-game.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${QUIB_GAME_DOCDIR})
+# The animation file's reference, for whoever writes one with the tools.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/animation-format.md DESTINATION ${QUIB_GAME_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quib-game)
 
 # Manual pages from each program's --help and --version (so they list the
-# options the program has), with the prose of packaging/man/NAME.h2m, and the
-# package's changelog, compressed as Debian keeps them (gzip -9, no name or
-# time stamp inside).
+# options the program has, and quib-view's keys), with the prose of
+# packaging/man/NAME.h2m, and the package's changelog, compressed as Debian
+# keeps them (gzip -9, no name or time stamp inside).
 find_program(QUIB_HELP2MAN help2man)
 find_program(QUIB_GZIP gzip)
 set(QUIB_GENERATED_DOCS ${CMAKE_BINARY_DIR}/packaging)
@@ -95,14 +98,17 @@ if(QUIB_HELP2MAN)
     list(GET fields 3 summary)
     set(include ${PROJECT_SOURCE_DIR}/packaging/man/${page}.h2m)
     set(man ${QUIB_GENERATED_DOCS}/${page}.${section})
-    add_custom_command(OUTPUT ${man}.gz
+    # The page names installed files as @PREFIX@/...; InstallManPage.cmake
+    # puts in the prefix it is installed under.
+    add_custom_command(OUTPUT ${man}
       COMMAND ${QUIB_HELP2MAN} --no-info --section=${section} --name=${summary}
               --include=${include} --output=${man} $<TARGET_FILE:${target}>
-      COMMAND ${QUIB_GZIP} -9nf ${man}
       DEPENDS ${target} ${include}
       VERBATIM)
-    list(APPEND generated ${man}.gz)
-    install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} OPTIONAL)
+    list(APPEND generated ${man})
+    install(CODE "set(QUIB_MAN_PAGE \"${man}\")
+set(QUIB_MAN_DIR \"${CMAKE_INSTALL_MANDIR}/man${section}\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/InstallManPage.cmake\")")
   endforeach()
 else()
   message(STATUS "help2man not found: no manual pages (tools/install-deps.sh installs it)")

@@ -212,13 +212,51 @@ TEST(Install, LauncherStartsTheInstalledGameFromAnyFolder)
              DATA + "images/animation/QuibBreath1.txt", "share/man/man6/quib-game.6.gz",
              "share/man/man1/quib-check.1.gz", "share/man/man1/quib-view.1.gz",
              "share/man/man1/quib-render.1.gz", "share/doc/quib-game/copyright",
-             "share/doc/quib-game/changelog.Debian.gz", "share/applications/quib-game.desktop",
+             "share/doc/quib-game/changelog.Debian.gz", "share/doc/quib-game/animation-format.md",
+             "share/applications/quib-game.desktop",
              "share/icons/hicolor/64x64/apps/quib-game.png"})
         EXPECT_TRUE(exists(prefix.file(file))) << file;
     const std::string desktop = readFile(prefix.file("share/applications/quib-game.desktop"));
     EXPECT_EQ(desktopValue(desktop, "Icon"), "quib-game") << desktop;
     EXPECT_EQ(desktopValue(desktop, "StartupWMClass"), "quib-game") << desktop;
     EXPECT_EQ(desktopValue(desktop, "Exec"), "quib-game --from-desktop") << desktop;
+
+    // The format reference beside the tools is the one in docs/, and the
+    // manual pages name the files where this prefix put them (a hyphen is
+    // written \- in a page), quib-view's with its keys.
+    EXPECT_EQ(readFile(prefix.file("share/doc/quib-game/animation-format.md")),
+              readFile(std::string(QUIB_SOURCE_DIR) + "/docs/animation-format.md"));
+    std::string escaped;
+    for (const char c : prefix.path())
+        escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    const struct {
+        const char* page;
+        std::vector<std::string> holds;
+    } pages[] = {
+        {"man6/quib-game.6.gz", {"/share/games/quib\\-game/", "/games/quib\\-game"}},
+        {"man1/quib-check.1.gz",
+         {"/share/games/quib\\-game/images/animation/QuibBreath1.txt",
+          "/share/doc/quib\\-game/animation\\-format.md"}},
+        {"man1/quib-render.1.gz", {"/share/doc/quib\\-game/animation\\-format.md"}},
+        {"man1/quib-view.1.gz",
+         {"/share/games/quib\\-game/Images/FontTexture.png",
+          "/share/doc/quib\\-game/animation\\-format.md"}},
+    };
+    for (const auto& p : pages) {
+        const std::string text =
+            outputOf("gzip -dc '" + prefix.file(std::string("share/man/") + p.page) + "'");
+        for (const std::string& file : p.holds)
+            EXPECT_NE(text.find(".I " + escaped + file), std::string::npos)
+                << p.page << " names " << file << " under the prefix:\n"
+                << text;
+        EXPECT_EQ(text.find("@PREFIX@"), std::string::npos) << p.page;
+        EXPECT_EQ(text.find(" /usr/"), std::string::npos) << p.page;
+    }
+    const std::string view =
+        outputOf("gzip -dc '" + prefix.file("share/man/man1/quib-view.1.gz") + "'");
+    EXPECT_NE(view.find(".SS \"Keys in the window:\""), std::string::npos) << view;
+    for (const char* key : {"Left/Right", "Space", "Home/End", "Esc"})
+        EXPECT_NE(view.find("\n.TP\n" + std::string(key) + "\n"), std::string::npos) << key;
 
     // Every program, the game through its launcher, answers --version.
     for (const std::string program :

@@ -2,4 +2,4 @@
 // links, and its own folder, are found.
 #include "anim/QuibMotion.h"
 #include "base/LogSink.h"
-#include "tools/animtools/FigureFile.h"
+#include "tools/animtools/FrameRenderer.h"

@@ -36,16 +36,14 @@ std::string figureFile(int keys, bool looping)
     return text;
 }
 
-// The lines quib-check prints for `path` that the tools report too: its
-// errors, a sheet that does not load among them.
+// Every line quib-check prints for `path`, as its own check makes them.
 std::vector<std::string> checkerLines(const std::string& path)
 {
     FileCheck check;
     check.Run(path);
     std::vector<std::string> lines;
     for (const QuibDiagnostic& d : check.diagnostics.problems)
-        if (d.error || d.keyword == check.diagnostics.sheet_keyword)
-            lines.push_back(DiagnosticText::Line(path, d));
+        lines.push_back(DiagnosticText::Line(path, d));
     return lines;
 }
 

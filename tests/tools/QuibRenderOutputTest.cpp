@@ -535,7 +535,8 @@ TEST(QuibRenderLimits, MessagesNameTheLimit)
             name += a + " ";
         EXPECT_EQ(run.status, c.status) << name << ": " << run.err;
         if (c.message.empty())
-            EXPECT_EQ(run.err, "") << name;
+            EXPECT_EQ(run.err, runProgram(dir.path(), {QUIB_CHECK_BINARY, file}).out)
+                << name << ": only the file's warnings, as quib-check prints them";
         else
             EXPECT_NE(run.err.find(c.message), std::string::npos) << name << ": " << run.err;
         EXPECT_EQ(access(dir.file("out.png").c_str(), F_OK) == 0, c.status == 0) << name;

@@ -118,9 +118,13 @@ TEST(QuibRender, ALateFirstKeyPrintsNothingPerFrame)
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_LT(run.out.size(), 100u) << "printed " << run.out.size() << " bytes";
     EXPECT_EQ(run.out, "300 frame(s) of 2 x 2 pixels, --canvas 2x2-1-1\n");
-    // A play of 120 million frames is not measured whole, and it says so.
-    EXPECT_EQ(run.err, "quib-render: one play of long is longer than the limit of 100000 "
-                       "frames; the canvas is measured over frames 1:100000 and those drawn\n");
+    // A play of 120 million frames is not measured whole, and it says so,
+    // after the file's warnings as quib-check prints them.
+    const ProgramRun check = runProgram(dir.path(), {QUIB_CHECK_BINARY, "late.txt"});
+    EXPECT_NE(check.out.find("late.txt:14: TIME: warning: "), std::string::npos) << check.out;
+    EXPECT_EQ(run.err, check.out +
+                           "quib-render: one play of long is longer than the limit of 100000 "
+                           "frames; the canvas is measured over frames 1:100000 and those drawn\n");
     EXPECT_TRUE(fileExists(dir.file("strip.png")));
 }
 
@@ -167,7 +171,9 @@ TEST(QuibRender, TermAndInterruptSignalsEndARunningRender)
         }
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << signal << " killed it instead";
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(readFile(err), "quib-render: interrupted while drawing frames 1:99999\n");
+        const ProgramRun check = runProgram(dir.path(), {QUIB_CHECK_BINARY, "long.txt"});
+        EXPECT_EQ(readFile(err),
+                  check.out + "quib-render: interrupted while drawing frames 1:99999\n");
         EXPECT_FALSE(fileExists(dir.file("frames/long_99999.png")));
     }
 }

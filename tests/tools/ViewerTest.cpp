@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -20,11 +21,11 @@
 
 #include <unistd.h>
 
-#include "anim/QuibClock.h"
 #include "tests/e2e/GameProcess.h"
 #include "tests/e2e/Picture.h"
 #include "tests/e2e/SwapCounter.h"
 #include "tests/e2e/XServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -79,9 +80,11 @@ public:
         return waitFor(expect, mark);
     }
 
-    // The first line printed after `mark` that holds `expect`; "" when none
-    // came before the guard ran out or the viewer ended.
-    std::string waitFor(const std::string& expect, size_t mark)
+    // The first line printed after `mark` that holds `expect`, once `frames`
+    // more frames have been shown (none while nothing is loaded, when the
+    // viewer draws only what changed); "" when none came before the guard
+    // ran out or the viewer ended.
+    std::string waitFor(const std::string& expect, size_t mark, uint64_t frames = 2)
     {
         for (int waited = 0; waited < GUARD_MS; waited += 20) {
             const std::string& out = process->output();
@@ -90,7 +93,8 @@ public:
                 const size_t begin = out.rfind('\n', at);
                 const size_t end = out.find('\n', at);
                 if (end != std::string::npos) {
-                    swaps.waitFrames(2, GUARD_MS);
+                    if (frames > 0)
+                        swaps.waitFrames(frames, GUARD_MS);
                     return out.substr(begin == std::string::npos ? 0 : begin + 1,
                                       end - (begin == std::string::npos ? 0 : begin + 1));
                 }
@@ -420,7 +424,7 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     const std::string slow = viewer.press("period", "frame");
     const long long next = static_cast<long long>(std::floor(k / 0.6)) + 1;
     EXPECT_EQ(frameOf(slow), next) << slow;
-    EXPECT_NEAR(msOf(slow), next * 0.6 * QuibClock::FRAME_MS, 0.1) << slow;
+    EXPECT_NEAR(msOf(slow), next * 0.6 * 16.666666, 0.1) << slow;
     EXPECT_NEAR(static_cast<double>(playFramesOf(slow)), playFrames / 0.6, 1.0) << slow;
     EXPECT_FALSE(sameRows(atK, viewer.shot(), 0, h - 60));
 
@@ -430,10 +434,10 @@ TEST(Viewer, SpeedsInTenthsKeepThePausedPoseAndKeyJumpsAndTheGameTuningFollowThe
     viewer.press("Home", "frame 1/");
     const std::string tuned = viewer.press("t", "game tuning");
     EXPECT_EQ(frameOf(tuned), 1);
-    EXPECT_NEAR(msOf(tuned), 0.6 * QuibClock::FRAME_MS, 0.06) << tuned;
+    EXPECT_NEAR(msOf(tuned), 0.6 * 16.666666, 0.06) << tuned;
     EXPECT_NEAR(static_cast<double>(playFramesOf(tuned)), playFrames / 0.6, 1.0) << tuned;
     const std::string blink = viewer.press("Right", "blink");
-    EXPECT_NEAR(msOf(blink), 0.7 * QuibClock::FRAME_MS, 0.06) << blink;
+    EXPECT_NEAR(msOf(blink), 0.7 * 16.666666, 0.06) << blink;
     const std::string plainBlink = viewer.press("t", "frame");
     EXPECT_EQ(plainBlink.find("game tuning"), std::string::npos);
     EXPECT_NEAR(msOf(plainBlink), 16.7, 0.06) << plainBlink;
@@ -676,9 +680,9 @@ TEST(Viewer, EndsWithStatusOneWhenTheFileNeverLoaded)
     ASSERT_TRUE(swaps.ready());
     ViewerSession viewer(x, swaps, space);
     ASSERT_NE(viewer.window, 0u) << viewer.process->output();
-    EXPECT_FALSE(viewer.waitFor(FILE_NAME + ":3: HEADER:", 0).empty()) << viewer.process->output();
-    EXPECT_FALSE(viewer.waitFor("nothing loaded", 0).empty());
-    swaps.waitFrames(2, GUARD_MS);
+    EXPECT_FALSE(viewer.waitFor(FILE_NAME + ":3: HEADER:", 0, 0).empty())
+        << viewer.process->output();
+    EXPECT_FALSE(viewer.waitFor("nothing loaded", 0, 0).empty());
     x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
     ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
     EXPECT_EQ(viewer.process->exitStatus(), 1) << viewer.process->output();
@@ -775,6 +779,240 @@ TEST(Viewer, TransitionModeStepsThroughAMixAndGraphsTheLargestCornerMove)
     // x leaves the mode on A at the phase.
     const std::string back = viewer.press("x", "idle [");
     EXPECT_EQ(frameOf(back), phase) << back;
+}
+
+// A file still being written is not taken for a version: two cut-short
+// versions, each on disk for fewer frames than lie between two looks at the
+// file, are never loaded, and the complete one that follows is, once. The
+// frame gate holds the viewer while the test writes, so this does not hang
+// on the machine's speed. The animation chosen stays by name, also through
+// a version that lacks it.
+TEST(Viewer, AFileStillBeingWrittenIsNotLoadedAndTheAnimationIsKeptByName)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+    viewer.press("space", "paused");
+    viewer.press("Right", "blink");
+    const std::string walk = viewer.press("Right", "walk [3/3]");
+    ASSERT_FALSE(walk.empty()) << viewer.process->output();
+    const long long frame = frameOf(viewer.press("period", "frame"));
+
+    const std::string original = readFile(space.animation());
+    const size_t mark = viewer.process->output().size();
+    ASSERT_TRUE(swaps.holdGate());
+    // 14 frames each: at most one look at the file sees each cut version,
+    // and one of them is seen (a look comes every 15 frames).
+    writeFile(space.animation(), original.substr(0, original.size() / 3));
+    ASSERT_TRUE(swaps.grant(14));
+    writeFile(space.animation(), original.substr(0, original.size() * 2 / 3));
+    ASSERT_TRUE(swaps.grant(14));
+    writeFile(space.animation(), original);
+    swaps.openGate();
+    ASSERT_FALSE(viewer.waitFor("reloaded", mark).empty()) << viewer.process->output().substr(mark);
+    const std::string printed = viewer.process->output().substr(mark);
+    EXPECT_EQ(printed.find("reloaded"), printed.rfind("reloaded")) << printed;
+    EXPECT_NE(printed.find("reloaded"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(FILE_NAME + ":"), std::string::npos)
+        << "a cut version was read: " << printed;
+    EXPECT_NE(viewer.press("f", "frame").find("walk [3/3]"), std::string::npos);
+    EXPECT_EQ(frameOf(viewer.press("f", "frame")), frame);
+
+    // A version without the walk shows the first animation; the next one
+    // with it shows the walk again.
+    size_t at = viewer.process->output().size();
+    writeFile(space.animation(), replaceAll(original, "ANIMATION_NAME,walk", "ANIMATION_NAME,run"));
+    ASSERT_FALSE(viewer.waitFor("reloaded", at).empty());
+    EXPECT_NE(viewer.press("f", "frame").find("idle [1/3]"), std::string::npos);
+    at = viewer.process->output().size();
+    writeFile(space.animation(), original);
+    ASSERT_FALSE(viewer.waitFor("reloaded", at).empty());
+    EXPECT_NE(viewer.press("f", "frame").find("walk [3/3]"), std::string::npos);
+
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    EXPECT_EQ(viewer.process->exitStatus(), 0);
+}
+
+// With nothing loaded the viewer waits instead of drawing the same picture
+// over and over, and still sees the file arrive; a hidden window gets no
+// frames while the loop runs on, and is drawn again once shown.
+TEST(Viewer, DrawsNothingWhileNothingIsLoadedOrTheWindowIsHidden)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const std::string original = readFile(space.animation());
+    ASSERT_EQ(remove(space.animation().c_str()), 0);
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_NE(viewer.window, 0u) << viewer.process->output();
+    ASSERT_FALSE(viewer.waitFor("File not found", 0, 0).empty()) << viewer.process->output();
+    // Passes of the loop that find no event; a busy loop draws on each.
+    const uint64_t loops = swaps.loops();
+    const uint64_t frames = swaps.frames();
+    ASSERT_TRUE(swaps.waitLoops(loops + 12));
+    EXPECT_LE(swaps.frames() - frames, 2u) << "frames drawn while nothing was loaded";
+
+    const size_t mark = viewer.process->output().size();
+    writeFile(space.animation(), original);
+    ASSERT_FALSE(viewer.waitFor("quib-view: loaded " + FILE_NAME, mark).empty())
+        << viewer.process->output().substr(mark);
+
+    const std::string id = std::to_string(viewer.window);
+    const uint64_t hidden = swaps.windowHidden();
+    ASSERT_TRUE(x.xdotool({"windowunmap", "--sync", id}));
+    ASSERT_TRUE(swaps.waitWindowHidden(hidden + 1)) << "the viewer was not told";
+    const uint64_t shown = swaps.frames();
+    ASSERT_TRUE(swaps.waitLoops(swaps.loops() + 60)) << "the frame loop stopped";
+    EXPECT_EQ(swaps.frames(), shown) << "frames drawn into a hidden window";
+    const uint64_t mapped = swaps.windowShown();
+    ASSERT_TRUE(x.xdotool({"windowmap", "--sync", id}));
+    ASSERT_TRUE(swaps.waitWindowShown(mapped + 1));
+    EXPECT_TRUE(swaps.waitFrames(2)) << "drawing did not resume";
+
+    x.xdotool({"key", "--window", id, "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    EXPECT_EQ(viewer.process->exitStatus(), 0);
+}
+
+// A screenshot onto a full disk says why instead of "saved"; seeking a file
+// whose clock runs behind every key prints one line for what the runtime
+// printed, not a line per frame walked.
+TEST(Viewer, AFailedScreenshotAndTheRuntimesLinesWhileSeekingAreReportedOnce)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    ASSERT_EQ(symlink("/dev/full", space.dir.file("quib-view-0001.png").c_str()), 0);
+    std::istringstream lines(readFile(space.animation()));
+    std::string late, line;
+    while (std::getline(lines, line))
+        late += (line.rfind("TIME,", 0) == 0 ? std::string("TIME,2147483647") : line) + "\n";
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << "window " << viewer.window << "; " << viewer.process->output();
+    viewer.press("space", "paused");
+
+    const std::string failed = viewer.press("p", "quib-view: cannot write");
+    EXPECT_EQ(failed, "quib-view: cannot write quib-view-0001.png: No space left on device");
+    EXPECT_EQ(viewer.process->output().find("saved"), std::string::npos);
+
+    size_t mark = viewer.process->output().size();
+    writeFile(space.animation(), late);
+    ASSERT_FALSE(viewer.waitFor("reloaded", mark).empty()) << viewer.process->output();
+    mark = viewer.process->output().size();
+    const std::string dropped = viewer.press("End", "console line(s) of the runtime");
+    EXPECT_NE(dropped.find("while seeking and measuring were not shown"), std::string::npos)
+        << dropped;
+    viewer.waitFor("frame", mark);
+    EXPECT_LT(viewer.process->output().size() - mark, 4000u)
+        << viewer.process->output().substr(mark, 4000);
+
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+}
+
+// The three tools report a file in the same lines: quib-check prints them,
+// quib-render prints them on standard error before giving up or drawing,
+// and quib-view prints what it shows. The broken files are edits of the
+// game's file of the kinds the mutation table makes (tests/tools/
+// MutationTableTest.cpp), each one that the checker reports.
+TEST(ToolsReport, TheSameProblemsForTheSameFileInAllThreeTools)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const std::string original = readFile(space.animation());
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(original);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+    }
+    // The first line that starts with `prefix` (past line `from`).
+    auto find = [&](const char* prefix, size_t from = 0) {
+        for (size_t i = from; i < lines.size(); i++)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return i;
+        return lines.size();
+    };
+    const size_t order = find("ORDER,"), rot = find("K_ROT,"), pos = find("K_POS,", 3000);
+    const size_t count = find("NUM_ANIMATIONS,"), name = find("PART_NAME,");
+    const size_t scale = find("K_SCALE,", 2000), rect = find("PART_RECTANGLE,");
+    const size_t part = find("PART_INDEX,", rect);
+    ASSERT_LT(std::max({order, rot, pos, count, name, scale, rect, part}), lines.size());
+    const struct {
+        const char* kind;
+        std::function<void(std::vector<std::string>&)> edit;
+    } edits[] = {
+        {"delete", [&](std::vector<std::string>& l) { l.erase(l.begin() + order); }},
+        {"duplicate", [&](std::vector<std::string>& l) { l.insert(l.begin() + rot, l[rot]); }},
+        {"swap with next", [&](std::vector<std::string>& l) { std::swap(l[part], l[part + 1]); }},
+        {"mistype a number", [&](std::vector<std::string>& l) { l[pos] += "x"; }},
+        {"count one too high", [&](std::vector<std::string>& l) { l[count] = "NUM_ANIMATIONS,4"; }},
+        {"keyword case", [&](std::vector<std::string>& l) { l[name][0] = 'p'; }},
+        {"add a field", [&](std::vector<std::string>& l) { l[scale] += ",0"; }},
+        {"drop a field", [&](std::vector<std::string>& l) { l[rect].erase(l[rect].rfind(',')); }},
+        {"sheet name cut", [&](std::vector<std::string>& l) { l[0].pop_back(); }},
+        {"cut after the line", [&](std::vector<std::string>& l) { l.resize(rot + 1); }},
+    };
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    const std::string prefix = FILE_NAME + ":";
+    auto problemLines = [&](const std::string& text, const std::string& lead) {
+        std::vector<std::string> found;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(lead + prefix, 0) == 0)
+                found.push_back(line.substr(lead.size()));
+        return found;
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.kind);
+        std::vector<std::string> edited = lines;
+        e.edit(edited);
+        std::string text;
+        for (const std::string& line : edited)
+            text += line + "\n";
+        writeFile(space.animation(), text);
+
+        const ProgramRun check = runProgram(space.dir.path(), {QUIB_CHECK_BINARY, FILE_NAME});
+        const std::vector<std::string> expected = problemLines(check.out, "");
+        EXPECT_FALSE(expected.empty()) << "the checker says nothing";
+        const ProgramRun render = runProgram(
+            space.dir.path(), {QUIB_RENDER_BINARY, FILE_NAME, "CiderSheet", "idle", "-o", "out.png",
+                               "--strip", "--frames", "1:1", "--scale", "0.2"});
+        EXPECT_EQ(problemLines(render.err, ""), expected) << render.err;
+
+        ViewerSession viewer(x, swaps, space);
+        ASSERT_NE(viewer.window, 0u) << viewer.process->output();
+        // The status line comes after the problems, whether the file loaded
+        // or not. The wait only guards against a hang.
+        for (int i = 0; i < 3000 && viewer.process->running(); i++) {
+            const std::string& out = viewer.process->output();
+            if (out.find("quib-view: nothing loaded") != std::string::npos ||
+                out.find("quib-view: CiderSheet [") != std::string::npos)
+                break;
+            usleep(20 * 1000);
+        }
+        EXPECT_EQ(problemLines(viewer.process->output(), "quib-view: "), expected)
+            << viewer.process->output();
+        x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+        EXPECT_TRUE(viewer.process->waitForExit(GUARD_MS));
+    }
 }
 
 // A skeletal figure: "b" draws its bones over it and takes them away again,

@@ -411,3 +411,47 @@ TEST_F(QuibSkeletonPlay, AFrameAllocatesNothing)
     EXPECT_GT(events, 0);
     EXPECT_EQ(allocations.count(), 0);
 }
+
+TEST_F(QuibSkeletonPlay, EachChannelReachesTheFinals)
+{
+    // Keyed once each at 0 ms, on top of "raise": the root moved 10 right,
+    // the upper arm twice as long, the forearm's slot showing the hand's
+    // picture, the hand half transparent with its first corner pushed 1
+    // along its bone, the drawing order reversed.
+    ASSERT_TRUE(load(skeletalArmFile("", "T_TRANSLATE,root,0,10,0\n"
+                                         "T_SCALE,upper,0,2,1\n"
+                                         "T_PART,lower,0,2\n"
+                                         "T_ALPHA,hand,0,0.5\n"
+                                         "T_CORNERS,hand,0,1,0,0,0,0,0,0,0\n"
+                                         "T_ORDER,0,2,1,0\n")));
+    player.Set_Animation("raise", false);
+    player.Animate();
+    const QuibSkeletonPose& pose = player.skeleton;
+    expectNear(pose.origin[0], ROOT + glm::vec2(10.0f, 0.0f), 1e-5f, "root");
+    EXPECT_NEAR(glm::length(slot(0).corners[1] - slot(0).corners[0]), 6.0f, 1e-4f);
+    EXPECT_EQ(slot(1).part, 2);
+    EXPECT_FLOAT_EQ(slot(2).alpha, 0.5f);
+    EXPECT_EQ(slot(0).order, 2);
+    EXPECT_EQ(slot(1).order, 1);
+    EXPECT_EQ(slot(2).order, 0);
+    // The hand: placed 4 along the forearm, corner M1 (-1, -1) plus its
+    // offset (1, 0), all in the forearm's space.
+    const glm::vec2 expected = pose.origin[2] + pose.matrix[2] * glm::vec2(4.0f, -1.0f);
+    expectNear(slot(2).corners[0], expected, 1e-4f, "offset corner");
+    expectNear(slot(2).corners[1], pose.origin[2] + pose.matrix[2] * glm::vec2(5.0f, -1.0f), 1e-4f,
+               "other corner");
+
+    // Mixed into "rest" (no offsets, the setup order): half way the offset
+    // is half gone and the order has switched back.
+    player.Set_Animation("rest", false);
+    while (player.Mix_Weight() < 0.5f && player.Mixing())
+        player.Animate();
+    ASSERT_TRUE(player.Mixing());
+    const float w = player.Mix_Weight();
+    const glm::vec2 offset = (1.0f - w) * glm::vec2(1.0f, 0.0f);
+    expectNear(slot(2).corners[0],
+               pose.origin[2] + pose.matrix[2] * (glm::vec2(3.0f, -1.0f) + offset), 1e-4f,
+               "mixed offset");
+    EXPECT_EQ(slot(0).order, 0);
+    EXPECT_EQ(slot(1).part, 1);
+}

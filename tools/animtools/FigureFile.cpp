@@ -1,5 +1,6 @@
-// Loads an animation file for a tool in the loader's checking mode, names its
-// figures from the dictionary, and reports what stops it in quib-check's form.
+// Checks an animation file as quib-check does, keeps the set the check
+// loaded for the tool, names its figures from the dictionary, and lists its
+// problems in quib-check's lines.
 #include "tools/animtools/FigureFile.h"
 
 #include <algorithm>
@@ -14,9 +15,7 @@
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
-#include "base/RegularFile.h"
 #include "tools/animtools/DiagnosticText.h"
-#include "tools/animtools/SheetCheck.h"
 
 namespace {
 
@@ -24,28 +23,6 @@ std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Field 1 of the file's first line: the sheet, without its directories.
-// Read as the loader reads the file, so a path that is no regular file (a
-// FIFO would block) or a file past the loader's bound names no sheet.
-std::string sheetFileName(const std::string& path)
-{
-    std::string text;
-    if (RegularFile::readAll(path, QuibMotion::MAX_FILE_BYTES, text) != RegularFile::Result::Read)
-        return std::string();
-    std::string line = text.substr(0, text.find('\n'));
-    text.clear();
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    std::vector<std::string> fields;
-    QuibMotion::Split(line, ',', fields);
-    if (fields.size() < 2)
-        return std::string();
-    std::string name = fields[1];
-    std::string extension;
-    QuibMotion::Split_File_Name(name, extension);
-    return name + extension;
 }
 
 } // namespace
@@ -73,61 +50,68 @@ FigureFile::Stamp FigureFile::Stamp_Of(const std::string& path)
     return stamp;
 }
 
-bool FigureFile::Load(const std::string& path, float scale)
+bool FigureFile::Load(const std::string& path, float scale, bool texture)
 {
     this->path = path;
     figures.clear();
     problems.clear();
+    errorAt.clear();
     message.clear();
     sheetLoaded = false;
 
-    // Sheet folder: the file's own, else its parent.
-    const std::string sheet = sheetFileName(path);
-    const std::string own = folderOf(path);
-    std::string folder = own;
-    if (!sheet.empty() && !File_Exists(own + sheet) && File_Exists(own + "../" + sheet))
-        folder = own + "../";
-    const std::string savedFolder = image_folder;
-    image_folder = folder.empty() ? std::string("./") : folder;
-    sheetPath = image_folder + sheet;
+    LogCapture loaderLines;
+    check.expected = expected;
+    bool ok = check.Run(path);
+    const QuibDiagnostics& diagnostics = check.diagnostics;
+    errors = diagnostics.Error_Count();
+    warnings = diagnostics.Warning_Count();
+    for (const QuibDiagnostic& d : diagnostics.problems) {
+        problems.push_back(DiagnosticText::Line(path, d));
+        errorAt.push_back(d.error);
+    }
+    sheetPath =
+        !check.sheet_found.empty() ? check.sheet_found : folderOf(path) + diagnostics.sheet_file;
 
-    // The checking mode gives every failure with its line and keyword; the
-    // set it leaves after a clean load is the one the game's path gives.
-    QuibDiagnostics diagnostics;
-    diagnostics.load_sheet = true;
-    resetErrorRecord();
-    bool ok = false;
-    {
-        LogCapture loaderLines;
-        ok = set.Load_TXT(path, glm::vec2(scale, scale), &diagnostics);
-        printed = loaderLines.stop();
+    // Lengths at another scale come from the loader, as in the game; the
+    // checked set makes room for them first.
+    if (ok && scale != 1.0f) {
+        QuibDiagnostics scaled;
+        ok = set.Load_TXT(path, glm::vec2(scale, scale), &scaled);
+        if (!ok) {
+            QuibDiagnostic changed;
+            changed.error = true;
+            changed.keyword = "FILE";
+            changed.message = "the file changed while it was read";
+            problems.push_back(DiagnosticText::Line(path, changed));
+            errorAt.push_back(true);
+            errors++;
+        }
     }
-    image_folder = savedFolder;
+    if (texture && check.sheet_loaded) {
+        set.sheet.Load(sheetPath);
+        sheetLoaded = set.sheet.id != 0;
+        if (!sheetLoaded) {
+            // It decodes but does not become a texture: the loader's word
+            // is all there is.
+            QuibDiagnostic failed;
+            failed.line = 1;
+            failed.keyword = diagnostics.sheet_keyword;
+            failed.message = "sheet \"" + sheetPath + "\" does not load";
+            problems.push_back(DiagnosticText::Line(path, failed));
+            errorAt.push_back(false);
+            warnings++;
+        }
+    }
     resetErrorRecord(); // a sheet that does not load leaves its text there
-    sheetLoaded = set.sheet.id != 0;
-    bool sheetWarned = false;
-    if (!sheetLoaded && !diagnostics.sheet_keyword.empty()) {
-        // Why, as quib-check says it; a sheet that decodes but does not
-        // become a texture has only the loader's word.
-        std::string found;
-        int width = 0, height = 0;
-        if (diagnostics.sheet_file.empty() ||
-            SheetCheck::Run(path, diagnostics, found, width, height, true))
-            diagnostics.Add_Warning(1, diagnostics.sheet_keyword,
-                                    "sheet \"" + sheetPath + "\" does not load");
-        sheetWarned = true;
-    }
-    diagnostics.Sort_By_Line();
-    for (const QuibDiagnostic& d : diagnostics.problems)
-        if (d.error || (sheetWarned && d.line == 1 && d.keyword == diagnostics.sheet_keyword))
-            problems.push_back(DiagnosticText::Line(path, d));
-    // What stops the load comes first on screen, then the sheet, which
-    // quib-check counts as an error too (the game does not start without it).
+    printed = loaderLines.stop();
+
+    // What stops the load comes first on screen, then the sheet.
     for (const QuibDiagnostic& d : diagnostics.problems)
         if (d.error && message.empty() && !(d.line == 1 && d.keyword == diagnostics.sheet_keyword))
             message = DiagnosticText::Line(path, d);
-    if (message.empty() && !problems.empty())
-        message = problems.front();
+    for (size_t i = 0; i < problems.size() && message.empty(); i++)
+        if (errorAt[i] || i + 1 == problems.size())
+            message = errorAt[i] || !sheetLoaded ? problems[i] : std::string();
     if (!ok)
         return false;
 
@@ -154,6 +138,14 @@ bool FigureFile::Load(const std::string& path, float scale)
         figures[f].animations.push_back(entry.second.second);
     }
     return true;
+}
+
+void FigureFile::Drop_Check_Records()
+{
+    std::vector<QuibDiagnostics::PartLines>().swap(check.diagnostics.parts);
+    std::vector<QuibDiagnostics::AnimationLines>().swap(check.diagnostics.animations);
+    std::vector<QuibDiagnostic>().swap(check.diagnostics.problems);
+    check.overlaps = RectangleOverlaps();
 }
 
 int FigureFile::Find_Figure(const std::string& name) const

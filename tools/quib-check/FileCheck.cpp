@@ -330,13 +330,13 @@ long long FileCheck::Frames_Per_Play(const QuibMotion& set, int index, long long
     const int keys = std::min(A.key_count, static_cast<int>(A.times.size()));
     if (keys < 2)
         return A.looping ? 1 : -1;
-    const QuibClock::PlayEnd end = QuibClock(&A, 1.0f).End_Of_Play(limit);
+    const QuibClock::Play play = QuibClock(&A, 1.0f).Frames_Per_Play(limit);
     if (steps != nullptr)
-        *steps += end.steps;
+        *steps += play.steps;
     // A clock that stands never ends its play; one that stands at the start
     // is only back there for a looping animation.
-    if (end.how == QuibClock::How::FINISHES || (end.how == QuibClock::How::LOOPS && A.looping))
-        return end.frame;
+    if (play.how == QuibClock::How::FINISHES || (play.how == QuibClock::How::LOOPS && A.looping))
+        return play.frames;
     return -1;
 }
 

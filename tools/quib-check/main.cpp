@@ -17,6 +17,7 @@
 
 #include "FileCheck.h"
 #include "tools/animtools/DiagnosticText.h"
+#include "tools/animtools/FigureFile.h"
 
 namespace {
 
@@ -138,10 +139,12 @@ int animationIndex(const QuibMotion& set, const std::string& figure, const std::
     return name == "*" || found == set.dictionary.end() ? -1 : found->second;
 }
 
-void printProblems(const FileCheck& check)
+// The file's problem lines, as quib-view shows them and quib-render prints
+// them.
+void printProblems(const FigureFile& file)
 {
-    for (const QuibDiagnostic& d : check.diagnostics.problems)
-        printf("%s\n", DiagnosticText::Line(check.path, d).c_str());
+    for (const std::string& line : file.problems)
+        printf("%s\n", line.c_str());
 }
 
 std::string figureLabel(const FigureSummary& figure)
@@ -230,7 +233,7 @@ void printSummary(FileCheck& check)
     }
 }
 
-void printJson(std::vector<std::unique_ptr<FileCheck>>& checks, int errors, long long warnings)
+void printJson(const std::vector<FileCheck*>& checks, int errors, long long warnings)
 {
     printf("{\n  \"errors\": %d,\n  \"warnings\": %lld,\n  \"files\": [", errors, warnings);
     for (size_t f = 0; f < checks.size(); f++) {
@@ -390,20 +393,24 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::vector<std::unique_ptr<FileCheck>> checks;
+    std::vector<std::unique_ptr<FigureFile>> opened;
+    std::vector<FileCheck*> checks;
     int errors = 0;
     long long warnings = 0;
-    for (const std::string& file : files) {
-        checks.push_back(std::make_unique<FileCheck>());
-        FileCheck& check = *checks.back();
-        check.expected = expected;
-        check.Run(file);
-        errors += check.diagnostics.Error_Count();
-        warnings += check.diagnostics.Warning_Count();
+    for (const std::string& path : files) {
+        // Checked as every tool opens a file, without the sheet's texture
+        // (no GL context here).
+        opened.push_back(std::make_unique<FigureFile>());
+        FigureFile& file = *opened.back();
+        file.expected = expected;
+        file.Load(path, 1.0f, false);
+        checks.push_back(&file.check);
+        errors += file.errors;
+        warnings += file.warnings;
         if (!json) {
-            printProblems(check);
+            printProblems(file);
             if (summary)
-                printSummary(check);
+                printSummary(file.check);
         }
     }
     if (json)

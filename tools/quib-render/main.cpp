@@ -584,8 +584,9 @@ std::string nameList(const std::vector<std::string>& names)
 
 int render(const Options& options)
 {
-    // A file that does not load, or whose sheet does not, is reported in
-    // quib-check's lines.
+    // What is wrong with the file, errors and warnings, in the lines
+    // quib-check prints; one that does not load, or whose sheet does not,
+    // ends the run.
     FigureFile file;
     const bool loaded = file.Load(options.file, options.scale);
     for (const std::string& line : file.problems)

@@ -42,8 +42,14 @@ const glm::vec4 OUTLINE_COLOURS[] = {
 // Onion skin: frames this far before (reddish) and after (greenish), fading.
 const int ONION_FRAMES[] = {-6, -3, 3, 6};
 const float ONION_ALPHA[] = {0.2f, 0.35f, 0.35f, 0.2f};
-// Lines of problems shown at the top; the terminal gets them all.
-const int MAX_PROBLEM_LINES = 6;
+// Lines of problems shown at the top at least; as many as fill the upper
+// half of the window when there is room. The terminal gets them all.
+const int MIN_PROBLEM_LINES = 6;
+// Frames between two looks at the file and its sheet while something plays.
+const long long POLL_FRAMES = 15;
+// While nothing is loaded, the longest wait for an event before the next
+// look at the file (nothing is drawn meanwhile).
+const int IDLE_POLL_MS = 250;
 const float TIMELINE_HEIGHT = 16.0f;
 const float TRANSITION_GRAPH_HEIGHT = 90.0f;
 // Frames a transition goes on after its mix (or cut).
@@ -75,6 +81,30 @@ const char* const HELP = "h          this help\n"
                          "timeline   click or drag to scrub; keys below,\n"
                          "           events above\n"
                          "Esc        quit";
+
+// Seeking and measuring run the runtime over many frames at once; a line it
+// prints on every frame (the clock's "timer is less than t1" on a broken
+// file) would flood the console. While one of these lives the lines are
+// only counted, and one line says how many there were.
+class QuietRuntime {
+public:
+    explicit QuietRuntime(const char* doing) : doing(doing) { lines.discard = true; }
+    ~QuietRuntime()
+    {
+        lines.stop();
+        if (lines.droppedLines > 0) {
+            printf("quib-view: %lld console line(s) of the runtime while %s not shown\n",
+                   lines.droppedLines, doing);
+            fflush(stdout);
+        }
+    }
+    QuietRuntime(const QuietRuntime&) = delete;
+    QuietRuntime& operator=(const QuietRuntime&) = delete;
+
+private:
+    const char* doing;
+    LogCapture lines;
+};
 
 void makeTexture(Texture& texture, int w, int h, const std::vector<unsigned char>& rgba)
 {
@@ -120,6 +150,11 @@ Viewer::Viewer() : batch(new SpriteBatch) {}
 Viewer::~Viewer()
 {
     Dispose();
+}
+
+const char* Viewer::Keys()
+{
+    return HELP;
 }
 
 bool Viewer::Init(const std::string& path, const std::string& backgroundPath,
@@ -181,16 +216,29 @@ void Viewer::Run()
     while (!quit) {
         limiter.begin();
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             HandleEvent(event, quit);
-        if (framesShown % 15 == 0)
+            redraw = true;
+        }
+        // With nothing loaded nothing moves: the loop draws only what
+        // changed and otherwise waits for an event or the next look at the
+        // file.
+        const bool idle = !file;
+        if (idle || passes % POLL_FRAMES == 0)
             CheckForChanges();
-        if (!paused)
+        if (!paused && !idle)
             StepForward();
-        Draw();
-        window.swap();
-        framesShown++;
+        // A hidden or minimised window shows nothing, so nothing is drawn
+        // into it (as in the game); it is drawn again once shown.
+        if (window.visible() && (!idle || redraw)) {
+            Draw();
+            window.swap();
+            redraw = false;
+        }
+        passes++;
         limiter.end();
+        if (idle && !quit)
+            SDL_WaitEventTimeout(nullptr, IDLE_POLL_MS);
     }
 }
 
@@ -232,6 +280,7 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
                 event.button.y <= bar.y + bar.w + 4.0f) {
                 scrubbing = true;
                 paused = true;
+                QuietRuntime quiet("seeking was");
                 if (transition)
                     ShowTransitionStep(TimelineFrame(event.button.x));
                 else
@@ -249,12 +298,14 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
     case SDL_MOUSEMOTION:
         pointer = glm::ivec2(event.motion.x, event.motion.y);
         if (scrubbing && transition) {
+            QuietRuntime quiet("seeking was");
             const long long target = TimelineFrame(event.motion.x);
             if (target != step) {
                 ShowTransitionStep(target);
                 ReportStatus();
             }
         } else if (scrubbing) {
+            QuietRuntime quiet("seeking was");
             const long long target = TimelineFrame(event.motion.x);
             if (target != frame || frameExact != static_cast<double>(frame)) {
                 SeekTo(target);
@@ -273,6 +324,9 @@ void Viewer::HandleEvent(const SDL_Event& event, bool& quit)
 
 void Viewer::HandleKey(SDL_Keycode key)
 {
+    // A key seeks, measures or rebuilds at most once.
+    QuietRuntime quiet("seeking and measuring were");
+    notice.clear();
     if (transition && HandleTransitionKey(key)) {
         ReportStatus();
         return;
@@ -401,37 +455,55 @@ void Viewer::HandleKey(SDL_Keycode key)
 void Viewer::CheckForChanges()
 {
     const FigureFile::Stamp now = FigureFile::Stamp_Of(path);
-    if (now != fileStamp || (file && FigureFile::Stamp_Of(file->sheetPath) != sheetStamp))
-        Reload();
+    const FigureFile::Stamp sheetNow =
+        file ? FigureFile::Stamp_Of(file->sheetPath) : FigureFile::Stamp();
+    if (now == fileStamp && (!file || sheetNow == sheetStamp)) {
+        waiting = false;
+        return;
+    }
+    // A file (or sheet) still being written is left alone until it reads
+    // the same on two looks in a row: an editor's save in pieces, or a copy
+    // that has not finished, is never taken for a version of its own.
+    if (!waiting || now != pendingStamp || sheetNow != pendingSheetStamp) {
+        waiting = true;
+        pendingStamp = now;
+        pendingSheetStamp = sheetNow;
+        return;
+    }
+    waiting = false;
+    Reload();
 }
 
 void Viewer::Reload()
 {
-    fileStamp = FigureFile::Stamp_Of(path);
+    QuietRuntime quiet("loading and measuring were");
+    redraw = true;
+    const FigureFile::Stamp before = FigureFile::Stamp_Of(path);
     std::unique_ptr<FigureFile> fresh(new FigureFile);
     const glm::vec2 scale = onStage ? GameFigureTuning::Scale() : glm::vec2(1.0f);
     const bool ok = fresh->Load(path, scale.x);
-    // quib-check's warnings are shown beside the errors.
-    FileCheck check;
-    {
-        LogCapture quiet;
-        quiet.discard = true;
-        check.Run(path);
+    if (FigureFile::Stamp_Of(path) != before) {
+        // Changed while it was read: looked at again once it stands still.
+        waiting = true;
+        pendingStamp = FigureFile::Stamp_Of(path);
+        pendingSheetStamp = file ? FigureFile::Stamp_Of(file->sheetPath) : FigureFile::Stamp();
+        return;
     }
-    errors = fresh->problems;
-    warnings.clear();
-    for (const QuibDiagnostic& d : check.diagnostics.problems) {
-        const std::string line = DiagnosticText::Line(path, d);
-        if (!d.error && std::find(errors.begin(), errors.end(), line) == errors.end())
-            warnings.push_back(line);
-    }
+    fileStamp = before;
+    // Only the set, the figures and the problem lines are kept.
+    fresh->Drop_Check_Records();
+    problems = fresh->problems;
+    problemIsError = fresh->errorAt;
+    errorCount = fresh->errors;
+    warningCount = fresh->warnings;
+    showingLastGood = !ok && file;
     if (!ok) {
         // The last good version stays on screen, with the problems over it;
-        // the terminal gets every line quib-check would print for it.
-        for (const std::string& line : errors)
+        // the terminal gets every line quib-check prints for it.
+        for (const std::string& line : problems)
             printf("quib-view: %s\n", line.c_str());
-        for (const std::string& line : warnings)
-            printf("quib-view: %s\n", line.c_str());
+        if (showingLastGood)
+            printf("quib-view: showing the last good version\n");
         fflush(stdout);
         if (file)
             sheetStamp = FigureFile::Stamp_Of(file->sheetPath);
@@ -450,19 +522,18 @@ void Viewer::Reload()
         kept.id = 0;
         keptSheet = true;
     }
-    // Keep figure, animation and frame where they still exist.
-    std::string figureName, animationName, fromName, toName;
-    if (file && figureIndex < static_cast<int>(file->figures.size())) {
-        figureName = file->figures[figureIndex].name;
+    // Keep figure, animation and frame by name where they still exist. The
+    // names chosen last are kept through a version without them, so the
+    // next one that has them again shows them again.
+    const std::string figureName = chosenFigure, animationName = chosenAnimation;
+    std::string fromName, toName;
+    if (file && transition && figureIndex < static_cast<int>(file->figures.size())) {
         const auto& names = file->figures[figureIndex].animations;
-        if (animationIndex < static_cast<int>(names.size()))
-            animationName = names[animationIndex];
-        if (transition) {
-            fromName = names[fromAnimation];
-            toName = names[toAnimation];
-        }
+        fromName = names[fromAnimation];
+        toName = names[toAnimation];
     }
     const bool first = !file;
+    // The old version goes as soon as the new one is complete.
     file = std::move(fresh);
     everLoaded = true;
     sheetStamp = FigureFile::Stamp_Of(file->sheetPath);
@@ -471,14 +542,22 @@ void Viewer::Reload()
         untuned.emplace_back(A.rate, A.offset);
     int f = file->Find_Figure(figureName);
     int a = 0;
-    if (f < 0)
+    if (f < 0) {
         f = 0;
-    else {
+    } else {
         const auto& names = file->figures[f].animations;
         const auto found = std::find(names.begin(), names.end(), animationName);
         a = found == names.end() ? 0 : static_cast<int>(found - names.begin());
     }
+    const bool found = f < static_cast<int>(file->figures.size()) &&
+                       file->figures[f].name == figureName &&
+                       a < static_cast<int>(file->figures[f].animations.size()) &&
+                       file->figures[f].animations[a] == animationName;
     Select(f, a, first ? 0 : frame);
+    if (!found && !first) {
+        chosenFigure = figureName;
+        chosenAnimation = animationName;
+    }
     if (transition) {
         // The same transition in the new version, where it still exists.
         transition = false;
@@ -497,12 +576,10 @@ void Viewer::Reload()
         }
     }
     printf("quib-view: %s %s\n", first ? "loaded" : "reloaded", path.c_str());
-    for (const std::string& line : errors)
+    for (const std::string& line : problems)
         printf("quib-view: %s\n", line.c_str());
     if (keptSheet)
         printf("quib-view: showing the last sheet that loaded\n");
-    for (const std::string& line : warnings)
-        printf("quib-view: %s\n", line.c_str());
     ReportStatus();
 }
 
@@ -547,6 +624,8 @@ void Viewer::Select(int figure, int animation, long long atFrame)
     }
     ApplyTuning();
     const FigureEntry& entry = file->figures[figure];
+    chosenFigure = entry.name;
+    chosenAnimation = entry.animations[animation];
     player.Init(entry.name, glm::vec2(0.0f), &file->set, batch.get());
     player.Set_Animation(entry.animations[animation], mirrored);
     player.speed = speedTenths / 10.0f;
@@ -1239,27 +1318,37 @@ void Viewer::DrawTexts()
                        : 80;
     const std::vector<std::string> status = TextFit::Lines(StatusLine(), columns, 1);
 
-    // Errors first, then warnings, each wrapped to two lines at most.
+    // The problems in quib-check's order, each wrapped to two lines at
+    // most, as many as fill the upper half of the window; then a line for
+    // what is left, and one saying that the last good version is shown.
     std::vector<std::pair<std::string, bool>> shown; // text, is an error
-    const size_t total = errors.size() + warnings.size();
+    const size_t most =
+        std::max<size_t>(MIN_PROBLEM_LINES, static_cast<size_t>(height * 0.5f / line)) -
+        (showingLastGood ? 1 : 0);
+    const size_t total = problems.size();
     size_t listed = 0;
-    for (size_t i = 0; i < total && shown.size() < MAX_PROBLEM_LINES; i++) {
-        const bool error = i < errors.size();
-        const std::string& text = error ? errors[i] : warnings[i - errors.size()];
-        const size_t room = MAX_PROBLEM_LINES - shown.size();
+    for (size_t i = 0; i < total && shown.size() < most; i++) {
+        const bool error = problemIsError[i];
+        const size_t room = most - shown.size();
         if (room == 1 && i + 1 < total)
             break; // the last line says what is left
-        for (const std::string& part : TextFit::Lines(text, columns, std::min<size_t>(2, room)))
+        for (const std::string& part :
+             TextFit::Lines(problems[i], columns, std::min<size_t>(2, room)))
             shown.emplace_back(part, error);
         listed++;
     }
     if (listed < total) {
-        char more[96];
+        char more[128];
         snprintf(more, sizeof more,
-                 "... %zu more (%zu errors, %zu warnings in all; see the terminal)", total - listed,
-                 errors.size(), warnings.size());
+                 "... %zu more (%d errors, %lld warnings in all; see the terminal)", total - listed,
+                 errorCount, warningCount);
         shown.emplace_back(TextFit::Lines(more, columns, 1).front(), false);
     }
+    if (showingLastGood)
+        shown.emplace_back(TextFit::Lines("showing the last good version", columns, 1).front(),
+                           true);
+    if (!notice.empty())
+        shown.emplace_back(TextFit::Lines(notice, columns, 1).front(), true);
     int helpLines = 1;
     for (const char* c = HELP; *c; c++)
         helpLines += *c == '\n';
@@ -1294,7 +1383,7 @@ void Viewer::DrawTexts()
 std::string Viewer::StatusLine() const
 {
     if (!file || file->figures.empty())
-        return errors.empty() ? "no animations in " + path : "nothing loaded";
+        return errorCount == 0 ? "no animations in " + path : "nothing loaded";
     const FigureEntry& entry = file->figures[figureIndex];
     char text[512];
     if (transition) {
@@ -1369,9 +1458,12 @@ void Viewer::SaveScreenshot()
     char name[64];
     snprintf(name, sizeof name, "quib-view-%04d.png", ++screenshots);
     std::string error;
-    if (PngFile::Save(name, width, height, rows.data(), error))
+    if (PngFile::Save(name, width, height, rows.data(), error)) {
         printf("quib-view: saved %s\n", name);
-    else
+    } else {
+        // On screen too, until the next key.
         printf("quib-view: %s\n", error.c_str());
+        notice = error;
+    }
     fflush(stdout);
 }

@@ -42,6 +42,9 @@ public:
     void Dispose();
     // Some version of the file loaded while the viewer ran.
     bool Ever_Loaded() const { return everLoaded; }
+    // The keys of the window, as its help shows them: one per line, the key
+    // in the first 11 columns (blank where a line goes on), then what it does.
+    static const char* Keys();
 
 private:
     void HandleEvent(const SDL_Event& event, bool& quit);
@@ -141,13 +144,26 @@ private:
     std::vector<float> moves; // moves[t - 1]: largest corner move into frame t
     float aloneMove = 0.0f;   // the largest inside A or B played alone
 
-    std::vector<std::string> errors;   // the last load's errors, shown at the top
-    std::vector<std::string> warnings; // and its warnings, beside them
-    bool keptSheet = false;            // the sheet broke; the last good one is drawn
+    // The last load's problems in quib-check's lines, shown at the top.
+    std::vector<std::string> problems;
+    std::vector<bool> problemIsError;
+    int errorCount = 0;
+    long long warningCount = 0;
+    bool showingLastGood = false; // the last load failed; an older version is shown
+    std::string notice;           // a failed screenshot, shown until the next key
+    bool keptSheet = false;       // the sheet broke; the last good one is drawn
     bool everLoaded = false;
-    FigureFile::Stamp fileStamp;
+    // The figure and animation chosen last, looked for by name on a reload.
+    std::string chosenFigure, chosenAnimation;
+    FigureFile::Stamp fileStamp; // the version on screen
     FigureFile::Stamp sheetStamp;
-    long long framesShown = 0;
+    // A change seen on the last look, reloaded when the next look finds the
+    // same stamps.
+    bool waiting = false;
+    FigureFile::Stamp pendingStamp;
+    FigureFile::Stamp pendingSheetStamp;
+    bool redraw = true;   // something changed since the last frame drawn
+    long long passes = 0; // passes of the frame loop
     int screenshots = 0;
     int width = 1024;
     int height = 768;

@@ -1,5 +1,6 @@
 // quib-view FILE [--background PICTURE]: plays the animations of a figure
 // file live, reloading it whenever it changes on disk.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,6 +18,28 @@ const char* const USAGE =
     "  --background PICTURE starts on the game's stage over PICTURE (v toggles the\n"
     "  stage, over the game's own background). Exit status 1 when the file never\n"
     "  loaded. --version prints the version.\n";
+
+// The window's keys for --help (and so for the manual page): a two-column
+// table, the key apart from what it does by two spaces at least.
+void printKeys(FILE* out)
+{
+    fputs("\nKeys in the window:\n", out);
+    std::string line;
+    for (const char* c = Viewer::Keys();; c++) {
+        if (*c != '\n' && *c != '\0') {
+            line += *c;
+            continue;
+        }
+        std::string key = line.substr(0, std::min<size_t>(11, line.size()));
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        const std::string what = line.size() > 11 ? line.substr(11) : std::string();
+        fprintf(out, "  %-12s%s\n", key.c_str(), what.c_str());
+        line.clear();
+        if (*c == '\0')
+            break;
+    }
+}
 
 // One of the game's pictures (the font, the background): installed beside
 // the tools (PREFIX/share/games/quib-game), else the source tree's assets.
@@ -42,6 +65,7 @@ int main(int argc, char** argv)
             background = argv[++i];
         } else if (arg == "-h" || arg == "--help") {
             fputs(USAGE, stdout);
+            printKeys(stdout);
             return 0;
         } else if (arg == "--version") {
             printf("quib-view %s\n", QUIB_VERSION);

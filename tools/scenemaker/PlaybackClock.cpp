@@ -16,6 +16,6 @@ int PlaybackClock::Frames_To_Wrap(const std::vector<int>& times, double rate)
     // comes within the animation's length in frames plus one per key.
     const long long limit = static_cast<long long>(times.back() / (rate * 16.0)) +
                             static_cast<long long>(times.size()) + 2;
-    const QuibClock::PlayEnd end = QuibClock(&A, 1.0f).End_Of_Play(limit);
-    return end.how == QuibClock::How::LOOPS ? static_cast<int>(end.frame) : 0;
+    const QuibClock::Play play = QuibClock(&A, 1.0f).Frames_Per_Play(limit);
+    return play.how == QuibClock::How::LOOPS ? static_cast<int>(play.frames) : 0;
 }
