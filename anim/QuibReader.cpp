@@ -548,10 +548,9 @@ void Loader::noteLine(const QuibKeywordRow& row)
         nameUnused = true;
         return;
     }
-    if (row.group == QuibLineGroup::Mix || row.within == QuibPlace::Figure) {
-        if (row.id != QuibKeyword::AnimationNumber)
-            return;
-    }
+    // The figure's other lines (counts, mix table) have no line record.
+    if (row.within == QuibPlace::Figure && row.id != QuibKeyword::AnimationNumber)
+        return;
     if (currentAnimation < 0 ||
         currentAnimation >= static_cast<int>(diagnostics->animations.size()))
         return;

@@ -329,9 +329,14 @@ void QuibSkeletonPose::solve(const QuibSkeleton& K, const QuibIkConstraint& C, f
     const glm::vec2 target = origin[C.target];
     if (!finite(target))
         return;
+    // Whether the bone's parent mirrors it: the inherited matrix's
+    // determinant has the parent's sign (normalising columns keeps it;
+    // without the rotation the matrix is a positive diagonal).
     auto sense = [this, &K](int b) {
         const QuibBone& B = K.bones[b];
-        return B.parent >= 0 && glm::determinant(inherited(B)) < 0.0f ? -1.0f : 1.0f;
+        return B.parent >= 0 && B.inherit_rotation && glm::determinant(matrix[B.parent]) < 0.0f
+                   ? -1.0f
+                   : 1.0f;
     };
     const int P = C.bone;
     const glm::vec2 Op = origin[P];

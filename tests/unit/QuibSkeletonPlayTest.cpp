@@ -191,6 +191,17 @@ TEST_F(QuibSkeletonPlay, TwoBoneIkReachesItsTargetAtTheTrianglesAngles)
         expectNear(player.skeleton.origin[2] - ROOT, c.elbow, 1e-3f, "elbow");
         expectNear(forearmEnd() - ROOT, c.end, 1e-3f, "end");
     }
+
+    // Under a mirroring root (x scale -1) the bend keeps its side on
+    // screen: the target is 5 to the left, and the joint lies where the line
+    // to it turned clockwise points.
+    std::string text = armWith("BONE,root,-,0,100,50,0,0,1,1", "BONE,root,-,0,100,50,0,0,-1,1");
+    replaceIn(text, "IK,reach,upper,lower,target,1,0", "IK,reach,upper,lower,target,1,1");
+    ASSERT_TRUE(load(text));
+    player.Set_Animation("rest", false);
+    player.Animate();
+    expectNear(player.skeleton.origin[2] - ROOT, glm::vec2(-1.8f, -2.4f), 1e-3f, "mirrored elbow");
+    expectNear(forearmEnd() - ROOT, glm::vec2(-5.0f, 0.0f), 1e-3f, "mirrored end");
 }
 
 TEST_F(QuibSkeletonPlay, DegenerateChainsGetADefinedPose)
