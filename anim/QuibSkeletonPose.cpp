@@ -58,13 +58,6 @@ float lengthOf(glm::vec2 v)
     return std::hypot(v.x, v.y);
 }
 
-// A column of unit length; none keeps the axis it stands for.
-glm::vec2 unit(glm::vec2 v, glm::vec2 axis)
-{
-    const float length = lengthOf(v);
-    return length > TINY && std::isfinite(length) ? v / length : axis;
-}
-
 // The angle that turns direction `from` to direction `to`, -pi..pi.
 float turn(glm::vec2 from, glm::vec2 to)
 {
@@ -261,18 +254,6 @@ void QuibSkeletonPose::Blend(float w)
     }
 }
 
-glm::mat2 QuibSkeletonPose::inherited(const QuibBone& B) const
-{
-    const glm::mat2& P = matrix[B.parent];
-    if (B.inherit_rotation && B.inherit_scale)
-        return P;
-    if (B.inherit_rotation)
-        return glm::mat2(unit(P[0], glm::vec2(1.0f, 0.0f)), unit(P[1], glm::vec2(0.0f, 1.0f)));
-    if (B.inherit_scale)
-        return glm::mat2(lengthOf(P[0]), 0.0f, 0.0f, lengthOf(P[1]));
-    return glm::mat2(1.0f);
-}
-
 // Written out in scalars, and inline: every frame takes it for every bone.
 inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
 {
@@ -285,12 +266,29 @@ inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
         return;
     }
     const glm::vec2 O = origin[B.parent];
-    const glm::mat2 P = B.inherit_rotation && B.inherit_scale ? matrix[B.parent] : inherited(B);
     const glm::mat2& Q = matrix[B.parent];
     origin[b] = glm::vec2(O.x + Q[0][0] * L.x + Q[1][0] * L.y, O.y + Q[0][1] * L.x + Q[1][1] * L.y);
-    matrix[b] =
-        glm::mat2(P[0][0] * M[0][0] + P[1][0] * M[0][1], P[0][1] * M[0][0] + P[1][1] * M[0][1],
-                  P[0][0] * M[1][0] + P[1][0] * M[1][1], P[0][1] * M[1][0] + P[1][1] * M[1][1]);
+    // The parent's matrix as the bone inherits it: whole; its columns
+    // made unit long (N, the scale left out); their lengths alone (S, the
+    // rotation left out); or nothing.
+    float p00 = Q[0][0], p01 = Q[0][1], p10 = Q[1][0], p11 = Q[1][1];
+    if (!B.inherit_scale || !B.inherit_rotation) {
+        const float l0 = lengthOf(Q[0]), l1 = lengthOf(Q[1]);
+        if (B.inherit_rotation) {
+            const bool keep0 = l0 > TINY && std::isfinite(l0);
+            const bool keep1 = l1 > TINY && std::isfinite(l1);
+            p00 = keep0 ? p00 / l0 : 1.0f;
+            p01 = keep0 ? p01 / l0 : 0.0f;
+            p10 = keep1 ? p10 / l1 : 0.0f;
+            p11 = keep1 ? p11 / l1 : 1.0f;
+        } else if (B.inherit_scale) {
+            p00 = l0, p01 = 0.0f, p10 = 0.0f, p11 = l1;
+        } else {
+            p00 = 1.0f, p01 = 0.0f, p10 = 0.0f, p11 = 1.0f;
+        }
+    }
+    matrix[b] = glm::mat2(p00 * M[0][0] + p10 * M[0][1], p01 * M[0][0] + p11 * M[0][1],
+                          p00 * M[1][0] + p10 * M[1][1], p01 * M[1][0] + p11 * M[1][1]);
 }
 
 void QuibSkeletonPose::Solve(const QuibSkeleton& K)

@@ -77,6 +77,4 @@ private:
 
     void worldOf(const QuibSkeleton& K, int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
-    // The parent's matrix as the bone inherits it.
-    glm::mat2 inherited(const QuibBone& B) const;
 };

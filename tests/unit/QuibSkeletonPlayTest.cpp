@@ -466,3 +466,41 @@ TEST_F(QuibSkeletonPlay, EachChannelReachesTheFinals)
     EXPECT_EQ(slot(0).order, 0);
     EXPECT_EQ(slot(1).part, 1);
 }
+
+TEST_F(QuibSkeletonPlay, ABoneInheritsItsParentsRotationAndScaleAsItsLineSays)
+{
+    // The upper arm scaled by 2 and turning (raise); the forearm's part is 4
+    // long in its bone's space, its bone turning by its own timeline too.
+    struct Case {
+        const char* inherit;
+        float length;         // of the forearm's part
+        bool turnsWithParent; // its angle includes the upper arm's
+    };
+    const Case cases[] = {
+        {"", 8.0f, true},
+        {"BONE_INHERIT,1,0\n", 4.0f, true},
+        {"BONE_INHERIT,0,1\n", 8.0f, false},
+        {"BONE_INHERIT,0,0\n", 4.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inherit);
+        std::string text = skeletalArmFile("", "T_SCALE,upper,0,2,2\n");
+        replaceIn(text, "BONE,lower,upper,4,3,0,0,0,1,1\n",
+                  std::string("BONE,lower,upper,4,3,0,0,0,1,1\n") + c.inherit);
+        ASSERT_TRUE(load(text));
+        player.Set_Animation("raise", false);
+        ASSERT_TRUE(player.Seek_Frame(20));
+        const Final& upper = slot(0);
+        const Final& lower = slot(1);
+        const float upperAngle = angleOf(upper.corners[1] - upper.corners[0]);
+        const float lowerAngle = angleOf(lower.corners[1] - lower.corners[0]);
+        ASSERT_LT(upperAngle, -0.3f); // the upper arm has turned
+        EXPECT_NEAR(glm::length(upper.corners[1] - upper.corners[0]), 6.0f, 1e-4f);
+        EXPECT_NEAR(glm::length(lower.corners[1] - lower.corners[0]), c.length, 1e-4f);
+        // Wherever it points, the forearm starts at the upper arm's end.
+        expectNear(mid(lower.corners[0], lower.corners[3]), mid(upper.corners[1], upper.corners[2]),
+                   1e-3f, "elbow");
+        const float own = player.skeleton.now.local[2].rot;
+        EXPECT_NEAR(lowerAngle, c.turnsWithParent ? upperAngle + own : own, 1e-4f);
+    }
+}
