@@ -33,9 +33,10 @@ run(--build ${build} -j2)
 set(prefix ${WORK_DIR}/whole)
 run(--install ${build} --prefix ${prefix})
 expect_files(${build}/tools/quib-check/quib-check ${build}/tools/quib-view/quib-view
-             ${build}/tools/quib-render/quib-render
+             ${build}/tools/quib-render/quib-render ${build}/tools/quib-import/quib-import
              ${prefix}/games/quib-game ${prefix}/lib/games/quib-game/quib_game
              ${prefix}/bin/quib-check ${prefix}/bin/quib-view ${prefix}/bin/quib-render
+             ${prefix}/bin/quib-import ${prefix}/share/man/man1/quib-import.1.gz
              ${prefix}/share/man/man6/quib-game.6.gz ${prefix}/share/man/man1/quib-check.1.gz
              ${prefix}/share/games/quib-game/images/animation/QuibBreath1.txt)
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -27,12 +27,13 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb cannot read ${debs}")
 endif()
 foreach(path ./usr/games/quib-game ./usr/lib/games/quib-game/quib_game
-        ./usr/bin/quib-check ./usr/bin/quib-view ./usr/bin/quib-render
+        ./usr/bin/quib-check ./usr/bin/quib-view ./usr/bin/quib-render ./usr/bin/quib-import
         ./usr/share/games/quib-game/Images/background.png
         ./usr/share/games/quib-game/Images/quib-game.png
         ./usr/share/games/quib-game/images/animation/QuibBreath1.txt
         ./usr/share/man/man6/quib-game.6.gz ./usr/share/man/man1/quib-check.1.gz
         ./usr/share/man/man1/quib-view.1.gz ./usr/share/man/man1/quib-render.1.gz
+        ./usr/share/man/man1/quib-import.1.gz
         ./usr/share/doc/quib-game/copyright ./usr/share/doc/quib-game/changelog.Debian.gz
         ./usr/share/doc/quib-game/animation-format.md
         ./usr/share/applications/quib-game.desktop
@@ -86,7 +87,7 @@ foreach(line "Exec=quib-game --from-desktop" "StartupWMClass=quib-game" "Icon=qu
     message(FATAL_ERROR "the desktop entry has no line ${line}:\n${desktop}")
   endif()
 endforeach()
-foreach(program games/quib-game bin/quib-check bin/quib-view bin/quib-render)
+foreach(program games/quib-game bin/quib-check bin/quib-view bin/quib-render bin/quib-import)
   get_filename_component(name ${program} NAME)
   execute_process(COMMAND ${root}/usr/${program} --version RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -5,7 +5,7 @@
 #   games/quib-game                       launcher (the desktop entry runs it)
 #   lib/games/quib-game/quib_game         the game, started in share/games/quib-game
 #   share/games/quib-game/                Images/, images/ (the game's working folder)
-#   bin/quib-check, quib-view, quib-render  animator tools, those that were built
+#   bin/quib-check, quib-view, quib-render, quib-import  animator tools, those that were built
 #   share/man/man6/quib-game.6.gz, share/man/man1/quib-*.1.gz
 #   share/applications/quib-game.desktop
 #   share/icons/hicolor/64x64/apps/quib-game.png
@@ -20,7 +20,7 @@ set(QUIB_GAMES_BINDIR games)
 set(QUIB_GAME_LIBDIR lib/games/quib-game)
 set(QUIB_GAME_DATADIR ${CMAKE_INSTALL_DATADIR}/games/quib-game)
 set(QUIB_GAME_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quib-game)
-set(QUIB_PROGRAMS quib_game quib-check quib-view quib-render)
+set(QUIB_PROGRAMS quib_game quib-check quib-view quib-render quib-import)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
@@ -29,7 +29,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # compiler knows, and every symbol bound at start-up (relocations read-only).
 # The tests and the debug builds keep the plain flags.
 foreach(library ${QUIB_LAYERS} quib_atomic_file quib_animtools quib_check_lib quib_figure_file
-        ${QUIB_PROGRAMS})
+        quib_import_lib ${QUIB_PROGRAMS})
   target_compile_definitions(${library} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endforeach()
 foreach(program ${QUIB_PROGRAMS})
@@ -48,7 +48,7 @@ install(TARGETS quib_game RUNTIME DESTINATION ${QUIB_GAME_LIBDIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/quib-game.sh DESTINATION ${QUIB_GAMES_BINDIR}
         RENAME quib-game)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${QUIB_GAME_DATADIR})
-foreach(tool quib-check quib-view quib-render)
+foreach(tool quib-check quib-view quib-render quib-import)
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/quib-game.desktop
@@ -87,7 +87,8 @@ set(QUIB_MAN_PAGES
   "quib_game|quib-game|6|walk a cut-out figure along a lake"
   "quib-check|quib-check|1|check animation files of QuibOpenGL Game"
   "quib-view|quib-view|1|play animation files of QuibOpenGL Game live"
-  "quib-render|quib-render|1|draw frames of an animation of QuibOpenGL Game into PNG files")
+  "quib-render|quib-render|1|draw frames of an animation of QuibOpenGL Game into PNG files"
+  "quib-import|quib-import|1|turn a DragonBones JSON export into an animation file of QuibOpenGL Game")
 if(QUIB_HELP2MAN)
   foreach(entry ${QUIB_MAN_PAGES})
     string(REPLACE "|" ";" fields "${entry}")

@@ -14,11 +14,11 @@ set -euo pipefail
 GAME_PACKAGES=(
   build-essential cmake
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev libx11-dev
-  zlib1g-dev help2man
+  zlib1g-dev help2man nlohmann-json3-dev
 )
 # Tests, benchmarks, fuzzing, the valgrind run and CI's format check.
 TEST_PACKAGES=(
-  libgtest-dev libbenchmark-dev nlohmann-json3-dev libsfml-dev
+  libgtest-dev libbenchmark-dev libsfml-dev
   xvfb xauth xdotool x11-utils xfonts-base
   locales valgrind clang libclang-rt-14-dev lintian clang-format
 )
