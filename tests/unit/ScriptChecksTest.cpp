@@ -183,7 +183,8 @@ TEST(ScriptChecks, WebShFindsAPortInUseWithoutPython)
 TEST(ScriptChecks, InstallersSayWhatNeedsRootWhenThereIsNoSudo)
 {
     const std::string game = "build-essential cmake libsdl2-dev libsdl2-image-dev libglew-dev "
-                             "libglm-dev libgl-dev libx11-dev zlib1g-dev help2man";
+                             "libglm-dev libgl-dev libx11-dev zlib1g-dev help2man "
+                             "nlohmann-json3-dev";
     const std::string web = "emscripten chromium nodejs npm dpkg-dev cmake make libglm-dev python3";
     const struct {
         const char* what;
