@@ -75,7 +75,10 @@ public:
                                (i / columns + 0.5f) * HEIGHT / rows);
             QuibPlayer& p = players[static_cast<size_t>(i)];
             p.Init(figure, at, &set, &batch);
-            GameFigureTuning::Apply(p);
+            // The game's rates and offsets belong to its own figure; another
+            // figure (an imported one) plays as its file says.
+            if (figure == GameFigureTuning::FIGURE)
+                GameFigureTuning::Apply(p);
             playing[static_cast<size_t>(i)] = i % static_cast<int>(animations.size());
             p.Set_Animation(animations[static_cast<size_t>(playing[i])], i % 2 == 1);
             // Different phases: each figure starts its animation further in.
