@@ -3,8 +3,13 @@
 // control points.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 struct KeyCurve {
     enum Kind { LINEAR, STEPPED, BEZIER } kind = LINEAR;
+    // The kinds as a file spells them, by Kind.
+    static constexpr const char* KIND_NAMES[3] = {"LINEAR", "STEPPED", "BEZIER"};
     // Control points of BEZIER: (x1, y1) and (x2, y2). x1 and x2 lie in 0..1
     // (the loader clamps them, Ease clamps again for sets built in code), so
     // x rises with t and the curve is a function of time; y may overshoot.
@@ -14,4 +19,22 @@ struct KeyCurve {
     // next. LINEAR returns f itself; STEPPED 0 until f reaches 1; BEZIER
     // takes f clamped into 0..1, solves x(t) = f for t and returns y(t).
     float Ease(float f) const;
+
+    // The kind a file's text names (case counts); false for none.
+    static bool KindNamed(std::string_view name, Kind& kind)
+    {
+        for (int k = LINEAR; k <= BEZIER; k++)
+            if (name == KIND_NAMES[k]) {
+                kind = static_cast<Kind>(k);
+                return true;
+            }
+        return false;
+    }
+
+    // "LINEAR, STEPPED or BEZIER", for messages.
+    static std::string KindChoices()
+    {
+        return std::string(KIND_NAMES[LINEAR]) + ", " + KIND_NAMES[STEPPED] + " or " +
+               KIND_NAMES[BEZIER];
+    }
 };

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 enum class QuibPlace : unsigned char {
@@ -138,6 +139,19 @@ constexpr const QuibKeywordRow& quibKeyword(QuibKeyword id)
 constexpr std::string_view quibKeywordName(QuibKeyword id)
 {
     return quibKeyword(id).name;
+}
+
+// The name for printf-style writers: each name is a literal of the table,
+// so it ends in a NUL.
+constexpr const char* quibKeywordText(QuibKeyword id)
+{
+    return quibKeyword(id).name.data();
+}
+
+// "NAME,": how a line of the keyword starts, for the writers.
+inline std::string quibLineStart(QuibKeyword id)
+{
+    return std::string(quibKeywordName(id)) + ',';
 }
 
 // How deep a place lies in the animation chain: 4 for Animation down to 1

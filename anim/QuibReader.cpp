@@ -933,11 +933,28 @@ bool Loader::curveLine()
         return fail(comesBefore("the animation's first ", QuibKeyword::Key));
     KeyCurve curve;
     const std::string_view kind = fields[1];
-    if (kind == "LINEAR") {
-        curve.kind = KeyCurve::LINEAR;
-    } else if (kind == "STEPPED") {
-        curve.kind = KeyCurve::STEPPED;
-    } else if (kind == "BEZIER") {
+    KeyCurve::Kind named = KeyCurve::LINEAR;
+    if (!KeyCurve::KindNamed(kind, named)) {
+        // A space beside the kind is read as part of it: say where it is.
+        std::string_view bare = kind;
+        while (!bare.empty() && bare.front() == ' ')
+            bare.remove_prefix(1);
+        while (!bare.empty() && bare.back() == ' ')
+            bare.remove_suffix(1);
+        std::string where;
+        if (KeyCurve::KindNamed(bare, named)) {
+            const bool before = kind.front() == ' ', after = kind.back() == ' ';
+            where = std::string(": remove the ") +
+                    (kind.size() - bare.size() > 1 ? "spaces " : "space ") +
+                    (before && after ? "around "
+                     : before        ? "before "
+                                     : "after ") +
+                    std::string(bare);
+        }
+        return fail("curve '" + std::string(kind) + "' is not " + KeyCurve::KindChoices() + where);
+    }
+    curve.kind = named;
+    if (named == KeyCurve::BEZIER) {
         float v[4] = {};
         if (!needValues(5))
             return false;
@@ -953,24 +970,6 @@ bool Loader::curveLine()
         curve.y1 = v[1];
         curve.x2 = std::clamp(v[2], 0.0f, 1.0f);
         curve.y2 = v[3];
-    } else {
-        // A space beside the kind is read as part of it: say where it is.
-        std::string_view bare = kind;
-        while (!bare.empty() && bare.front() == ' ')
-            bare.remove_prefix(1);
-        while (!bare.empty() && bare.back() == ' ')
-            bare.remove_suffix(1);
-        std::string where;
-        if (bare == "LINEAR" || bare == "STEPPED" || bare == "BEZIER") {
-            const bool before = kind.front() == ' ', after = kind.back() == ' ';
-            where = std::string(": remove the ") +
-                    (kind.size() - bare.size() > 1 ? "spaces " : "space ") +
-                    (before && after ? "around "
-                     : before        ? "before "
-                                     : "after ") +
-                    std::string(bare);
-        }
-        return fail("curve '" + std::string(kind) + "' is not LINEAR, STEPPED or BEZIER" + where);
     }
     QuibAnimation& A = animation();
     if (A.curves.empty()) {

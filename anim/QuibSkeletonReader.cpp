@@ -10,9 +10,15 @@
 #include <cstdio>
 
 #include "anim/QuibFields.h"
+#include "anim/QuibKeywords.h"
 #include "anim/QuibMotion.h"
 
 namespace {
+
+std::string nameOf(QuibKeyword id)
+{
+    return std::string(quibKeywordName(id));
+}
 
 // What the skeletal lines make the loader hold, costed as for the other
 // lines (see QuibReader.cpp): fixed amounts, each covering the record, its
@@ -129,7 +135,7 @@ bool QuibSkeletonReader::endFigure()
             continue;
         const long long global = static_cast<long long>(S.part) + blockBase;
         if (global >= set.part_count) {
-            ok = host.Fail_At(slotLines[s], "SLOT",
+            ok = host.Fail_At(slotLines[s], nameOf(QuibKeyword::Slot),
                               std::to_string(S.part) + " names no part (part " +
                                   std::to_string(global) + " of " + std::to_string(set.part_count) +
                                   ")") &&
@@ -145,7 +151,7 @@ bool QuibSkeletonReader::endFigure()
         // The chain's bones and their descendants move with the solution:
         // a target among them would chase itself.
         if (K.Contains(C.bone, C.target) || K.Contains(end, C.target)) {
-            ok = host.Fail_At(C.line, "IK",
+            ok = host.Fail_At(C.line, nameOf(QuibKeyword::Ik),
                               "target \"" + K.bones[C.target].name +
                                   "\" moves with the bones it bends: it is \"" +
                                   K.bones[C.bone].name + "\" or one of its descendants") &&
@@ -188,7 +194,7 @@ bool QuibSkeletonReader::Read(SkeletonLine line)
 bool QuibSkeletonReader::needSkeleton()
 {
     if (skeleton < 0)
-        return host.Fail("comes before the figure's first BONE");
+        return host.Fail("comes before the figure's first " + nameOf(QuibKeyword::Bone));
     if (animation >= 0 || !set.skeletons[skeleton].update_order.empty())
         return host.Fail("comes after the figure's first animation");
     return true;
@@ -328,7 +334,7 @@ bool QuibSkeletonReader::boneInherit()
     if (!host.Need_Values(2))
         return false;
     if (skeleton < 0)
-        return host.Fail("comes before the figure's first BONE");
+        return host.Fail("comes before the figure's first " + nameOf(QuibKeyword::Bone));
     if (!lastBoneRead)
         return true; // its BONE failed and has been reported
     if (!host.Read_Int(1, rotation) || !host.Read_Int(2, scale))
@@ -707,15 +713,13 @@ bool QuibSkeletonReader::curve()
     if (!host.Need_Values(1) || !needAnimation())
         return false;
     if (lastTimeline < 0)
-        return host.Fail("follows no timeline key to ease (a T_ line other than T_ORDER and "
-                         "T_EVENT)");
+        return host.Fail("follows no timeline key to ease (a T_ line other than " +
+                         nameOf(QuibKeyword::TOrder) + " and " + nameOf(QuibKeyword::TEvent) + ")");
     const std::vector<std::string_view>& f = host.Fields();
     KeyCurve C;
-    if (f[1] == "LINEAR") {
-        C.kind = KeyCurve::LINEAR;
-    } else if (f[1] == "STEPPED") {
-        C.kind = KeyCurve::STEPPED;
-    } else if (f[1] == "BEZIER") {
+    if (!KeyCurve::KindNamed(f[1], C.kind))
+        return host.Fail("curve '" + std::string(f[1]) + "' is not " + KeyCurve::KindChoices());
+    if (C.kind == KeyCurve::BEZIER) {
         float v[4] = {};
         if (!host.Need_Values(5))
             return false;
@@ -727,8 +731,6 @@ bool QuibSkeletonReader::curve()
         C.y1 = v[1];
         C.x2 = std::clamp(v[2], 0.0f, 1.0f);
         C.y2 = v[3];
-    } else {
-        return host.Fail("curve '" + std::string(f[1]) + "' is not LINEAR, STEPPED or BEZIER");
     }
     set.skeletal_animations[animation].timelines[lastTimeline].curves[lastKey] = C;
     return true;

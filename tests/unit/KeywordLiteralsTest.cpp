@@ -144,7 +144,8 @@ TEST(KeywordLiterals, OnlyTheTableSpellsAKeyword)
         ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
             const fs::path& path = entry.path();
-            if (!entry.is_regular_file() || (path.extension() != ".cpp" && path.extension() != ".h"))
+            if (!entry.is_regular_file() ||
+                (path.extension() != ".cpp" && path.extension() != ".h"))
                 continue;
             if (fs::equivalent(path, table))
                 continue;

@@ -90,13 +90,12 @@ std::string jsonNumber(float v)
 // "BEZIER 0.42, 0, 0.58, 1", "STEPPED", "LINEAR".
 std::string curveText(const KeyCurve& c)
 {
-    if (c.kind == KeyCurve::STEPPED)
-        return "STEPPED";
-    if (c.kind == KeyCurve::LINEAR)
-        return "LINEAR";
+    if (c.kind != KeyCurve::BEZIER)
+        return KeyCurve::KIND_NAMES[c.kind];
     char text[128];
-    snprintf(text, sizeof text, "BEZIER %g, %g, %g, %g", static_cast<double>(c.x1),
-             static_cast<double>(c.y1), static_cast<double>(c.x2), static_cast<double>(c.y2));
+    snprintf(text, sizeof text, "%s %g, %g, %g, %g", KeyCurve::KIND_NAMES[c.kind],
+             static_cast<double>(c.x1), static_cast<double>(c.y1), static_cast<double>(c.x2),
+             static_cast<double>(c.y2));
     return text;
 }
 
@@ -267,7 +266,7 @@ void printJson(const std::vector<FileCheck*>& checks, int errors, long long warn
                     if (c.kind == KeyCurve::LINEAR)
                         continue;
                     printf("%s{\"key\": %zu, \"kind\": \"%s\"", firstCurve ? "" : ", ", k,
-                           c.kind == KeyCurve::STEPPED ? "STEPPED" : "BEZIER");
+                           KeyCurve::KIND_NAMES[c.kind]);
                     if (c.kind == KeyCurve::BEZIER)
                         printf(", \"points\": [%s, %s, %s, %s]", jsonNumber(c.x1).c_str(),
                                jsonNumber(c.y1).c_str(), jsonNumber(c.x2).c_str(),

@@ -769,7 +769,7 @@ void unwrapRotations(std::vector<RawKey>& keys, const std::vector<int>& clockwis
 
 // One timeline per bone, slot or constraint: a second one would restart its
 // keys' times.
-bool firstTimelineOf(const ImportedAnimation& out, const char* keyword, const std::string& name,
+bool firstTimelineOf(const ImportedAnimation& out, QuibKeyword keyword, const std::string& name,
                      const std::string& at, const char* what, Context& ctx)
 {
     for (const Timeline& timeline : out.timelines) {
@@ -798,7 +798,8 @@ bool readBoneTimelines(const Json& animation, const std::string& path, const Imp
             ctx.error = JsonInput::child(at, "name") + ": names no bone '" + name + "'";
             return false;
         }
-        for (const char* keyword : {"T_TRANSLATE", "T_ROTATE", "T_SCALE"})
+        for (QuibKeyword keyword :
+             {QuibKeyword::TTranslate, QuibKeyword::TRotate, QuibKeyword::TScale})
             if (!firstTimelineOf(out, keyword, name, at, "bone", ctx))
                 return false;
         double scale = 0.0, offset = 0.0;
@@ -851,8 +852,10 @@ bool readBoneTimelines(const Json& animation, const std::string& path, const Imp
         for (RawKey& key : turns)
             for (double& v : key.values)
                 v = degrees ? v : v * RADIANS_PER_DEGREE;
-        const std::pair<const char*, std::vector<RawKey>*> kinds[3] = {
-            {"T_TRANSLATE", &moves}, {"T_ROTATE", &turns}, {"T_SCALE", &sizes}};
+        const std::pair<QuibKeyword, std::vector<RawKey>*> kinds[3] = {
+            {QuibKeyword::TTranslate, &moves},
+            {QuibKeyword::TRotate, &turns},
+            {QuibKeyword::TScale, &sizes}};
         for (const auto& kind : kinds) {
             if (kind.second->empty())
                 continue;
@@ -884,8 +887,8 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
             return false;
         }
         const ImportedSlot& slot = figure.slots[static_cast<size_t>(s)];
-        if (!firstTimelineOf(out, "T_PART", name, at, "slot", ctx) ||
-            !firstTimelineOf(out, "T_ALPHA", name, at, "slot", ctx))
+        if (!firstTimelineOf(out, QuibKeyword::TPart, name, at, "slot", ctx) ||
+            !firstTimelineOf(out, QuibKeyword::TAlpha, name, at, "slot", ctx))
             return false;
         std::vector<RawKey> shows, alphas;
         if (!readFrames(
@@ -914,7 +917,7 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
             return false;
         if (!shows.empty()) {
             Timeline timeline;
-            timeline.keyword = "T_PART";
+            timeline.keyword = QuibKeyword::TPart;
             timeline.target = name;
             for (const RawKey& key : shows) {
                 TimelineKey k;
@@ -926,7 +929,7 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
         }
         if (!alphas.empty()) {
             Timeline timeline;
-            timeline.keyword = "T_ALPHA";
+            timeline.keyword = QuibKeyword::TAlpha;
             timeline.target = name;
             emitKeys(alphas, timeline);
             out.timelines.push_back(timeline);
@@ -1004,7 +1007,7 @@ bool readOrderTimeline(const Json& animation, const std::string& path, const Imp
     if (keys.empty() || figure.slots.empty())
         return true;
     Timeline timeline;
-    timeline.keyword = "T_ORDER";
+    timeline.keyword = QuibKeyword::TOrder;
     for (const RawKey& key : keys) {
         TimelineKey k;
         k.time = key.time;
@@ -1031,7 +1034,7 @@ bool readIkTimelines(const Json& animation, const std::string& path, const Impor
             ctx.error = JsonInput::child(at, "name") + ": names no IK constraint '" + name + "'";
             return false;
         }
-        if (!firstTimelineOf(out, "T_IK", name, at, "IK constraint", ctx))
+        if (!firstTimelineOf(out, QuibKeyword::TIk, name, at, "IK constraint", ctx))
             return false;
         std::vector<RawKey> keys;
         if (!readFrames(entry, at, "frame", keys, true, ctx,
@@ -1048,7 +1051,7 @@ bool readIkTimelines(const Json& animation, const std::string& path, const Impor
         if (keys.empty())
             continue;
         Timeline timeline;
-        timeline.keyword = "T_IK";
+        timeline.keyword = QuibKeyword::TIk;
         timeline.target = name;
         emitKeys(keys, timeline);
         out.timelines.push_back(timeline);
@@ -1063,7 +1066,7 @@ bool readEvents(const Json& animation, const std::string& path, ImportedFigure& 
     if (!JsonInput::list(animation, path, "frame", list, ctx.error))
         return false;
     Timeline timeline;
-    timeline.keyword = "T_EVENT";
+    timeline.keyword = QuibKeyword::TEvent;
     double frames = 0;
     for (size_t i = 0; list != nullptr && i < list->size(); i++) {
         const Json& frame = (*list)[i];
@@ -1163,7 +1166,7 @@ bool cutAtDuration(ImportedAnimation& animation)
         for (size_t k = 0; k < keys.size(); k++) {
             if (keys[k].time > animation.durationMs) {
                 past = true;
-                keys.resize(timeline.keyword == "T_EVENT" ? k : k + 1);
+                keys.resize(timeline.keyword == QuibKeyword::TEvent ? k : k + 1);
                 break;
             }
         }
@@ -1262,7 +1265,7 @@ void dropUnshownParts(ImportedFigure& figure)
         use(slot.part);
     for (const ImportedAnimation& animation : figure.animations)
         for (const Timeline& timeline : animation.timelines)
-            if (timeline.keyword == "T_PART")
+            if (timeline.keyword == QuibKeyword::TPart)
                 for (const TimelineKey& key : timeline.keys)
                     use(key.values[0]);
     std::vector<ImportedPart> kept;
@@ -1280,7 +1283,7 @@ void dropUnshownParts(ImportedFigure& figure)
     }
     for (ImportedAnimation& animation : figure.animations)
         for (Timeline& timeline : animation.timelines)
-            if (timeline.keyword == "T_PART")
+            if (timeline.keyword == QuibKeyword::TPart)
                 for (TimelineKey& key : timeline.keys)
                     key.values[0] = now(static_cast<int>(key.values[0]));
     figure.parts = kept;

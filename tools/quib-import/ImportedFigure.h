@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/QuibKeywords.h"
+
 // A local transform: offset, rotation, shear (the y axis turned by rot +
 // shear), scale.
 struct LocalTransform {
@@ -67,7 +69,7 @@ struct TimelineKey {
 // constraint it drives ("" for the order and the events), its keys in time
 // order.
 struct Timeline {
-    std::string keyword;
+    QuibKeyword keyword = QuibKeyword::TRotate;
     std::string target;
     std::vector<TimelineKey> keys;
 };

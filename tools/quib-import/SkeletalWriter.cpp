@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "anim/KeyCurve.h"
+
 namespace SkeletalWriter {
 
 namespace {
@@ -41,10 +43,10 @@ std::string easeLine(const KeyEase& ease)
 {
     switch (ease.kind) {
     case KeyEase::STEPPED:
-        return "T_CURVE,STEPPED";
+        return quibLineStart(QuibKeyword::TCurve) + KeyCurve::KIND_NAMES[KeyCurve::STEPPED];
     case KeyEase::BEZIER:
-        return "T_CURVE,BEZIER," + num(ease.x1) + "," + num(ease.y1) + "," + num(ease.x2) + "," +
-               num(ease.y2);
+        return quibLineStart(QuibKeyword::TCurve) + KeyCurve::KIND_NAMES[KeyCurve::BEZIER] + "," +
+               num(ease.x1) + "," + num(ease.y1) + "," + num(ease.x2) + "," + num(ease.y2);
     case KeyEase::LINEAR:
         break;
     }
@@ -53,12 +55,13 @@ std::string easeLine(const KeyEase& ease)
 
 void writeTimeline(std::string& out, const Timeline& timeline)
 {
-    const bool stepped = timeline.keyword == "T_PART" || timeline.keyword == "T_ORDER" ||
-                         timeline.keyword == "T_EVENT";
+    const bool stepped = timeline.keyword == QuibKeyword::TPart ||
+                         timeline.keyword == QuibKeyword::TOrder ||
+                         timeline.keyword == QuibKeyword::TEvent;
     for (size_t k = 0; k < timeline.keys.size(); k++) {
         const TimelineKey& key = timeline.keys[k];
-        std::string text = timeline.keyword;
-        if (timeline.keyword == "T_EVENT") {
+        std::string text(quibKeywordName(timeline.keyword));
+        if (timeline.keyword == QuibKeyword::TEvent) {
             text += "," + num(keyTime(key.time)) + "," + key.name + "," + num(key.values[0]) + "," +
                     num(key.values[1]) + "," + key.text;
         } else {
@@ -85,59 +88,64 @@ std::string write(const std::vector<ImportedFigure>& figures, const std::string&
         animations += figure.animations.size();
     }
     std::string out;
-    line(out, "COMBO_FILENAME," + sheet + ",-,-," + std::to_string(parts) + "," +
-                  std::to_string(animations));
-    line(out, "NOTE,imported by quib-import");
+    line(out, quibLineStart(QuibKeyword::ComboFilename) + sheet + ",-,-," + std::to_string(parts) +
+                  "," + std::to_string(animations));
+    line(out, quibLineStart(QuibKeyword::Note) + "imported by quib-import");
     size_t base = 0;
     size_t animationNumber = 0;
     for (const ImportedFigure& figure : figures) {
-        line(out, "SPRITESHEET_FILENAME," + figure.name + ".png");
-        line(out, "TOTAL_NUM_PARTS," + std::to_string(figure.parts.size()));
-        line(out, "ROOT_INDEX,0");
+        line(out, quibLineStart(QuibKeyword::SpritesheetFilename) + figure.name + ".png");
+        line(out, quibLineStart(QuibKeyword::TotalNumParts) + std::to_string(figure.parts.size()));
+        line(out, quibLineStart(QuibKeyword::RootIndex) + "0");
         for (size_t p = 0; p < figure.parts.size(); p++) {
             const ImportedPart& part = figure.parts[p];
-            line(out, "PART_INDEX," + std::to_string(base + p));
-            line(out, "PART_NAME," + part.name);
-            line(out, "PART_RECTANGLE," + std::to_string(part.x) + "," + std::to_string(part.y) +
-                          "," + std::to_string(part.width) + "," + std::to_string(part.height));
-            std::string corners = "LOCAL_POINTS_M1M2M3M4";
+            line(out, quibLineStart(QuibKeyword::PartIndex) + std::to_string(base + p));
+            line(out, quibLineStart(QuibKeyword::PartName) + part.name);
+            line(out, quibLineStart(QuibKeyword::PartRectangle) + std::to_string(part.x) + "," +
+                          std::to_string(part.y) + "," + std::to_string(part.width) + "," +
+                          std::to_string(part.height));
+            std::string corners = std::string(quibKeywordName(QuibKeyword::LocalPoints));
             for (double c : part.corners)
                 corners += "," + num(c);
             line(out, corners);
-            line(out, "PART_PLACE," + transformFields(part.place));
+            line(out, quibLineStart(QuibKeyword::PartPlace) + transformFields(part.place));
         }
         for (const ImportedBone& bone : figure.bones) {
             const std::string parent =
                 bone.parent < 0 ? "-" : figure.bones[static_cast<size_t>(bone.parent)].name;
-            line(out, "BONE," + bone.name + "," + parent + "," + num(bone.length) + "," +
-                          transformFields(bone.setup));
+            line(out, quibLineStart(QuibKeyword::Bone) + bone.name + "," + parent + "," +
+                          num(bone.length) + "," + transformFields(bone.setup));
             if (!bone.inheritRotation || !bone.inheritScale)
-                line(out, std::string("BONE_INHERIT,") + (bone.inheritRotation ? "1" : "0") + "," +
+                line(out, quibLineStart(QuibKeyword::BoneInherit) +
+                              (bone.inheritRotation ? "1" : "0") + "," +
                               (bone.inheritScale ? "1" : "0"));
         }
         for (const ImportedSlot& slot : figure.slots)
-            line(out, "SLOT," + slot.name + "," +
+            line(out, quibLineStart(QuibKeyword::Slot) + slot.name + "," +
                           figure.bones[static_cast<size_t>(slot.bone)].name + "," +
                           std::to_string(slot.part) + "," + num(slot.alpha));
         for (const ImportedIk& ik : figure.iks) {
             const std::string child =
                 ik.child < 0 ? "-" : figure.bones[static_cast<size_t>(ik.child)].name;
-            line(out, "IK," + ik.name + "," + figure.bones[static_cast<size_t>(ik.bone)].name +
-                          "," + child + "," + figure.bones[static_cast<size_t>(ik.target)].name +
-                          "," + std::to_string(ik.bend) + "," + num(ik.mix));
+            line(out, quibLineStart(QuibKeyword::Ik) + ik.name + "," +
+                          figure.bones[static_cast<size_t>(ik.bone)].name + "," + child + "," +
+                          figure.bones[static_cast<size_t>(ik.target)].name + "," +
+                          std::to_string(ik.bend) + "," + num(ik.mix));
         }
         for (const ImportedEvent& event : figure.events)
-            line(out, "EVENT," + event.name + ",0,0,");
+            line(out, quibLineStart(QuibKeyword::Event) + event.name + ",0,0,");
         for (const ImportedAnimation& animation : figure.animations)
             if (animation.fadeInMs >= 0)
-                line(out, "MIX,*," + animation.name + "," + std::to_string(animation.fadeInMs));
+                line(out, quibLineStart(QuibKeyword::Mix) + "*," + animation.name + "," +
+                              std::to_string(animation.fadeInMs));
         for (const ImportedAnimation& animation : figure.animations) {
-            line(out, "ANIMATION_NAME," + animation.name);
-            line(out, "ANIMATION_NUMBER," + std::to_string(animationNumber++));
-            line(out, "ANIMATION_KEY_COUNT,0");
+            line(out, quibLineStart(QuibKeyword::AnimationName) + animation.name);
+            line(out,
+                 quibLineStart(QuibKeyword::AnimationNumber) + std::to_string(animationNumber++));
+            line(out, quibLineStart(QuibKeyword::AnimationKeyCount) + "0");
             if (animation.looping)
-                line(out, "LOOPING,1");
-            line(out, "ANIMATION_DURATION," + num(animation.durationMs));
+                line(out, quibLineStart(QuibKeyword::Looping) + "1");
+            line(out, quibLineStart(QuibKeyword::AnimationDuration) + num(animation.durationMs));
             for (const Timeline& timeline : animation.timelines)
                 writeTimeline(out, timeline);
         }

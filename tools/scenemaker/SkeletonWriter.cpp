@@ -18,6 +18,8 @@
 #include <cmath>
 
 #include "MotionWriter.h"
+#include "anim/KeyCurve.h"
+#include "anim/QuibKeywords.h"
 #include "tools/animtools/AtomicFile.h"
 
 namespace {
@@ -36,7 +38,7 @@ struct BoneSetup {
 
 // One timeline: its value at every key of an animation, as written.
 struct Timeline {
-    std::string keyword;
+    QuibKeyword keyword = QuibKeyword::TTranslate;
     std::string target;
     std::vector<std::string> values;
     bool stepped = false;
@@ -55,10 +57,11 @@ double Angle_Of(Vec2 v)
 std::string Curve_Line(const CurveDef& curve)
 {
     if (curve.kind == CurveDef::Stepped)
-        return "T_CURVE,STEPPED\n";
+        return quibLineStart(QuibKeyword::TCurve) + KeyCurve::KIND_NAMES[KeyCurve::STEPPED] + "\n";
     if (curve.kind == CurveDef::Bezier)
-        return "T_CURVE,BEZIER," + Num(curve.x1) + "," + Num(curve.y1) + "," + Num(curve.x2) + "," +
-               Num(curve.y2) + "\n";
+        return quibLineStart(QuibKeyword::TCurve) + KeyCurve::KIND_NAMES[KeyCurve::BEZIER] + "," +
+               Num(curve.x1) + "," + Num(curve.y1) + "," + Num(curve.x2) + "," + Num(curve.y2) +
+               "\n";
     return "";
 }
 
@@ -88,8 +91,8 @@ void Write_Timeline(std::string& out, const Timeline& channel, const BuiltAnimat
                     : k == 0;
         if (!needed)
             continue;
-        out +=
-            channel.keyword + "," + channel.target + "," + Num(anim.keys[k].time) + "," + v + "\n";
+        out += quibLineStart(channel.keyword) + channel.target + "," + Num(anim.keys[k].time) +
+               "," + v + "\n";
         if (!channel.stepped && !same_after)
             out += Curve_Line(anim.keys[k].curve);
     }
@@ -162,25 +165,27 @@ bool SkeletonWriter::Text(const RigDescription& rig, const std::vector<PackedPar
             order.push_back(b);
 
     std::string out;
-    out += "SPRITESHEET_FILENAME," + rig.sheet + "\n";
-    out += "NUM_PARTS," + std::to_string(n) + "\n";
-    out += "ROOT_INDEX,0\n";
-    out += "NUM_ANIMATIONS," + std::to_string(animations.size()) + "\n";
-    out += "SPRITESHEET_FILENAME," + rig.sheet + "\n";
-    out += "TOTAL_NUM_PARTS," + std::to_string(n) + "\n";
-    out += "ROOT_INDEX,0\n";
+    out += quibLineStart(QuibKeyword::SpritesheetFilename) + rig.sheet + "\n";
+    out += quibLineStart(QuibKeyword::NumParts) + std::to_string(n) + "\n";
+    out += quibLineStart(QuibKeyword::RootIndex) + "0\n";
+    out += quibLineStart(QuibKeyword::NumAnimations) + std::to_string(animations.size()) + "\n";
+    out += quibLineStart(QuibKeyword::SpritesheetFilename) + rig.sheet + "\n";
+    out += quibLineStart(QuibKeyword::TotalNumParts) + std::to_string(n) + "\n";
+    out += quibLineStart(QuibKeyword::RootIndex) + "0\n";
     for (size_t i = 0; i < n; i++) {
         const PackedPart& p = parts[i];
-        out += "PART_INDEX," + std::to_string(i) + "\n";
-        out += "PART_NAME," + p.name + "\n";
-        out += "PART_RECTANGLE," + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
-               std::to_string(p.width) + "," + std::to_string(p.height) + "\n";
-        out += "LOCAL_POINTS_M1M2M3M4";
+        out += quibLineStart(QuibKeyword::PartIndex) + std::to_string(i) + "\n";
+        out += quibLineStart(QuibKeyword::PartName) + p.name + "\n";
+        out += quibLineStart(QuibKeyword::PartRectangle) + std::to_string(p.x) + "," +
+               std::to_string(p.y) + "," + std::to_string(p.width) + "," +
+               std::to_string(p.height) + "\n";
+        out += std::string(quibKeywordName(QuibKeyword::LocalPoints));
         for (const Vec2& c : p.corners)
             out += "," + Num(c.x) + "," + Num(c.y);
         out += "\n";
         if (setup[i].place_rot != 0.0)
-            out += "PART_PLACE,0,0," + Num(setup[i].place_rot) + ",0,1,1\n";
+            out += quibLineStart(QuibKeyword::PartPlace) + "0,0," + Num(setup[i].place_rot) +
+                   ",0,1,1\n";
     }
     std::vector<bool> scales(n, false);
     for (const BuiltAnimation& anim : animations)
@@ -189,18 +194,19 @@ bool SkeletonWriter::Text(const RigDescription& rig, const std::vector<PackedPar
                 scales[b] = scales[b] || key.parts[b].scale.x != 1.0 || key.parts[b].scale.y != 1.0;
     for (size_t b : order) {
         const BoneSetup& s = setup[b];
-        out += "BONE," + rig.bones[b].name + "," +
+        out += quibLineStart(QuibKeyword::Bone) + rig.bones[b].name + "," +
                (s.parent < 0 ? std::string("-") : rig.bones[s.parent].name) + "," + Num(s.length) +
                "," + Num(s.pos.x) + "," + Num(s.pos.y) + "," + Num(s.rot) + ",0,1,1\n";
         if (s.parent >= 0 && scales[s.parent])
-            out += "BONE_INHERIT,1,0\n";
+            out += quibLineStart(QuibKeyword::BoneInherit) + "1,0\n";
     }
     for (int b : rig.draw_order)
-        out += "SLOT," + rig.bones[b].name + "," + rig.bones[b].name + "," +
-               (rig.bones[b].hidden ? std::string("-1") : std::to_string(b)) + ",1\n";
+        out += quibLineStart(QuibKeyword::Slot) + rig.bones[b].name + "," + rig.bones[b].name +
+               "," + (rig.bones[b].hidden ? std::string("-1") : std::to_string(b)) + ",1\n";
     for (const LegDef& leg : rig.legs)
-        out += "IK," + rig.bones[leg.foot].name + "_ik," + rig.bones[leg.thigh].name + "," +
-               rig.bones[leg.shin].name + "," + rig.bones[leg.foot].name + ",1,1\n";
+        out += quibLineStart(QuibKeyword::Ik) + rig.bones[leg.foot].name + "_ik," +
+               rig.bones[leg.thigh].name + "," + rig.bones[leg.shin].name + "," +
+               rig.bones[leg.foot].name + ",1,1\n";
     std::vector<std::string> events;
     for (const BuiltAnimation& anim : animations)
         for (const BuiltKey& key : anim.keys)
@@ -212,24 +218,24 @@ bool SkeletonWriter::Text(const RigDescription& rig, const std::vector<PackedPar
                     events.push_back(e);
             }
     for (const std::string& e : events)
-        out += "EVENT," + e + ",0,0,\n";
+        out += quibLineStart(QuibKeyword::Event) + e + ",0,0,\n";
 
     for (size_t a = 0; a < animations.size(); a++) {
         const BuiltAnimation& anim = animations[a];
-        out += "ANIMATION_NAME," + anim.name + "\n";
-        out += "ANIMATION_NUMBER," + std::to_string(a) + "\n";
+        out += quibLineStart(QuibKeyword::AnimationName) + anim.name + "\n";
+        out += quibLineStart(QuibKeyword::AnimationNumber) + std::to_string(a) + "\n";
         if (anim.looping)
-            out += "LOOPING,1\n";
-        out += "ANIMATION_KEY_COUNT,0\n";
-        out += "ANIMATION_DURATION," +
+            out += quibLineStart(QuibKeyword::Looping) + "1\n";
+        out += quibLineStart(QuibKeyword::AnimationKeyCount) + "0\n";
+        out += quibLineStart(QuibKeyword::AnimationDuration) +
                Num(anim.keys.empty() ? 0.0 : static_cast<double>(anim.keys.back().time)) + "\n";
 
         for (size_t b : order) {
             const BoneSetup& s = setup[b];
             const std::string& name = rig.bones[b].name;
-            Timeline move{"T_TRANSLATE", name, {}, false};
-            Timeline turn{"T_ROTATE", name, {}, false};
-            Timeline scale{"T_SCALE", name, {}, false};
+            Timeline move{QuibKeyword::TTranslate, name, {}, false};
+            Timeline turn{QuibKeyword::TRotate, name, {}, false};
+            Timeline scale{QuibKeyword::TScale, name, {}, false};
             for (const BuiltKey& key : anim.keys) {
                 const Placement& at = key.parts[b];
                 if (s.role == Role::Thigh || s.role == Role::Shin) {
@@ -262,21 +268,22 @@ bool SkeletonWriter::Text(const RigDescription& rig, const std::vector<PackedPar
             Write_Timeline(out, scale, anim, "1,1");
         }
         for (int b : rig.draw_order) {
-            Timeline part{"T_PART", rig.bones[b].name, {}, true};
+            Timeline part{QuibKeyword::TPart, rig.bones[b].name, {}, true};
             for (const BuiltKey& key : anim.keys)
                 part.values.push_back(key.parts[b].visible ? std::to_string(b) : "-1");
             Write_Timeline(out, part, anim, rig.bones[b].hidden ? "-1" : std::to_string(b));
         }
         for (const BuiltKey& key : anim.keys)
             for (const std::string& e : key.events)
-                out += "T_EVENT," + Num(key.time) + "," + e + "\n";
+                out += quibLineStart(QuibKeyword::TEvent) + Num(key.time) + "," + e + "\n";
     }
 
     // The figure's mix table, after its animations, as in the flat file.
     if (rig.has_mix_default)
-        out += "MIX_DEFAULT," + std::to_string(rig.mix_default) + "\n";
+        out += quibLineStart(QuibKeyword::MixDefault) + std::to_string(rig.mix_default) + "\n";
     for (const MixDef& mix : rig.mixes)
-        out += "MIX," + mix.from + "," + mix.to + "," + std::to_string(mix.ms) + "\n";
+        out += quibLineStart(QuibKeyword::Mix) + mix.from + "," + mix.to + "," +
+               std::to_string(mix.ms) + "\n";
     text = out;
     return true;
 }
