@@ -11,6 +11,12 @@ cd "$(dirname "$0")"
 . ./tools/private-xvfb.sh
 quib_private_xvfb
 
+# QUIB_WERROR=1 (set by .ci/run) builds every preset with warnings as errors;
+# without it each preset is configured with them off again, so a tree that
+# CI once built goes back to plain warnings.
+werror=OFF
+if [ "${QUIB_WERROR:-0}" = 1 ]; then werror=ON; fi
+
 jobs=$(nproc)
 stage_start=$SECONDS
 stage() {
@@ -18,12 +24,12 @@ stage() {
 }
 
 stage "Build and test (default preset)"
-cmake --preset default >/dev/null
+cmake --preset default -DQUIB_WERROR="$werror" >/dev/null
 cmake --build --preset default -j"$jobs"
 ctest --preset default -j"$jobs"
 
 stage "Build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
+cmake --preset asan -DQUIB_WERROR="$werror" >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
 

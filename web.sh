@@ -19,18 +19,18 @@ for arg in "$@"; do
 done
 
 port="${QUIB_WEB_PORT:-8080}"
-# A port another server holds is reported before anything is built.
-port_free() {
-  python3 - "$1" <<'PY' 2>/dev/null
-import socket, sys
-s = socket.socket()
-s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-s.bind(("127.0.0.1", int(sys.argv[1])))
-PY
-}
-if [ "$serve" -eq 1 ] && ! port_free "$port"; then
+case "$port" in
+  '' | *[!0-9]*) echo "web.sh: QUIB_WEB_PORT must be a port number, not '$port'" >&2; exit 2 ;;
+esac
+# A port another server holds is reported before anything is installed or
+# built. The check needs nothing but bash, so it works before node (the
+# server below) is installed.
+port_in_use() {
   echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
   exit 1
+}
+if [ "$serve" -eq 1 ] && ! tools/port-free.sh "$port"; then
+  port_in_use
 fi
 
 ./tools/install-web-deps.sh
@@ -39,20 +39,32 @@ fi
 # finds their modules in Debian's folder only if that node looks there.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-if [ ! -f build-web/CMakeCache.txt ]; then
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
-    -DQUIB_BUILD_TESTS=OFF -DQUIB_BUILD_BENCH=OFF -DQUIB_BUILD_TOOLS=OFF >/dev/null
+# The "web" preset (CMakePresets.json), through emcmake, which points CMake
+# at emscripten's compilers. QUIB_WERROR=1 (CI) turns warnings into errors.
+werror=OFF
+if [ "${QUIB_WERROR:-0}" = 1 ]; then werror=ON; fi
+log=$(mktemp)
+if ! emcmake cmake --preset web -DQUIB_WERROR="$werror" >"$log" 2>&1; then
+  cat "$log" >&2
+  rm -f "$log"
+  exit 1
 fi
-cmake --build build-web -j"$(nproc)"
+rm -f "$log"
+cmake --build --preset web -j"$(nproc)"
 
 site=build-web/site
-echo "Built $site:$(cd "$site" && for f in *; do printf ' %s %s bytes,' "$f" "$(stat -c %s "$f")"; done | sed 's/,$//')"
+echo "Built $site:$(cd "$site" && for f in *; do
+  case "$f" in *.gz|*.br) continue ;; esac
+  printf ' %s %s bytes' "$f" "$(stat -c %s "$f")"
+  [ -f "$f.br" ] && printf ' (brotli %s, gzip %s)' "$(stat -c %s "$f.br")" "$(stat -c %s "$f.gz")"
+  printf ','
+done | sed 's/,$//')"
 
 if [ "$serve" -eq 1 ]; then
-  if ! port_free "$port"; then
-    echo "web.sh: port $port is in use (another server?); pick another with QUIB_WEB_PORT=..." >&2
-    exit 1
+  if ! tools/port-free.sh "$port"; then
+    port_in_use
   fi
-  echo "Serving the game at http://localhost:${port}/ (Ctrl+C stops)"
-  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site"
+  # The site's own server (node, which the browser build needs anyway): it
+  # sends the build's .br and .gz copies to browsers that take them.
+  exec node web/serve.mjs "$site" "$port"
 fi

@@ -13,9 +13,8 @@ const GameFigureTuning::Animation GameFigureTuning::ANIMATIONS[ANIMATION_COUNT] 
 glm::vec2 GameFigureTuning::Scale()
 {
     // As QuibMotion::Scale_To_Screen works it out.
-    const float design = 0.86f;
-    return glm::vec2(static_cast<float>(SCREEN_WIDTH) * design / 800.0f,
-                     static_cast<float>(SCREEN_HEIGHT) * design / 600.0f);
+    return glm::vec2(static_cast<float>(SCREEN_WIDTH) * DESIGN_SCALE / 800.0f,
+                     static_cast<float>(SCREEN_HEIGHT) * DESIGN_SCALE / 600.0f);
 }
 
 glm::vec2 GameFigureTuning::Position()

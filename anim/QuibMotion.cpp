@@ -114,6 +114,10 @@ bool QuibMotion::Load_TXT(std::string FileName, glm::vec2 rescale, QuibDiagnosti
     }
     const bool ok = readQuibText(*this, FileName, text, rescale, cLocale, diagnostics);
     freelocale(cLocale);
+    // A switch then looks its mix time up by name instead of reading every
+    // mix line of the figure.
+    for (auto& table : mixes)
+        table.second.Index();
     return ok;
 }
 

@@ -27,12 +27,10 @@ GfxWindow gfx_window;
 InputManager inputManager;
 glm::vec2 playerPos(0.0f, 0.0f);
 RenderTarget renderTarget;
-glm::vec2 rescale(0.86f, 0.86f);
+glm::vec2 rescale(GameFigureTuning::DESIGN_SCALE, GameFigureTuning::DESIGN_SCALE);
 SpriteBatch spriteBatch;
 GlslProgram waterEffect;
-#ifdef __EMSCRIPTEN__
 CanvasRepaint canvasRepaint;
-#endif
 
 int swidth = 0;
 int sheight = 0;
@@ -63,8 +61,8 @@ bool fail(const char* message)
 
 bool InitGame()
 {
-    swidth = 1024;
-    sheight = 768;
+    swidth = GameFigureTuning::SCREEN_WIDTH;
+    sheight = GameFigureTuning::SCREEN_HEIGHT;
 
     if (!gfx_window.Init(swidth, sheight, "QuibOpenGL Game", FULLSCREEN, false))
         return fail("gfx_window.Init(swidth, sheight, \"QuibOpenGL Game\", FULLSCREEN) \n");
@@ -100,7 +98,7 @@ bool InitGame()
         return false;
 
     quib = new QuibMotion();
-    playerPos = glm::vec2(swidth / 2.0f - 20.0f, sheight / 2.0f - 30.0f);
+    playerPos = GameFigureTuning::Position();
     players.resize(1);
     return true;
 }
@@ -113,13 +111,15 @@ bool LoadContent()
     if (!font.Build_Font_From_Image("Images/FontTexture.png"))
         return fail("font.Build_Font_From_Image(\"Images/FontTexture.png\") \n");
 
-    quib->Scale_To_Screen(rescale, swidth, sheight);
+    // The design fitted to the window (set outright, so loading again
+    // scales the same).
+    rescale = GameFigureTuning::Scale();
 
     if (!quib->Load_TXT(animation_folder + "QuibBreath1.txt", rescale))
         return fail("quib->Load_TXT(animation_folder + \"QuibBreath1.txt\", rescale) \n");
 
     QuibPlayer& player = players[0];
-    player.Init("CiderSheet", playerPos, quib, &spriteBatch);
+    player.Init(GameFigureTuning::FIGURE, playerPos, quib, &spriteBatch);
 
     // Rates and offsets of "idle" and "blink" (a file may load with no
     // animation at all; then there is nothing to tune).
@@ -186,7 +186,7 @@ void UpdateFrame(bool& quit)
     if (inputManager.isKeyDown(KEY_Q) && player.speed > 0.4f)
         player.speed -= 0.1f;
 
-    const float step = (3.3f * rescale.x) * player.speed;
+    const float step = (GameFigureTuning::WALK_STEP * rescale.x) * player.speed;
     if (inputManager.isKeyDown(SDLK_RIGHT)) {
         moveState = MOVE_WALKING;
         playerMirrored = true;
@@ -216,15 +216,6 @@ void UpdateFrame(bool& quit)
     inputManager.update();
 }
 
-namespace {
-
-// Waterline of the water program, in texture units from the top.
-constexpr float WATER_TOP = 0.73f;
-// How far the waving waterline rises above WATER_TOP.
-constexpr float WAVE_HEIGHT = 0.01f;
-
-} // namespace
-
 void DrawFrame(float& waterTimer)
 {
     QuibPlayer& player = players[0];
@@ -236,10 +227,12 @@ void DrawFrame(float& waterTimer)
 
     // Pass 1: the background into the off-screen target (y-up projection).
     // Only where the figure was last frame does the target differ from the
-    // background, so only there is it cleared and repainted.
-#ifdef __EMSCRIPTEN__
+    // background, so only there is it cleared and repainted. The batch may
+    // still hold the water's program from the last frame's pass 3 (when no
+    // help text followed it), and the background and the figure are drawn
+    // plain.
+    spriteBatch.SetShader(nullptr);
     canvasRepaint.BeginFrame(renderTarget.repaint, swidth, sheight);
-#endif
     renderTarget.Bind();
     renderTarget.repaint.BeginBackground();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -257,9 +250,7 @@ void DrawFrame(float& waterTimer)
     player.Draw();
     spriteBatch.End();
     renderTarget.repaint.RecordDrawn(spriteBatch);
-#ifdef __EMSCRIPTEN__
     canvasRepaint.FigureDrawn(renderTarget.repaint);
-#endif
 
     renderTarget.Unbind();
 
@@ -269,7 +260,9 @@ void DrawFrame(float& waterTimer)
     // plain texel times the colour, which is what the batch's own program
     // draws, at a fraction of the cost; so the same quad is drawn twice,
     // each time cut to its rows by the scissor. Four rows of margin cover the
-    // half-unit shift.
+    // half-unit shift. Of the dry rows, a window that keeps its picture
+    // draws again only what changed (canvasRepaint); the water's rows change
+    // every frame.
     const glm::vec4 targetRect(0.0f, 0.0f, static_cast<float>(renderTarget.targetWidth),
                                static_cast<float>(renderTarget.targetHeight));
     const int dryRows =
@@ -277,13 +270,9 @@ void DrawFrame(float& waterTimer)
     spriteBatch.SetShader(nullptr);
     spriteBatch.FlipProjection();
     glEnable(GL_SCISSOR_TEST);
-#ifdef __EMSCRIPTEN__
     const glm::ivec4 dryBox =
         canvasRepaint.DryBox(glm::ivec4(0, sheight - dryRows, swidth, dryRows));
     glScissor(dryBox.x, dryBox.y, dryBox.z, dryBox.w);
-#else
-    glScissor(0, sheight - dryRows, swidth, dryRows);
-#endif
     spriteBatch.Begin(&renderTarget.texture);
     spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
     spriteBatch.End();
@@ -293,27 +282,25 @@ void DrawFrame(float& waterTimer)
     spriteBatch.Begin(&renderTarget.texture);
     spriteBatch.Draw(targetRect, targetRect, glm::vec2(0.0f, 0.0f), 0.0f, white, 0);
     spriteBatch.shader->use();
+    // The water's clock moves on once it has been sent: this frame shows
+    // the time it had.
     glUniform1f(timerLoc, waterTimer);
-    waterTimer += 0.15f;
+    waterTimer += WATER_STEP;
     glUniform1f(waterTopLoc, WATER_TOP);
     glUniform1i(justDistortLoc, 0);
     spriteBatch.shader->unuse();
     spriteBatch.End();
     glDisable(GL_SCISSOR_TEST);
 
-    // Pass 4: the help text.
-#ifdef __EMSCRIPTEN__
-    // The text left by the last frame still stands on rows not drawn again.
+    // Pass 4: the help text, unless the text left by the last frame still
+    // stands on rows not drawn again.
     if (!canvasRepaint.TextDue())
         return;
-#endif
     spriteBatch.SetShader(nullptr);
     spriteBatch.Begin(font.texture);
     font.Draw_String(&spriteBatch, HELP_TEXT, glm::vec2(10.0f, 10.0f), textColour);
     spriteBatch.End();
-#ifdef __EMSCRIPTEN__
     canvasRepaint.TextDrawn(spriteBatch.DrawnBounds(swidth, sheight));
-#endif
 }
 
 void ShutDown(FailureBox* failureBox)

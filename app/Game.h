@@ -33,10 +33,9 @@ extern RenderTarget renderTarget;
 extern glm::vec2 rescale;
 extern SpriteBatch spriteBatch;
 extern GlslProgram waterEffect;
-#ifdef __EMSCRIPTEN__
-// The browser's canvas keeps its picture between frames: what to draw again.
+// What of the window a frame draws again: all of it on the desktop, what
+// changed on the browser's canvas, which keeps its picture between frames.
 extern CanvasRepaint canvasRepaint;
-#endif
 
 extern int swidth;
 extern int sheight;

@@ -1,5 +1,5 @@
 // Speed of the cut-out animation: one playback step per slot (plain and
-// during a mix), and loading a
+// during a mix), a switch that looks up its mix time, and loading a
 // large generated animation file (many figures, parts and keys).
 //
 // Run (needs a display, e.g. Xvfb):
@@ -98,6 +98,52 @@ void BM_AnimateMixing(benchmark::State& state)
     perSlot(state, slots);
 }
 BENCHMARK(BM_AnimateMixing)->Arg(8)->Arg(32)->Arg(128);
+
+// A switch that mixes, between the two animations of an 8-slot figure whose
+// mix table has N lines (all but two for other names): each Set_Animation
+// looks the mix time up by the two names and takes the mix's snapshot, so
+// its cost is the same for 3 lines as for 3 million. Set beside
+// BM_AnimateMixing (the frames that follow such a switch).
+void BM_SwitchMixTable(benchmark::State& state)
+{
+    const int lines = static_cast<int>(state.range(0));
+    auto set = std::make_unique<QuibMotion>();
+    FigureSetBuilder()
+        .parts(8, FigureSetBuilder::box({-5.0f, -5.0f}, {5.0f, 5.0f}))
+        .animation("walk", FigureSetBuilder::spacedTimes(8, 100))
+        .looping()
+        .animation("idle", FigureSetBuilder::spacedTimes(8, 100))
+        .looping()
+        .finish(*set);
+    QuibMixTable& table = set->mixes[""];
+    table.pairs.reserve(static_cast<size_t>(lines));
+    auto add = [&table](std::string from, std::string to) {
+        QuibMixPair pair;
+        pair.from = std::move(from);
+        pair.to = std::move(to);
+        pair.ms = 1000000000;
+        table.pairs.push_back(std::move(pair));
+    };
+    for (int i = 0; i + 2 < lines; i++)
+        add("from" + std::to_string(i), "to" + std::to_string(i % 1000));
+    add("walk", "idle");
+    add("idle", "walk");
+    table.Index();
+    QuibPlayer player;
+    player.Init("", glm::vec2(100.0f, 100.0f), set.get(), nullptr);
+    player.Set_Animation("walk", true);
+    player.Animate();
+    bool walking = true;
+    for (auto _ : state) {
+        walking = !walking;
+        player.Set_Animation(walking ? "walk" : "idle", true);
+        benchmark::DoNotOptimize(player.finals.data());
+        benchmark::ClobberMemory();
+    }
+    if (!player.Mixing())
+        state.SkipWithError("the switch did not mix");
+}
+BENCHMARK(BM_SwitchMixTable)->Arg(3)->Arg(3000000);
 
 // A skeletal figure of 18 bones shaped like the game's (root, torso, head
 // with eyes and mouth, two arms of two bones, two legs of three), one slot

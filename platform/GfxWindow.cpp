@@ -50,6 +50,9 @@ bool GfxWindow::Init(int swidth, int sheight, const char* title, bool FULLSCREEN
     if (window == nullptr)
         return failInit(failureDetail, "Window Creation FAIL",
                         std::string(" SDL_Error: ") + SDL_GetError());
+    // Destroyed by another client, the window ends the program as a close
+    // does, instead of Xlib's print-and-exit on the first call on it.
+    DisplayLoss::quitWhenDestroyed(window);
     mouseFocus = true;
     keyboardFocus = true;
     width = swidth;
@@ -106,6 +109,7 @@ void GfxWindow::destroy()
         }
         SDL_DestroyWindow(window);
         window = nullptr;
+        DisplayLoss::settleErrors();
     }
     mouseFocus = false;
     keyboardFocus = false;

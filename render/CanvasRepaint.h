@@ -1,14 +1,17 @@
-// What of the window a frame must draw again when the window keeps its
-// picture from one frame to the next, as a browser canvas does (the web
-// build asks for that). Above the water the window shows the render target
-// as it is, so those rows change only where the figure was and is; the help
-// text is drawn over them, so it is drawn again only when the rows under it
-// were. Everything else stays as the last frame left it, which is what a
-// full repaint would draw there again. The water's rows change every frame.
+// What of the window a frame must draw again. A desktop window keeps nothing
+// worth keeping after a swap, so there every frame draws all of it. The
+// browser's canvas keeps its picture from one frame to the next (the page
+// asks for that), so there only what changed is drawn again: above the
+// water the window shows the render target as it is, so those rows change
+// only where the figure was and is; the help text is drawn over them, so it
+// is drawn again only when the rows under it were. Everything else stays as
+// the last frame left it, which is what a full repaint would draw there
+// again. The water's rows change every frame.
 #pragma once
 
 #include <glm/glm.hpp>
 
+#include "render/GlCompat.h"
 #include "render/RepaintBox.h"
 
 class CanvasRepaint {
@@ -29,9 +32,9 @@ public:
     // y-down pixels (as SpriteBatch::DrawnBounds gives it).
     void TextDrawn(const glm::ivec4& drawnBounds);
 
-    // Draws every frame in full, as a window that keeps nothing needs (for
-    // comparing the two).
-    bool everyFrameInFull = false;
+    // Draws every frame in full, as a window that keeps nothing needs: the
+    // desktop's; the browser's page may ask for it too, to compare the two.
+    bool everyFrameInFull = !glcompat::BROWSER;
 
     // Boxes are x, y from the bottom left, width, height; empty ones have no
     // width or no height.

@@ -240,7 +240,82 @@ bool headerSize(SDL_RWops* rw, const std::string& extension, long long& width, l
     return false;
 }
 
+// The formats decoded, each with the image library's own test of a file's
+// first bytes (the one IMG_Load picks its decoder by) and the decoder that
+// test leads to. Each one's size is read from its header (headerSize above)
+// before its decoder runs.
+struct Decodable {
+    const char* name;
+    int(SDLCALL* is)(SDL_RWops*);
+    SDL_Surface*(SDLCALL* load)(SDL_RWops*);
+};
+const Decodable DECODABLE[] = {
+    {"PNG", IMG_isPNG, IMG_LoadPNG_RW}, {"JPEG", IMG_isJPG, IMG_LoadJPG_RW},
+    {"GIF", IMG_isGIF, IMG_LoadGIF_RW}, {"BMP", IMG_isBMP, IMG_LoadBMP_RW},
+    {"QOI", IMG_isQOI, IMG_LoadQOI_RW},
+};
+const Decodable TGA = {"TGA", nullptr, IMG_LoadTGA_RW};
+
+// Formats the image library would also decode, by their first bytes
+// whatever the file's name, but whose size is not read from their header
+// here: their decoders allocate what the header claims (an SVG drawn at
+// 24000 x 24000, a 90-byte XCF or a 1 KB TIFF at several GB) before any
+// limit could refuse it. Named, with their article, for the refusal.
+struct Refused {
+    const char* name; // with its article
+    int(SDLCALL* is)(SDL_RWops*);
+};
+const Refused REFUSED[] = {
+    {"an SVG", IMG_isSVG},    {"an XCF", IMG_isXCF}, {"a TIFF", IMG_isTIF},
+    {"a PNM", IMG_isPNM},     {"an XPM", IMG_isXPM}, {"an LBM", IMG_isLBM},
+    {"a PCX", IMG_isPCX},     {"an ICO", IMG_isICO}, {"a CUR", IMG_isCUR},
+    {"a WebP", IMG_isWEBP},   {"an XV", IMG_isXV},   {"an AVIF", IMG_isAVIF},
+    {"a JPEG XL", IMG_isJXL},
+};
+
+// The image library's text for a file it has no decoder for.
+const char* const UNSUPPORTED = "Unsupported image format";
+
+// The decoder for the stream's contents, or nullptr with `refused` naming
+// what it is instead ("" when it is nothing the image library knows). A TGA
+// has no signature: it is taken for one when `extension` says so and its
+// first bytes are no other decodable format's, as IMG_Load does, unless its
+// header is one the TGA decoder would refuse and another format claims it.
+const Decodable* decoderFor(SDL_RWops* rw, const std::string& extension, std::string& refused)
+{
+    refused.clear();
+    for (const Decodable& format : DECODABLE)
+        if (format.is(rw) != 0)
+            return &format;
+    const bool tga = equalsIgnoringCase(extension, "tga");
+    unsigned char header[18];
+    const bool tgaHeader = tga && readAt(rw, 0, header, sizeof header) && tgaDecodable(header);
+    SDL_RWseek(rw, 0, RW_SEEK_SET);
+    if (tgaHeader)
+        return &TGA;
+    for (const Refused& format : REFUSED)
+        if (format.is(rw) != 0) {
+            refused = format.name;
+            return nullptr;
+        }
+    return tga ? &TGA : nullptr;
+}
+
 } // namespace
+
+const char* const PictureFile::READ_FORMATS = "PNG, JPEG, GIF, BMP, QOI and TGA";
+
+std::string PictureFile::FormatOf(SDL_RWops* stream, const std::string& extension)
+{
+    std::string refused;
+    const Decodable* decoder = decoderFor(stream, extension, refused);
+    SDL_RWseek(stream, 0, RW_SEEK_SET);
+    if (decoder != nullptr)
+        return decoder->name;
+    if (refused.empty())
+        return std::string();
+    return refused.substr(refused.find(' ') + 1);
+}
 
 bool PictureFile::HeaderSize(SDL_RWops* stream, const std::string& extension, long long& width,
                              long long& height)
@@ -314,14 +389,27 @@ SDL_Surface* PictureFile::Decode(SDL_RWops* stream, const std::string& path, int
         return nullptr;
     };
 
+    // Only what is known from its first bytes to be a format whose size is
+    // read below is decoded, whatever the file's name.
+    std::string refused;
+    const Decodable* decoder = decoderFor(stream, extension, refused);
+    if (decoder == nullptr) {
+        SDL_RWclose(stream);
+        why = refused.empty() ? UNSUPPORTED
+                              : path + " is " + refused + " picture; the game reads " +
+                                    READ_FORMATS + " pictures";
+        SDL_SetError("%s", why.c_str());
+        return nullptr;
+    }
     long long w = 0, h = 0;
-    if (HeaderSize(stream, extension, w, h) && (w > maxSide || h > maxSide)) {
+    // The header is read as the format found: a PNG named .tga is a PNG.
+    const std::string as = decoder == &TGA ? "tga" : "";
+    if (HeaderSize(stream, as, w, h) && (w > maxSide || h > maxSide)) {
         SDL_RWclose(stream);
         return tooLarge(w, h);
     }
-    // As IMG_Load: the text after the last dot of the path names the type.
-    SDL_Surface* surface =
-        IMG_LoadTyped_RW(stream, 1, dot == std::string::npos ? nullptr : extension.c_str());
+    SDL_Surface* surface = decoder->load(stream);
+    SDL_RWclose(stream);
     if (surface == nullptr) {
         why = SDL_GetError();
         return nullptr;

@@ -1,10 +1,11 @@
-// Opening a picture file and decoding it with SDL_image, the way IMG_Load
-// does (from the file, the format from its contents, else from the file's
-// extension), but guarded: what is not a regular file, or is larger than
-// MAX_BYTES, is refused before it is opened for reading, and a picture whose
-// header declares a side longer than the caller's limit is refused before
-// the decoder allocates its pixels. The header is read for PNG, JPEG, GIF,
-// BMP, QOI and TGA; other formats are decoded and then measured.
+// Opening a picture file and decoding it with SDL_image, guarded: what is
+// not a regular file, or is larger than MAX_BYTES, is refused before it is
+// opened for reading; the format is found from the file's first bytes,
+// whatever its name, and only formats whose header is read here (PNG, JPEG,
+// GIF, BMP, QOI, and TGA, which has no signature and is known by its name)
+// are decoded, each once its header's size is within the caller's limit.
+// Any other format the image library knows (SVG, XCF, TIFF, PNM, XPM, ...)
+// is refused before its decoder can allocate the picture it claims.
 #pragma once
 
 #include <cstddef>
@@ -24,13 +25,27 @@ public:
     // IMG_Load gives.
     static SDL_RWops* Open(const std::string& path, std::string& why);
 
-    // Decodes the stream Open gave for path, and closes it. A side longer
-    // than maxSide is refused with "Image is W x H pixels, larger than the
-    // LIMIT of MAX", from the header when it can be read there, else after
-    // decoding. nullptr on failure, why then says why (SDL's error text for
-    // what the decoder refuses). The caller frees the surface.
+    // The formats decoded, as the refusal of another one lists them.
+    static const char* const READ_FORMATS;
+
+    // Decodes the stream Open gave for path, and closes it. A format that
+    // is not decoded is refused with "PATH is an SVG picture; the game reads
+    // PNG, JPEG, GIF, BMP, QOI and TGA pictures" (naming the format found),
+    // or the image library's "Unsupported image format" for bytes that are
+    // no picture it knows. A side longer than maxSide is refused with "Image
+    // is W x H pixels, larger than the LIMIT of MAX", from the header when it
+    // can be read there, else after decoding. nullptr on failure, why then
+    // says why (SDL's error text for what the decoder refuses); SDL's error
+    // is set to the same text. The caller frees the surface.
     static SDL_Surface* Decode(SDL_RWops* stream, const std::string& path, int maxSide,
                                const std::string& limitName, std::string& why);
+
+    // The format the stream's first bytes show, as Decode finds it: "PNG",
+    // "JPEG", "GIF", "BMP", "QOI", "TGA" for those decoded, "SVG", "XCF",
+    // "TIFF", ... for those refused, "" for none the image library knows.
+    // `extension` (without the dot) is the file name's, for TGA. Leaves the
+    // stream at its start.
+    static std::string FormatOf(SDL_RWops* stream, const std::string& extension);
 
     // The width and height a picture's header declares, for the formats
     // whose header is read; false for anything else or a header cut short.

@@ -2,7 +2,24 @@
 // stage; the water fragment shader ripples everything below a waving
 // waterline and blends a squeezed mirror image of the picture above it into a
 // band under the line.
+//
+// One text per program serves both builds. The texel reads are written as
+// the browser makes them: textureLod at level 0, which is what texture()
+// reads from these textures (no mipmaps, linear both ways) and spares
+// software WebGL the derivatives it would work out per pixel. The browser
+// compiles the text as GLSL ES 3.00 (glcompat::ToGlslEs300), where GL_ES is
+// defined; everywhere else a macro turns each read back into the texture()
+// the desktop has always drawn with.
 #include "render/Shaders.h"
+
+#define QUIB_GLSL_TEXT_OF(x) #x
+#define QUIB_GLSL_TEXT(x) QUIB_GLSL_TEXT_OF(x)
+
+// Put after the version line of each fragment shader.
+#define QUIB_TEXEL_READ                                                                            \
+    "#ifndef GL_ES\n"                                                                              \
+    "#define textureLod(s, uv, level) texture(s, uv)\n"                                            \
+    "#endif\n"
 
 const char* const DEFAULT_VERTEX_SHADER = R"(#version 330
 uniform mat4 transform;
@@ -20,16 +37,7 @@ void main()
 }
 )";
 
-// v runs from 0 at the top of the screen to 1 at the bottom in the water pass.
-// texHeight is one 128-pixel tile of a 600-pixel screen, in texture units.
-#ifdef __EMSCRIPTEN__
-// The browser's versions compute the same colours. The textures have no
-// mipmaps and filter linearly both ways, so level 0 is what texture() reads;
-// textureLod() spares software WebGL the derivatives it would work out per
-// pixel, and the water samples the picture at most twice per pixel instead
-// of three times (the undistorted read above the waterline was thrown away
-// below it).
-const char* const DEFAULT_FRAGMENT_SHADER = R"(#version 330
+const char* const DEFAULT_FRAGMENT_SHADER = "#version 330\n" QUIB_TEXEL_READ R"(
 uniform sampler2D sampler;
 in vec4 fragColor;
 in vec2 fragUV;
@@ -42,7 +50,11 @@ void main()
 }
 )";
 
-const char* const WATER_FRAGMENT_SHADER = R"(#version 330
+// texHeight is one 128-pixel tile of a 600-pixel screen, in texture units.
+// The picture is read once where it is dry or only rippled, twice in the
+// reflection band.
+const char* const WATER_FRAGMENT_SHADER =
+    "#version 330\n" QUIB_TEXEL_READ "#define WAVE_HEIGHT " QUIB_GLSL_TEXT(QUIB_WAVE_HEIGHT) R"(
 uniform sampler2D sampler;
 uniform float timer;
 uniform float waterTop;
@@ -56,7 +68,7 @@ void main()
     float texHeight = 128.0 / 600.0;
     vec2 uv = fragUV;
     float waterBottom = waterTop + texHeight;
-    bool wet = uv.y > waterTop + cos(timer + uv.x * 3) * 0.01f;
+    bool wet = uv.y > waterTop + cos(timer + uv.x * 3) * WAVE_HEIGHT;
     if (wet) {
         uv.x += sin(timer + uv.x * 10) * 0.004f;
         uv.y += cos(timer + uv.y * 20) * 0.004f;
@@ -74,51 +86,3 @@ void main()
     color = fragColor * texcolor;
 }
 )";
-#else
-const char* const DEFAULT_FRAGMENT_SHADER = R"(#version 330
-uniform sampler2D sampler;
-in vec4 fragColor;
-in vec2 fragUV;
-out vec4 color;
-
-void main()
-{
-    vec4 textureColor = texture(sampler, fragUV);
-    color = fragColor * textureColor;
-}
-)";
-
-const char* const WATER_FRAGMENT_SHADER = R"(#version 330
-uniform sampler2D sampler;
-uniform float timer;
-uniform float waterTop;
-uniform bool justDistort;
-in vec4 fragColor;
-in vec2 fragUV;
-out vec4 color;
-
-void main()
-{
-    float texHeight = 128.0 / 600.0;
-    vec2 uv = fragUV;
-    float waterBottom = waterTop + texHeight;
-    vec4 texcolor = texture(sampler, uv);
-
-    if (uv.y > waterTop + cos(timer + uv.x * 3) * 0.01f) {
-        uv.x += sin(timer + uv.x * 10) * 0.004f;
-        uv.y += cos(timer + uv.y * 20) * 0.004f;
-        texcolor = texture(sampler, uv);
-
-        if (!justDistort && uv.y < waterBottom) {
-            float percentDown = (uv.y - waterTop) / texHeight;
-            float alpha = 1.0 - percentDown;
-            uv.x = (uv.x - 0.5) * (1 - (uv.y - waterTop) * 2) + 0.5;
-            uv.y = waterTop - (uv.y - waterTop) * 2;
-            texcolor = texture(sampler, uv) * alpha + texcolor * percentDown;
-        }
-    }
-
-    color = fragColor * texcolor;
-}
-)";
-#endif

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing; does nothing when everything
-# is there. Uses sudo when not run as root.
+# is there. Uses sudo when not run as root (and says so, with the packages,
+# when there is neither).
 #
 #   install-deps.sh game   what building and running the game needs (run.sh)
 #   install-deps.sh        that, plus the tests', fuzzing's, benchmarks' and
@@ -15,11 +16,11 @@ GAME_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libglew-dev libglm-dev libgl-dev libx11-dev
   zlib1g-dev help2man
 )
-# Tests, benchmarks, fuzzing and the valgrind run.
+# Tests, benchmarks, fuzzing, the valgrind run and CI's format check.
 TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev nlohmann-json3-dev libsfml-dev
   xvfb xauth xdotool x11-utils xfonts-base
-  locales valgrind clang libclang-rt-14-dev lintian
+  locales valgrind clang libclang-rt-14-dev lintian clang-format
 )
 # The asset makers (font and scene pictures) and the pictures the tests compare.
 TOOL_PACKAGES=(
@@ -32,21 +33,13 @@ case "${1:-all}" in
   *) echo "usage: $0 [game]" >&2; exit 2 ;;
 esac
 
-SUDO=()
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO=(sudo)
-fi
+# shellcheck source=tools/apt-common.sh
+. "$(dirname "$0")/apt-common.sh"
+quib_need_apt "${PACKAGES[@]}"
 
-missing=()
-for pkg in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  case "$status" in
-    *"install ok installed"*) ;;
-    *) missing+=("$pkg") ;;
-  esac
-done
-
+quib_missing "${PACKAGES[@]}"
 if [ ${#missing[@]} -gt 0 ]; then
+  quib_root_for "to install the missing packages: ${missing[*]}"
   echo "Installing missing packages: ${missing[*]}"
   "${SUDO[@]}" apt-get update
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
@@ -57,6 +50,7 @@ if [ "${1:-all}" = game ]; then
 fi
 
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  quib_root_for "to generate the de_DE.UTF-8 locale (locale-gen)"
   echo "Generating the de_DE.UTF-8 locale"
   if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
     echo 'de_DE.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null

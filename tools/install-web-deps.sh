@@ -1,32 +1,27 @@
 #!/usr/bin/env bash
 # Installs what the browser build and its tests need, but only what is
-# missing: Debian's emscripten and chromium, the SDL2 and SDL2_image sources
-# (Debian source packages, unpacked under build-web/src/), and the test
-# driver's npm packages (web/test/node_modules, from the committed lock file).
-# Uses sudo when not run as root.
+# missing: Debian's emscripten and chromium, CMake, make and GLM for the
+# build, python3 (emscripten's tools and web.sh's server), the SDL2 and
+# SDL2_image sources (Debian source packages, unpacked under build-web/src/),
+# and the test driver's npm packages (web/test/node_modules, from the
+# committed lock file). Uses sudo when not run as root (and says so, with the
+# packages, when there is neither).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(emscripten chromium nodejs npm dpkg-dev)
+PACKAGES=(emscripten chromium nodejs npm dpkg-dev cmake make libglm-dev python3)
 
-SUDO=()
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO=(sudo)
-fi
+# shellcheck source=tools/apt-common.sh
+. tools/apt-common.sh
+quib_need_apt "${PACKAGES[@]}"
 
-is_installed() {
-  case "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" in
-    *"install ok installed"*) return 0 ;;
-    *) return 1 ;;
-  esac
-}
-
-missing=()
+wanted=()
 for pkg in "${PACKAGES[@]}"; do
   # A nodejs build that carries its own npm stands in for Debian's npm.
   if [ "$pkg" = npm ] && command -v npm >/dev/null 2>&1; then continue; fi
-  is_installed "$pkg" || missing+=("$pkg")
+  wanted+=("$pkg")
 done
+quib_missing "${wanted[@]}"
 
 updated=0
 apt_update() {
@@ -37,30 +32,38 @@ apt_update() {
 }
 
 if [ ${#missing[@]} -gt 0 ]; then
+  quib_root_for "to install the missing packages: ${missing[*]}"
   echo "Installing missing packages: ${missing[*]}"
   apt_update
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Source packages need a deb-src entry for the suite the machine runs.
+# Source packages need deb-src entries; when apt has none for a package, they
+# are made from the machine's own deb entries (tools/derive-deb-src.sh).
 SRC_DIR=build-web/src
+add_deb_src() {
+  local made
+  made=$(mktemp -d)
+  if ! tools/derive-deb-src.sh "$made" >/dev/null; then
+    rm -rf "$made"
+    echo "install-web-deps.sh: no deb entry in /etc/apt to make a deb-src entry from" >&2
+    exit 1
+  fi
+  quib_root_for "to add the deb-src entries made from the deb ones to /etc/apt/sources.list.d"
+  local f
+  for f in "$made"/*; do
+    echo "Adding deb-src entries beside the deb ones: /etc/apt/sources.list.d/$(basename "$f")"
+    "${SUDO[@]}" install -m 644 "$f" /etc/apt/sources.list.d/
+  done
+  rm -rf "$made"
+  updated=0
+  apt_update
+}
 fetch_source() {
   local package=$1 pattern=$2
   if compgen -G "$SRC_DIR/$pattern/CMakeLists.txt" >/dev/null; then return 0; fi
   if ! apt-get source --print-uris "$package" >/dev/null 2>&1; then
-    local list=/etc/apt/sources.list.d/quib-deb-src.list
-    if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-      local suite
-      suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-      echo "Adding a deb-src entry for $suite"
-      # The same key option as the deb entries, or apt refuses the pair.
-      local key=/usr/share/keyrings/debian-archive-keyring.gpg
-      local options=""
-      [ -e "$key" ] && options="[signed-by=$key] "
-      echo "deb-src ${options}http://deb.debian.org/debian $suite main" | "${SUDO[@]}" tee "$list" >/dev/null
-    fi
-    updated=0
-    apt_update
+    add_deb_src
   fi
   mkdir -p "$SRC_DIR"
   echo "Fetching the $package source package into $SRC_DIR"

@@ -13,7 +13,10 @@ case "$seconds" in
   ''|*[!0-9]*) echo "usage: $0 [seconds per target]" >&2; exit 2 ;;
 esac
 
-cmake --preset fuzz >/dev/null
+# QUIB_WERROR=1 (CI) builds with warnings as errors, as test.sh does.
+werror=OFF
+if [ "${QUIB_WERROR:-0}" = 1 ]; then werror=ON; fi
+cmake --preset fuzz -DQUIB_WERROR="$werror" >/dev/null
 cmake --build --preset fuzz -j"$(nproc)"
 
 targets=(quib_loader quib_loader_large font_scan)

@@ -1,31 +1,31 @@
 #include "GameClock.h"
 
+#include <algorithm>
 #include <cmath>
 
-int GameClock::framesDue(double nowMs)
+int GameClock::framesDue(double frameMs)
 {
-    if (!started || nowMs < lastNow || nowMs - lastNow > PAUSE_MS) {
+    if (!started || frameMs < lastFrameMs || frameMs - lastFrameMs > PAUSE_MS) {
         started = true;
-        origin = nowMs;
-        lastNow = nowMs;
-        counted = 1;
+        lastFrameMs = frameMs;
+        owed = 0.0;
         return 1;
     }
-    lastNow = nowMs;
-    // Frame k + 1 is due from half a period before origin + k periods on, so
-    // a 60 Hz display whose callbacks jitter a little still runs exactly one
-    // frame per callback. The small term keeps an exact half on the side of
-    // the later frame whatever the rounding of the division.
-    const long long due =
-        static_cast<long long>(std::floor((nowMs - origin) / FRAME_MS + 0.5 + 1e-9)) + 1;
-    long long frames = due - counted;
+    const double periods = (frameMs - lastFrameMs) / FRAME_MS;
+    lastFrameMs = frameMs;
+    owed += periods;
+    // What a steady display at this rate runs per callback (none at 144 Hz,
+    // one at 60 Hz, two at 30 Hz), unless the game has drifted too far from
+    // page time: then as many as bring it closest.
+    long long frames = std::llround(periods);
+    if (std::fabs(owed - static_cast<double>(frames)) > SLACK)
+        frames = std::llround(owed);
+    frames = std::max(0LL, frames);
     if (frames > MAX_CATCH_UP) {
-        // Too far behind to catch up: run what is allowed and count afresh.
-        frames = MAX_CATCH_UP;
-        origin = nowMs;
-        counted = 1;
-        return static_cast<int>(frames);
+        // Too far behind to catch up: run what is allowed and drop the rest.
+        owed = 0.0;
+        return MAX_CATCH_UP;
     }
-    counted = due;
+    owed -= static_cast<double>(frames);
     return static_cast<int>(frames);
 }

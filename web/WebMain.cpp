@@ -3,12 +3,12 @@
 // start-up failure goes to the page, which shows the text the console would
 // print, instead of waiting for a key.
 //
-// The animation frame comes at the display's rate; GameClock turns it into
-// game frames at 60 per second of page time. When a callback owes more than
-// one frame (a display slower than 60 Hz), the frames before the last only
-// update the game and advance the water's timer as their drawing would; the
-// last one is drawn. So the picture is drawn at most once per callback and
-// moves at the desktop's pace.
+// The animation frame comes at the display's rate; GameClock turns it, by
+// the frame's timestamp, into game frames at 60 per second of page time. When
+// a callback owes more than one frame (a display slower than 60 Hz), the
+// frames before the last only update the game and advance the water's timer
+// as their drawing would; the last one is drawn. So the picture is drawn at
+// most once per callback and moves at the desktop's pace.
 //
 // The page and its tests drive the game through a few exported functions: the
 // frames run so far, a frame at which the loop holds (so keys can be pressed
@@ -18,17 +18,18 @@
 #include <string>
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include "GameClock.h"
 #include "app/Game.h"
 #include "base/ErrorRecord.h"
+#include "render/Shaders.h"
 
 namespace {
 
-// What DrawFrame adds to the water's timer each time it draws.
-constexpr float WATER_STEP = 0.15f;
-
 bool quit = false;
+// Set when the loop is to stop: the next callback asks for no other.
+bool loopStopped = false;
 float waterTimer = 0.0f;
 GameClock gameClock;
 int framesRun = 0;
@@ -44,21 +45,26 @@ void noDelay(uint32_t) {}
 
 void stopLoop()
 {
-    emscripten_cancel_main_loop();
+    loopStopped = true;
 }
 
-void browserFrame()
+// One animation-frame callback; frameMs is the frame's timestamp. Returns
+// whether the browser should call again on the next frame.
+EM_BOOL browserFrame(double frameMs, void*)
 {
+    if (loopStopped)
+        return EM_FALSE;
     callbacks++;
-    int frames = gameClock.framesDue(emscripten_get_now());
+    int frames = gameClock.framesDue(frameMs);
     if (holdAt >= 0)
         frames = std::min(frames, std::max(0, holdAt - framesRun));
     if (frames == 0)
-        return;
+        return EM_TRUE;
 
     const double start = emscripten_get_now();
     for (int i = 0; i < frames && !quit; i++) {
         if (i + 1 < frames) {
+            // DrawFrame's step of the water's clock, without the drawing.
             UpdateFrame(quit);
             waterTimer += WATER_STEP;
         } else {
@@ -73,7 +79,9 @@ void browserFrame()
         stopLoop();
         ShutDown();
         EM_ASM(if (Module.quibStopped) Module.quibStopped(););
+        return EM_FALSE;
     }
+    return EM_TRUE;
 }
 
 } // namespace
@@ -143,11 +151,14 @@ EMSCRIPTEN_KEEPALIVE float quib_player_speed()
 int main()
 {
     FrameLimiter::delay = noDelay;
-    holdAt = EM_ASM_INT(return Module.quibHoldAt == = undefined ? -1 : Module.quibHoldAt;);
+    // The JavaScript inside EM_ASM is no C++: the formatter would split its ===.
+    // clang-format off
+    holdAt = EM_ASM_INT(return Module.quibHoldAt === undefined ? -1 : Module.quibHoldAt;);
+    // clang-format on
 
     if (InitGame() && LoadContent()) {
         EM_ASM(if (Module.quibStarted) Module.quibStarted(););
-        emscripten_set_main_loop(browserFrame, 0, false);
+        emscripten_request_animation_frame_loop(browserFrame, nullptr);
         return 0;
     }
 

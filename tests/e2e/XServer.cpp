@@ -224,6 +224,33 @@ bool XServer::sendCloseRequest(unsigned long window)
     return sent != 0;
 }
 
+bool XServer::unmapWindow(unsigned long window)
+{
+    if (display == nullptr)
+        return false;
+    XUnmapWindow(dpyOf(display), window);
+    XSync(dpyOf(display), False);
+    return true;
+}
+
+bool XServer::destroyWindow(unsigned long window)
+{
+    if (display == nullptr)
+        return false;
+    XDestroyWindow(dpyOf(display), window);
+    XSync(dpyOf(display), False);
+    return true;
+}
+
+bool XServer::killClientOf(unsigned long window)
+{
+    if (display == nullptr)
+        return false;
+    XKillClient(dpyOf(display), window);
+    XSync(dpyOf(display), False);
+    return true;
+}
+
 Picture XServer::capture(unsigned long window, int top, int rows)
 {
     Picture picture;

@@ -34,6 +34,14 @@ public:
     // What a window manager sends when the user closes the window: a
     // WM_PROTOCOLS client message carrying WM_DELETE_WINDOW.
     bool sendCloseRequest(unsigned long window);
+    // Calls on another client's window, made on this process's own
+    // connection as a task bar or `xdotool windowunmap / windowclose` makes
+    // them: unmapping it, destroying it (XDestroyWindow), and closing the
+    // connection of the client that made it (XKillClient). True once the
+    // server has done it.
+    bool unmapWindow(unsigned long window);
+    bool destroyWindow(unsigned long window);
+    bool killClientOf(unsigned long window);
     // The window's pixels as they are on the screen: `rows` rows from `top`
     // (all of them when rows is -1).
     Picture capture(unsigned long window, int top = 0, int rows = -1);

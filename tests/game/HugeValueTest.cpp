@@ -50,7 +50,6 @@ protected:
         writeFile(folder.file("QuibBreath1.txt"), text);
         const std::string savedFolder = animation_folder;
         animation_folder = folder.path() + "/";
-        rescale = glm::vec2(0.86f, 0.86f); // as before LoadContent fits it to the window
         bool loaded = false;
         {
             ScopedChdir inAssets(QUIB_ASSETS_DIR);

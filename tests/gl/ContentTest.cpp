@@ -17,20 +17,25 @@
 #include <SDL_image.h>
 
 #include "anim/DrawnParts.h"
+#include "anim/GameFigureTuning.h"
 #include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
+#include "render/Shaders.h"
 #include "render/SpriteBatch.h"
 #include "tests/support/TempFolder.h"
 #include "tools/animtools/FrameRenderer.h"
 
 namespace {
 
-const glm::vec2 ORIGIN(492.0f, 354.0f); // where start-up places the figure
-const float FRAME_STEP = 3.3f;          // design px the figure walks per frame
-const float WATERLINE = 0.72f * 768.0f; // highest point of the waving waterline
+using Tuning = GameFigureTuning;
+
+const glm::vec2 ORIGIN = Tuning::Position(); // where start-up places the figure
+const std::string FIGURE = Tuning::FIGURE;
+// Highest point of the waving waterline, in window pixels.
+const float WATERLINE = (WATER_TOP - WAVE_HEIGHT) * static_cast<float>(Tuning::SCREEN_HEIGHT);
 
 // RGBA pixels of a PNG, rows top first.
 struct Picture {
@@ -83,16 +88,15 @@ struct Content : ::testing::Test {
     QuibPlayer player;
     std::unique_ptr<SpriteBatch> batch = std::make_unique<SpriteBatch>();
     FrameRenderer renderer;
-    glm::vec2 rescale{0.86f, 0.86f};
+    const glm::vec2 rescale = Tuning::Scale();
     std::string printed;
     bool loaded = false;
 
     void SetUp() override
     {
         resetErrorRecord();
-        ASSERT_TRUE(batch->Init(1024, 768));
+        ASSERT_TRUE(batch->Init(Tuning::SCREEN_WIDTH, Tuning::SCREEN_HEIGHT));
         ASSERT_TRUE(renderer.Init(320, 200));
-        set.Scale_To_Screen(rescale, 1024, 768);
         {
             ScopedChdir cd(QUIB_ASSETS_DIR);
             LogCapture out;
@@ -100,16 +104,8 @@ struct Content : ::testing::Test {
             printed = out.stop();
         }
         ASSERT_TRUE(loaded) << printed;
-        player.Init("CiderSheet", ORIGIN, &set, batch.get());
-        tune("idle", 0.6f, glm::vec2(0.0f, 6.0f));
-        tune("blink", 0.7f, glm::vec2(1.0f, -4.0f));
-    }
-
-    void tune(const std::string& name, float rate, glm::vec2 offset)
-    {
-        QuibAnimation& anim = set.animations[set.dictionary.at("CiderSheet" + name)];
-        anim.rate = rate;
-        anim.offset = offset;
+        player.Init(FIGURE, ORIGIN, &set, batch.get());
+        Tuning::Apply(player);
     }
 
     // The drawn record of the part with this name (null when not drawn).
@@ -125,7 +121,7 @@ struct Content : ::testing::Test {
 
     const QuibAnimation& animation(const std::string& name) const
     {
-        return set.animations[set.dictionary.at("CiderSheet" + name)];
+        return set.animations[set.dictionary.at(FIGURE + name)];
     }
 
     // How far the eyes are shut: 0 open, 1 shut, in between while a mix
@@ -205,9 +201,9 @@ TEST_F(Content, AnimationFileLoadsSilentlyWithTheGamesAnimationsAndSheet)
 
     std::set<int> indices;
     for (const char* name : {"idle", "walk", "blink"}) {
-        ASSERT_EQ(set.dictionary.count(std::string("CiderSheet") + name), 1u) << name;
+        ASSERT_EQ(set.dictionary.count(FIGURE + name), 1u) << name;
         const QuibAnimation& a = animation(name);
-        indices.insert(set.dictionary.at(std::string("CiderSheet") + name));
+        indices.insert(set.dictionary.at(FIGURE + name));
         EXPECT_TRUE(a.looping) << name;
         EXPECT_GE(a.skeletal, 0) << name << " plays the figure's bones";
         EXPECT_GT(a.duration, 0.0f) << name;
@@ -329,10 +325,10 @@ TEST_F(Content, PlantedFootKeepsStillOnTheGroundWhileWalking)
         bool mirrored;
     };
     for (const Case c : {Case{1.0f, false}, Case{1.0f, true}, Case{2.0f, false}}) {
-        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.Init(FIGURE, ORIGIN, &set, batch.get());
         player.speed = c.speed;
         player.Set_Animation("walk", c.mirrored);
-        const float step = FRAME_STEP * rescale.x * c.speed * (c.mirrored ? 1.0f : -1.0f);
+        const float step = Tuning::WALK_STEP * rescale.x * c.speed * (c.mirrored ? 1.0f : -1.0f);
 
         // Three loops: world position of each foot's bottom edge per frame.
         const int frames = 3 * cycleFrames("walk");
@@ -423,8 +419,8 @@ TEST(ContentBackground, FillsTheWindowKeepsTheHelpTextReadableAndHoldsTheWater)
 {
     Picture bg;
     ASSERT_TRUE(loadPicture(std::string(QUIB_ASSETS_DIR) + "/Images/background.png", bg));
-    ASSERT_EQ(bg.width, 1024);
-    ASSERT_EQ(bg.height, 768);
+    ASSERT_EQ(bg.width, Tuning::SCREEN_WIDTH);
+    ASSERT_EQ(bg.height, Tuning::SCREEN_HEIGHT);
 
     // The help line: green (0, 1, 0.1) text from (10, 10), about 24 px tall.
     const uint8_t text[3] = {0, 255, 25};
@@ -465,8 +461,8 @@ TEST_F(Content, TurnLeavesTheBodyInPlaceAndAStandingFigureOnTheSameFootprints)
     QuibPlayer mirror;
     for (const char* name : {"idle", "walk", "blink"}) {
         // Fresh players: each animation from its start, not mixed in.
-        player.Init("CiderSheet", ORIGIN, &set, batch.get());
-        mirror.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.Init(FIGURE, ORIGIN, &set, batch.get());
+        mirror.Init(FIGURE, ORIGIN, &set, batch.get());
         player.Set_Animation(name, false);
         mirror.Set_Animation(name, true);
         float worstBody = 0.0f, worstFoot = 0.0f;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "anim/DrawnParts.h"
+#include "anim/GameFigureTuning.h"
 #include "anim/QuibClock.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -29,7 +30,10 @@
 
 namespace {
 
-const glm::vec2 ORIGIN(492.0f, 354.0f); // where start-up places the figure
+using Tuning = GameFigureTuning;
+
+const glm::vec2 ORIGIN = Tuning::Position(); // where start-up places the figure
+const std::string FIGURE = Tuning::FIGURE;
 const char* const ANIMATIONS[] = {"idle", "walk", "blink"};
 const int PHASES = 8;
 // Corners that stay within this of one place through an animation hold still.
@@ -83,9 +87,8 @@ protected:
     void SetUp() override
     {
         resetErrorRecord();
-        ASSERT_TRUE(batch->Init(1024, 768));
-        glm::vec2 rescale(0.86f, 0.86f);
-        set.Scale_To_Screen(rescale, 1024, 768);
+        ASSERT_TRUE(batch->Init(Tuning::SCREEN_WIDTH, Tuning::SCREEN_HEIGHT));
+        const glm::vec2 rescale = Tuning::Scale();
         bool loaded = false;
         {
             ScopedChdir cd(QUIB_ASSETS_DIR);
@@ -93,9 +96,9 @@ protected:
             loaded = set.Load_TXT("images/animation/QuibBreath1.txt", rescale);
         }
         ASSERT_TRUE(loaded) << errorRecord;
-        // Start-up's tuning (app/Game.cpp): what the player sees.
-        tune("idle", 0.6f, glm::vec2(0.0f, 6.0f));
-        tune("blink", 0.7f, glm::vec2(1.0f, -4.0f));
+        // Start-up's tuning: what the player sees.
+        player.Init(FIGURE, ORIGIN, &set, batch.get());
+        Tuning::Apply(player);
         measureAlone();
     }
 
@@ -106,16 +109,9 @@ protected:
             alone[name] = playAlone(name);
     }
 
-    void tune(const std::string& name, float rate, glm::vec2 offset)
-    {
-        QuibAnimation& anim = set.animations[set.dictionary.at("CiderSheet" + name)];
-        anim.rate = rate;
-        anim.offset = offset;
-    }
-
     const QuibAnimation& animation(const std::string& name) const
     {
-        return set.animations[set.dictionary.at("CiderSheet" + name)];
+        return set.animations[set.dictionary.at(FIGURE + name)];
     }
 
     // Frames of one loop at the current speed.
@@ -128,7 +124,7 @@ protected:
     // Frames a mix from `from` to `to` lasts (0: a cut).
     int mixFrames(const std::string& from, const std::string& to) const
     {
-        const float ms = static_cast<float>(set.Mix_Time("CiderSheet", from, to));
+        const float ms = static_cast<float>(set.Mix_Time(FIGURE, from, to));
         return static_cast<int>(std::ceil(ms / (animation(to).rate * speed * QuibClock::FRAME_MS)));
     }
 
@@ -146,7 +142,7 @@ protected:
 
     void restart(const std::string& name)
     {
-        player.Init("CiderSheet", ORIGIN, &set, batch.get());
+        player.Init(FIGURE, ORIGIN, &set, batch.get());
         player.speed = speed;
         player.Set_Animation(name, false);
     }
@@ -259,7 +255,7 @@ struct PairFigures {
 
 TEST_F(ContentTransitions, NoSwitchMovesAPartFurtherThanTheAnimationsDoThemselves)
 {
-    ASSERT_TRUE(set.mixes.count("CiderSheet")) << "the game's figure has a mix table";
+    ASSERT_TRUE(set.mixes.count(FIGURE)) << "the game's figure has a mix table";
     // Standing, the shadow and the feet keep still: the parts the drift
     // check watches between idle and blink (the shadow also with walk).
     for (size_t p = 0; p < set.parts.size(); p++) {

@@ -82,7 +82,7 @@ Rgb waterReference(float u0, float v0, const WaterCase& c, bool& unsure, bool& b
     Rgb colour = sampleNearest(u, v, unsure);
     blended = false;
 
-    const float line = c.waterTop + std::cos(c.timer + u * 3.0f) * 0.01f;
+    const float line = c.waterTop + std::cos(c.timer + u * 3.0f) * WAVE_HEIGHT;
     if (std::fabs(v - line) < 1e-5f)
         unsure = true;
     if (v > line) {
@@ -162,9 +162,9 @@ TEST_F(WaterShaderTest, EveryPixelMatchesTheFormulaComputedOnTheCpu)
     const glm::vec4 sourceRect(0.25f, 0.25f, TW, TH);
 
     const WaterCase cases[] = {
-        {0.0f, 0.73f, 0},  // the frame loop's first frame
-        {2.5f, 0.6f, 0},   // another phase and waterline
-        {1.05f, 0.73f, 1}, // distortion only: no reflection band
+        {0.0f, WATER_TOP, 0},  // the frame loop's first frame
+        {2.5f, 0.6f, 0},       // another phase and waterline
+        {1.05f, WATER_TOP, 1}, // distortion only: no reflection band
     };
     for (const WaterCase& c : cases) {
         SCOPED_TRACE("timer " + std::to_string(c.timer) + " justDistort " +

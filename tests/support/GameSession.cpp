@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "anim/GameFigureTuning.h"
 #include "app/Game.h"
 #include "tests/support/TempFolder.h"
 
@@ -38,13 +39,13 @@ void resetToStartState()
     inputManager.keyMap.clear();
     inputManager.previousKeyMap.clear();
     inputManager.pendingPresses.clear();
-    playerPos = glm::vec2(492.0f, 354.0f);
+    playerPos = GameFigureTuning::Position();
     moveState = 4;
     prevMoveState = 0;
     playerMirrored = false;
     // As start-up leaves it: a player with no pose on screen yet, so idle
     // starts at its first key rather than mixing in from the last test's pose.
-    players[0].Init("CiderSheet", playerPos, quib, &spriteBatch);
+    players[0].Init(GameFigureTuning::FIGURE, playerPos, quib, &spriteBatch);
     players[0].Set_Animation("idle", false);
 }
 

@@ -17,3 +17,15 @@ std::string pngDeclaring(uint32_t width, uint32_t height);
 
 // Reads a picture file (PNG in practice) as RGBA bytes, rows top first.
 bool readRgbaPng(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba);
+
+// Small files of the formats the game refuses (SVG at 16000 and at 24000 a
+// side, XCF, TIFF, PNM, XPM, LBM, PCX), each under 2 KB and each declaring
+// a picture of 16000 pixels a side or more: their decoders would allocate
+// gigabytes before any limit could refuse them. `format` is the name the
+// refusal gives ("SVG", "XCF", ...).
+struct RefusedPicture {
+    std::string what;
+    std::string format;
+    std::string bytes;
+};
+std::vector<RefusedPicture> refusedPictures();

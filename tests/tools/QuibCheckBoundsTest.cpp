@@ -62,9 +62,10 @@ std::string longAnimations(int animations)
 
 // Peak memory allowed per byte of the file, over what a tiny file takes.
 // The address sanitizer's red zones and shadow make each small block cost
-// about twice as much.
+// more than twice as much: with the loader's line records for the checker,
+// 16,000 two-key animations peak at just over 16 bytes a byte there.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long PER_BYTE = 16;
+constexpr long PER_BYTE = 18;
 #else
 constexpr long PER_BYTE = 8;
 #endif

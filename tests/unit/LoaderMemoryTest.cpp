@@ -240,6 +240,21 @@ TEST(LoaderMemory, HostileAnimationFilesAndPathsCostNoMoreThanTheirSize)
 TEST(LoaderMemory, PicturesAreMeasuredBeforeTheyAreDecoded)
 {
     const MemoryCase::Steps nothing = {{"files opened", 0}, {"pixels decoded", 0}};
+    // Formats whose size is not read from their header: each refused from
+    // its first bytes, none decoded at the gigabytes it claims.
+    std::vector<MemoryCase> refused;
+    for (const RefusedPicture& picture : refusedPictures())
+        refused.push_back({picture.what + " named .png",
+                           [picture](const TempDir& dir) {
+                               writeFile(dir.file("sheet.png"), picture.bytes);
+                               return dir.file("sheet.png");
+                           },
+                           pictureLoad,
+                           false,
+                           0.0,
+                           FIXED,
+                           {{"files opened", 1}, {"pixels decoded", 0}}});
+    MemoryTable::Expect(refused);
     MemoryTable::Expect({
         // 3.6 GB of pixels once decoded.
         {"a PNG whose header declares 30000 x 30000",

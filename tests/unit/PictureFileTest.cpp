@@ -1,7 +1,8 @@
-// Pictures opened and decoded as IMG_Load does, with the size a header
-// declares read first: the header of each format it knows, the refusal of a
-// picture larger than the limit before it is decoded (or, for the other
-// formats, after), and paths that are no regular file or too large a file.
+// Pictures opened and decoded as IMG_Load does for the formats whose header
+// is read, with the size it declares read first: the header of each of them,
+// the refusal of a picture larger than the limit before it is decoded, every
+// other format refused by its first bytes whatever the file's name, and
+// paths that are no regular file or too large a file.
 #include <string>
 #include <vector>
 
@@ -147,17 +148,13 @@ TEST(PictureFile, DecodesAsImgLoadDoes)
     writeFile(dir.file("cut.png"), png.substr(0, png.size() / 2));
     writeFile(dir.file("empty.png"), "");
     writeFile(dir.file("words.png"), "this is not a picture");
-    writeFile(dir.file("pixmap.ppm"),
-              "P6\n2 1\n255\n" + std::string("\x10\x20\x30\x40\x50\x60", 6));
-    writeFile(dir.file("png-named.tga"), png); // the extension picks TGA: it does not decode
     SDL_Surface* bmp = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(bmp, nullptr);
     SDL_FillRect(bmp, nullptr, 0x11223344u);
     ASSERT_EQ(SDL_SaveBMP(bmp, dir.file("plain.bmp").c_str()), 0);
     SDL_FreeSurface(bmp);
 
-    for (const char* name : {"small.png", "cut.png", "empty.png", "words.png", "pixmap.ppm",
-                             "png-named.tga", "plain.bmp"}) {
+    for (const char* name : {"small.png", "cut.png", "empty.png", "words.png", "plain.bmp"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.file(name);
         SDL_ClearError();
@@ -189,12 +186,11 @@ TEST(PictureFile, DecodesAsImgLoadDoes)
     }
 }
 
-TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeaderOrElseAfterDecoding)
+TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeader)
 {
     TempDir dir;
     ASSERT_TRUE(writeRgbaPng(dir.file("wide.png"), 65, 1, std::vector<uint8_t>(65 * 4, 9)));
     ASSERT_TRUE(writeRgbaPng(dir.file("fits.png"), 64, 64, std::vector<uint8_t>(64 * 64 * 4, 9)));
-    writeFile(dir.file("wide.ppm"), "P6\n65 1\n255\n" + std::string(65 * 3, '\x40'));
     const struct {
         const char* what;
         std::string bytes;
@@ -209,8 +205,8 @@ TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeaderOrElseAfterDecod
          "Image is 30000 x 30000 pixels, larger than the limit of 64"},
         {"a BMP declaring 2 billion rows", bmpInfo(1, -2000000000), "big.bmp",
          "Image is 1 x 2000000000 pixels, larger than the limit of 64"},
-        {"a format whose header is not read: measured once decoded", readFile(dir.file("wide.ppm")),
-         "wide.ppm", "Image is 65 x 1 pixels, larger than the limit of 64"},
+        {"a PNG named .tga is read as the PNG it is", readFile(dir.file("wide.png")), "wide.tga",
+         "Image is 65 x 1 pixels, larger than the limit of 64"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,6 +219,74 @@ TEST(PictureFile, RefusesAPictureLargerThanTheLimitFromItsHeaderOrElseAfterDecod
         }
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(std::string(SDL_GetError()), c.why);
+    }
+}
+
+// Each format whose size is not read from its header is refused by its
+// first bytes before its decoder runs, under any name; what the image
+// library would take for that format is what the refusal names. A PNG under
+// another name decodes as the PNG it is, and a TGA (which has no signature)
+// still needs its name.
+TEST(PictureFile, DecodesOnlyTheFormatsItMeasuresWhateverTheFileIsCalled)
+{
+    TempDir dir;
+    for (const RefusedPicture& picture : refusedPictures()) {
+        for (const char* name : {"sheet.png", "sheet.tga", "sheet"}) {
+            SCOPED_TRACE(picture.what + " named " + name);
+            EXPECT_LT(picture.bytes.size(), 2048u);
+            const std::string path = dir.file(name);
+            writeFile(path, picture.bytes);
+            std::string why;
+            SDL_RWops* file = PictureFile::Open(path, why);
+            ASSERT_NE(file, nullptr) << why;
+            const size_t dot = std::string(name).rfind('.');
+            EXPECT_EQ(PictureFile::FormatOf(file, dot == std::string::npos ? "" : name + dot + 1),
+                      picture.format);
+            SDL_ClearError();
+            EXPECT_EQ(PictureFile::Decode(file, path, 16384, "limit", why), nullptr);
+            const std::string article =
+                picture.format == "TIFF" || picture.format == "PNM" || picture.format == "PCX"
+                    ? "a "
+                    : "an ";
+            const std::string line = path + " is " + article + picture.format +
+                                     " picture; the game reads PNG, JPEG, GIF, BMP, QOI and TGA "
+                                     "pictures";
+            EXPECT_EQ(why, line);
+            EXPECT_EQ(std::string(SDL_GetError()), line);
+        }
+    }
+
+    ASSERT_TRUE(writeRgbaPng(dir.file("small.png"), 5, 3, std::vector<uint8_t>(5 * 3 * 4, 77)));
+    const std::string png = readFile(dir.file("small.png"));
+    const std::string tga = std::string("\0\0\x02", 3) + std::string(9, '\0') + le16(2) + le16(1) +
+                            std::string("\x18\0", 2) + std::string(6, '\x50');
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* format;
+        int width; // 0: refused
+    } cases[] = {
+        {"small.jpg", png, "PNG", 5}, {"small.tga", png, "PNG", 5}, {"small", png, "PNG", 5},
+        {"two.tga", tga, "TGA", 2},   {"two.png", tga, "", 0}, // no signature, and not named a TGA
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        writeFile(path, c.bytes);
+        std::string why;
+        SDL_RWops* file = PictureFile::Open(path, why);
+        ASSERT_NE(file, nullptr) << why;
+        const size_t dot = std::string(c.name).rfind('.');
+        EXPECT_EQ(PictureFile::FormatOf(file, dot == std::string::npos ? "" : c.name + dot + 1),
+                  c.format);
+        SDL_Surface* got = PictureFile::Decode(file, path, 16384, "limit", why);
+        EXPECT_EQ(got != nullptr, c.width > 0) << why;
+        if (got == nullptr) {
+            EXPECT_EQ(why, "Unsupported image format");
+            continue;
+        }
+        EXPECT_EQ(got->w, c.width);
+        SDL_FreeSurface(got);
     }
 }
 

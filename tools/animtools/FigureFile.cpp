@@ -158,19 +158,10 @@ int FigureFile::Find_Figure(const std::string& name) const
 
 long long FigureFile::Frames_Per_Play(const QuibPlayer& player, long long limit)
 {
-    if (!player.playing)
-        return 1;
-    // Where the clock stops changing counts as the end too: the frame before
-    // the one that reads the same.
-    const QuibClock::PlayEnd end =
-        limit > 1 ? QuibClock::End_Of_Play(player.Playing_Animation(), player.speed, limit - 1)
-                  : QuibClock::PlayEnd();
-    switch (end.how) {
-    case QuibClock::How::UNSEEN:
-        return limit;
-    case QuibClock::How::STANDS:
-        return std::max(1LL, end.frame - 1);
-    default:
-        return end.frame;
-    }
+    if (!player.playing || limit <= 1)
+        return player.playing ? limit : 1;
+    // A play not seen within the limit counts as the limit.
+    const QuibClock::Play play =
+        QuibClock(player.Playing_Animation(), player.speed).Frames_Per_Play(limit - 1);
+    return play.how == QuibClock::How::UNSEEN ? limit : play.frames;
 }

@@ -2,10 +2,13 @@
 // what a visitor sees: the page starts without console errors, frames match
 // the desktop's golden pictures, the keys walk, speed up and blink the
 // figure, the game clock runs 60 frames per second of page time whatever the
-// display's rate, the canvas fits the window, every failure to download or
-// start shows its screen with a way to try again, Escape ends the game and
-// Play again starts a new one, only the game's keys lose their default
-// action, and a lost context shows its screen.
+// display's rate and on one a little off 60 Hz runs one frame per callback,
+// the canvas fits the window on whole device pixels, the progress bar moves
+// with the download on a compressing host, every failure to download or
+// start shows its screen with a way on, Escape ends the game and Play again
+// starts a new one, only the game's keys lose their default action, a lost
+// context shows its screen, the figure is drawn with the plain program, and
+// ./web.sh serves the site compressed.
 //
 // The page holds its frame loop at a frame the test names (Module._quib_hold_at),
 // or the test replaces the page's animation frame and clock before it loads,
@@ -19,14 +22,16 @@
 // Screenshots of each screen go to OUTPUT_DIR/screens/.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { PNG } from 'pngjs';
 import { KnownDevices } from 'puppeteer-core';
-import { HANG_GUARD_MS, launchBrowser, startServer } from './harness.mjs';
+import { HANG_GUARD_MS, launchBrowser, startServer, startThrottledServer } from './harness.mjs';
 
 const [siteArg, goldenDir, outputDir = 'browser-output'] = process.argv.slice(2);
 if (!siteArg || !goldenDir) {
@@ -48,8 +53,10 @@ const STEP = 3.3 * 1.1008;
 // Page frames within which a failure must be on screen: far more than the
 // few a local download and a compile take, far fewer than "forever".
 const FAILURE_FRAMES = 600;
-// What a web server needs, and nothing else.
-const SITE_FILES = ['assets.data', 'assets.js', 'favicon.png', 'index.html', 'quib.js', 'quib.wasm'];
+// What a web server needs, and nothing else: each file but the icon with its
+// gzip and brotli copies.
+const COMPRESSED_FILES = ['assets.data', 'assets.js', 'index.html', 'quib.js', 'quib.wasm'];
+const SITE_FILES = ['favicon.png', ...COMPRESSED_FILES.flatMap((f) => [f, `${f}.br`, `${f}.gz`])].sort();
 
 let server;
 let browser;
@@ -62,6 +69,13 @@ function makeBrokenSites() {
     'short-wasm': (dir) => {
       const file = path.join(dir, 'quib.wasm');
       fs.writeFileSync(file, fs.readFileSync(file).subarray(0, 100000));
+    },
+    // Of the right size, but no WebAssembly.
+    'bad-wasm': (dir) => {
+      const file = path.join(dir, 'quib.wasm');
+      const bytes = fs.readFileSync(file);
+      bytes.fill(0x2a, 0, 8);
+      fs.writeFileSync(file, bytes);
     },
     'no-data': (dir) => fs.rmSync(path.join(dir, 'assets.data')),
     'short-data': (dir) => {
@@ -98,7 +112,7 @@ async function settled(page) {
     { polling: 50, timeout: HANG_GUARD_MS });
 }
 
-// Opens `url` (below the server) and waits until start-up has ended
+// Opens `url` (below the server, or a whole URL) and waits until start-up has ended
 // (running or failed). Console errors, WebGL errors, uncaught exceptions and
 // failed requests are collected in `problems`. `beforeLoad` runs in the
 // page before its own scripts; `prepare` gets the page before it loads.
@@ -123,7 +137,7 @@ async function open(url, { on = browser, beforeLoad = null, wait = true, prepare
     requestAnimationFrame(tick);
   });
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
-  await page.goto(`${server.url}/${url}`, { timeout: HANG_GUARD_MS });
+  await page.goto(/^http:/.test(url) ? url : `${server.url}/${url}`, { timeout: HANG_GUARD_MS });
   if (wait) await settled(page);
   const state = await page.evaluate(() => document.body.dataset.state);
   return { page, problems, log, state };
@@ -153,28 +167,46 @@ async function playerState(page) {
 
 // Replaces the page's animation frame and clock: callbacks run only when the
 // test calls __clock.frameAt(t) or run(hz, seconds), with t as their
-// timestamp and as performance.now().
+// timestamp; performance.now() reads t too, or later when the test makes a
+// callback run late (a busy page runs its callbacks after the frame began).
 function fakeClock() {
+  let stamp = 0;
   let now = 0;
   let queue = [];
   performance.now = () => now;
   window.requestAnimationFrame = (callback) => { queue.push(callback); return queue.length; };
   window.cancelAnimationFrame = () => {};
+  // Small deterministic noise in [0, 1).
+  let seed = 12345;
+  const noise = () => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed / 2147483648; };
   window.__clock = {
-    // One animation frame at page time t (ms).
-    frameAt(t) {
-      now = t;
+    // One animation frame with timestamp t (ms), run lateMs after it.
+    frameAt(t, lateMs = 0) {
+      stamp = t;
+      now = t + lateMs;
       const due = queue;
       queue = [];
       for (const callback of due) callback(t);
     },
-    // Animation frames at `hz` for `seconds` of page time after the present.
-    run(hz, seconds) {
-      const start = now;
+    // Animation frames at `hz` for `seconds` after the last one. Options:
+    // jitterMs moves each timestamp by up to that much either way, lateMs
+    // runs each callback up to that much after its timestamp, firstMs moves
+    // the first timestamp that much later (the rest stay on the display's
+    // grid). Returns how many callbacks ran how many game frames.
+    run(hz, seconds, { jitterMs = 0, lateMs = 0, firstMs = 0 } = {}) {
+      const start = stamp;
       const count = Math.round(hz * seconds);
-      for (let i = 1; i <= count; i++) this.frameAt(start + (1000 * i) / hz);
+      const frames = { 0: 0, 1: 0, 2: 0, more: 0 };
+      for (let i = 1; i <= count; i++) {
+        const jitter = jitterMs * (2 * noise() - 1) + (i === 1 ? firstMs : 0);
+        const before = window.Module._quib_frames_run();
+        this.frameAt(start + (1000 * i) / hz + jitter, lateMs * noise());
+        const ran = window.Module._quib_frames_run() - before;
+        frames[ran in frames ? ran : 'more']++;
+      }
+      return frames;
     },
-    pause(ms) { now += ms; },
+    pause(ms) { stamp += ms; now = stamp; },
   };
 }
 
@@ -263,6 +295,8 @@ async function screenShown(page) {
     title: document.getElementById('title').textContent,
     detail: document.getElementById('detail').textContent,
     button: document.getElementById('action').hidden ? null : document.getElementById('action').textContent,
+    link: document.getElementById('link').hidden ? null : document.getElementById('link').href,
+    focused: document.activeElement.id,
     panelVisible: getComputedStyle(document.getElementById('panel')).display !== 'none',
     canvasVisible: getComputedStyle(document.getElementById('canvas')).visibility !== 'hidden',
   }));
@@ -289,16 +323,20 @@ test('the site holds what a web server needs, the page its icon, description and
   assert.deepEqual(problems, []);
   await page.close();
 
-  // A touch device hears up front that the game needs a keyboard.
+  // A touch device hears up front, once and in view, that the game needs a
+  // keyboard.
   const release = server.hold('/slow/quib.wasm', 0.4);
   const phone = await open('slow/index.html', {
     prepare: (p) => p.emulate(KnownDevices['iPhone 13']), wait: false,
   });
   await phone.page.waitForFunction(() => !document.getElementById('touch-note').hidden,
     { polling: 50, timeout: HANG_GUARD_MS });
-  const loadingText = await phone.page.$eval('#text', (e) => e.textContent);
+  const notes = await phone.page.evaluate(() => [...document.querySelectorAll('p, h1')]
+    .filter((e) => e.checkVisibility() && /touch screen/.test(e.textContent))
+    .map((e) => ({ bottom: e.getBoundingClientRect().bottom, vh: innerHeight })));
   release();
-  assert.match(loadingText, /played with a keyboard/);
+  assert.equal(notes.length, 1, `the touch note shows ${notes.length} times`);
+  assert.ok(notes[0].bottom <= notes[0].vh, `the note is in view: ${JSON.stringify(notes[0])}`);
   await phone.page.close();
 });
 
@@ -440,12 +478,47 @@ test('the game clock runs 60 frames per second of page time at 144, 60 and 30 Hz
   await page.close();
 });
 
+test('a display a little off 60 Hz, late callbacks or a late first one run one frame per callback', async () => {
+  // Callbacks with 0 or 2 frames make the figure stutter; a display off 60 Hz
+  // may need one now and then to keep the game's pace, never a run of them.
+  const cases = [
+    { label: '59.94 Hz', hz: 59.94, jitterMs: 1 },
+    { label: '60.05 Hz', hz: 60.05, jitterMs: 1 },
+    { label: '60 Hz, callbacks up to 12 ms late', hz: 60, jitterMs: 1, lateMs: 12 },
+    { label: 'a first callback half a frame late', hz: 60, firstMs: 8.3, jitterMs: 1, lateMs: 4 },
+    { label: '59.94 Hz after a first callback half a frame late', hz: 59.94, firstMs: 8.5, jitterMs: 1 },
+  ];
+  for (const c of cases) {
+    const { page, problems } = await openClocked();
+    const { hz, ...options } = c;
+    delete options.label;
+    // The first callback starts the clock wherever it falls.
+    const frames = await page.evaluate((rate, o) => window.__clock.run(rate, 60, o), hz, options);
+    const callbacks = frames[0] + frames[1] + frames[2] + frames.more;
+    const run = await page.evaluate(() => Module._quib_frames_run());
+    const uneven = callbacks - frames[1];
+    console.log(`# ${c.label}: ${run} frames in ${callbacks} callbacks, ${frames[0]} with none, ` +
+      `${frames[2]} with two, ${frames.more} with more`);
+    assert.ok(uneven <= callbacks / 100, `${c.label}: ${uneven} of ${callbacks} callbacks ran 0 or 2 frames`);
+    assert.equal(frames.more, 0, c.label);
+    // The game keeps page time's pace: 60 frames a second, give or take one.
+    assert.ok(Math.abs(run - 3600) <= 1, `${c.label}: ${run} frames in 60 s`);
+    assert.deepEqual(problems, [], c.label);
+    await page.close();
+  }
+});
+
 test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', async () => {
   const viewports = [
     { width: 800, height: 600, deviceScaleFactor: 1 },
     { width: 1366, height: 657, deviceScaleFactor: 1 },
     { width: 1920, height: 1080, deviceScaleFactor: 1 },
     { width: 1366, height: 657, deviceScaleFactor: 2 },
+    // A 1920 x 1080 laptop screen at 125 %.
+    { width: 1536, height: 730, deviceScaleFactor: 1.25 },
+    // Phones: their box is narrow and centring puts it between device pixels.
+    { width: 390, height: 844, deviceScaleFactor: 3 },
+    { width: 412, height: 915, deviceScaleFactor: 2.625 },
   ];
   const { page, problems } = await openClocked();
   await clockTo(page, 5);
@@ -471,8 +544,12 @@ test('the canvas fits the window whole at 4:3, the picture stays 1024 x 768', as
     const meets = [box.vh - box.height, box.vw - box.width, box.vw - 240 - box.width];
     assert.ok(meets.some((gap) => gap >= 0 && gap < 2), `${label}: ${box.width} x ${box.height} could be larger`);
     assert.deepEqual(box.pixels, [1024, 768], `${label}: the picture's own size`);
-    assert.ok(Math.abs(box.width * box.dpr - Math.round(box.width * box.dpr)) < 0.01,
-      `${label}: whole device pixels`);
+    // Whole device pixels in size and place, to what layout's 1/64 of a
+    // pixel can hold.
+    for (const edge of ['left', 'top', 'width', 'height']) {
+      const pixels = box[edge] * box.dpr;
+      assert.ok(Math.abs(pixels - Math.round(pixels)) < 0.05, `${label}: ${edge} at ${pixels} device pixels`);
+    }
     if (viewport.width === 1366 && viewport.deviceScaleFactor === 1) await screenshot(page, 'laptop-window');
   }
   // Resizing the window leaves the picture whole: frames drawn since still
@@ -495,20 +572,111 @@ test('a download that is still running shows the progress and the sizes', async 
   await screenshot(page, 'loading');
   release();
   assert.equal(shown.state, 'loading');
-  const wasmKb = Math.round(fs.statSync(path.join(siteDir, 'quib.wasm')).size / 1024);
-  const dataKb = Math.round(fs.statSync(path.join(siteDir, 'assets.data')).size / 1024);
-  assert.match(shown.text, new RegExp(`quib\\.wasm \\d+ of ${wasmKb} kB`));
-  assert.match(shown.text, new RegExp(`assets\\.data ${dataKb} of ${dataKb} kB`));
+  // Every file the game needs is in the bar, with its size from the start.
+  const kb = (name) => Math.round(fs.statSync(path.join(siteDir, name)).size / 1024);
+  assert.match(shown.text, new RegExp(`quib\\.wasm \\d+ of ${kb('quib.wasm')} kB`));
+  for (const name of ['assets.data', 'quib.js', 'assets.js']) {
+    assert.match(shown.text, new RegExp(`${name.replace('.', '\\.')} ${kb(name)} of ${kb(name)} kB`));
+  }
   assert.ok(shown.bar > 0 && shown.bar < 100, `the bar stands at ${shown.bar}%`);
   await settled(page);
   assert.equal(await page.evaluate(() => document.body.dataset.state), 'running');
   await page.close();
 });
 
+// Notes, in the page, when the bar first stands full and when the game's
+// first frame has been drawn (page time, ms).
+function recordLoad() {
+  window.__load = { fullAt: null, firstFrameAt: null };
+  new MutationObserver(() => {
+    const bar = document.getElementById('progress-bar');
+    if (window.__load.fullAt === null && bar && bar.style.width === '100%') window.__load.fullAt = performance.now();
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+  const watch = () => {
+    if (window.Module && window.Module._quib_frames_drawn && window.Module._quib_frames_drawn() >= 1) {
+      window.__load.firstFrameAt = performance.now();
+    } else {
+      requestAnimationFrame(watch);
+    }
+  };
+  requestAnimationFrame(watch);
+}
+
+// The bar once it has taken in what has arrived: unchanged for 10 page frames.
+function settledBar(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    let last = null;
+    let same = 0;
+    const tick = () => {
+      const width = document.getElementById('progress-bar').style.width;
+      same = width === last ? same + 1 : 0;
+      last = width;
+      if (same >= 10) resolve({ bar: parseFloat(width), text: document.getElementById('progress-text').textContent });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }));
+}
+
+test('on a compressing host the bar moves with the download and is full when the last file is in', async () => {
+  // The host sends every file gzip- or brotli-compressed at 1.5 Mbit/s and
+  // stops at a third and at two thirds of the game's bytes on the wire, so
+  // the bar is read at those points of the load, not at points in time.
+  const names = ['quib.wasm', 'assets.data', 'quib.js', 'assets.js'];
+  const kb = (name) => Math.round(fs.statSync(path.join(siteDir, name)).size / 1024);
+  for (const [encoding, suffix] of [['gzip', '.gz'], ['br', '.br']]) {
+    const host = await startThrottledServer(siteDir, { encoding, bytesPerSecond: 1.5e6 / 8 });
+    try {
+      const load = names.reduce((sum, name) => sum + fs.statSync(path.join(siteDir, name + suffix)).size, 0);
+      const third = host.pauseAt(Math.round(load / 3));
+      const { page, problems } = await open(`${host.url}/index.html`,
+        { wait: false, prepare: (p) => p.evaluateOnNewDocument(recordLoad) });
+      await third;
+      const atThird = await settledBar(page);
+      const twoThirds = host.pauseAt(Math.round((2 * load) / 3));
+      host.resume();
+      await twoThirds;
+      const atTwoThirds = await settledBar(page);
+      host.resume();
+      await page.waitForFunction(() => window.__load.firstFrameAt !== null, { polling: 50, timeout: HANG_GUARD_MS });
+      const seen = await page.evaluate((files) => ({
+        ...window.__load,
+        files: performance.getEntriesByType('resource').filter((e) => files.includes(e.name.replace(/^.*\//, '')))
+          .map((e) => ({ name: e.name.replace(/^.*\//, ''), end: e.responseEnd, encoded: e.encodedBodySize,
+            decoded: e.decodedBodySize })),
+      }), names);
+      console.log(`# ${encoding} host: the bar at ${atThird.bar.toFixed(1)} % at a third of the load, ` +
+        `${atTwoThirds.bar.toFixed(1)} % at two thirds; full ${((seen.firstFrameAt - seen.fullAt) / 1000).toFixed(2)} s ` +
+        `before the first frame, ${(seen.firstFrameAt / 1000).toFixed(2)} s into the load`);
+      assert.ok(atThird.bar > 0 && atThird.bar < 50, `${encoding}: ${atThird.bar} % at a third`);
+      assert.ok(atTwoThirds.bar > atThird.bar && atTwoThirds.bar < 100, `${encoding}: ${atTwoThirds.bar} % at two thirds`);
+      // The totals are known from the start, whatever the host sends.
+      for (const name of names) {
+        assert.match(atThird.text, new RegExp(`${name.replace('.', '\\.')} \\d+ of ${kb(name)} kB`), encoding);
+      }
+      // Every file the game needs is in the bar: none was still arriving once
+      // it stood full, so what follows before the first frame is the game's
+      // own start-up, not the network.
+      assert.deepEqual(seen.files.map((f) => f.name).sort(), [...names].sort());
+      assert.ok(seen.fullAt !== null && seen.fullAt <= seen.firstFrameAt, JSON.stringify(seen));
+      for (const f of seen.files) {
+        assert.ok(f.end <= seen.fullAt + 1, `${encoding}: ${f.name} ended at ${f.end} ms, the bar was full at ${seen.fullAt} ms`);
+        assert.ok(f.encoded < f.decoded, `${encoding}: ${f.name} arrived compressed (${f.encoded} of ${f.decoded} bytes)`);
+      }
+      assert.deepEqual(problems, [], encoding);
+      await page.close();
+    } finally {
+      host.close();
+    }
+  }
+});
+
 test('every failure to download or start shows its screen with a way to try again', async () => {
   const cases = [
     { url: 'no-wasm/index.html', screen: 'missing', detail: /HTTP 404.*quib\.wasm/, shot: 'failure-missing' },
-    { url: 'short-wasm/index.html', screen: 'damaged', detail: /WebAssembly\.compile/, shot: 'failure-damaged' },
+    { url: 'short-wasm/index.html', screen: 'damaged', detail: /quib\.wasm holds 100000 bytes where the page lists \d+/,
+      shot: 'failure-damaged' },
+    { url: 'bad-wasm/index.html', screen: 'damaged', detail: /WebAssembly\.compile/ },
     { url: 'no-data/index.html', screen: 'missing', detail: /HTTP 404.*assets\.data/ },
     { url: 'short-data/index.html', screen: 'damaged', detail: /assets\.data holds 1000 bytes/ },
     { url: 'no-js/index.html', screen: 'missing', detail: /quib\.js/ },
@@ -528,10 +696,29 @@ test('every failure to download or start shows its screen with a way to try agai
     if (typeof c.detail === 'string') assert.equal(shown.detail, c.detail, c.url);
     else assert.match(shown.detail, c.detail, c.url);
     assert.equal(shown.button, 'Try again', c.url);
+    assert.equal(shown.focused, 'action', `${c.url}: Try again has the focus`);
     assert.ok(shown.panelVisible && !shown.canvasVisible, `${c.url}: the screen instead of the canvas`);
     const frames = await page.evaluate(() => window.__pageFrames);
     assert.ok(frames <= FAILURE_FRAMES, `${c.url}: shown after ${frames} page frames`);
     if (c.shot) await screenshot(page, c.shot);
+    await page.close();
+  }
+
+  // On a phone the screen grows below the narrow box: the technical line
+  // and the button show whole.
+  {
+    const { page } = await open('no-wasm/index.html', { prepare: (p) => p.emulate(KnownDevices['iPhone 13']) });
+    const phone = await page.evaluate(() => {
+      const detail = document.getElementById('detail');
+      const button = document.getElementById('action').getBoundingClientRect();
+      const panel = document.getElementById('panel').getBoundingClientRect();
+      return { shown: detail.clientHeight, needs: detail.scrollHeight, button: button.bottom,
+        panel: panel.bottom, focused: document.activeElement.id };
+    });
+    await screenshot(page, 'failure-phone');
+    assert.ok(phone.needs <= phone.shown + 1, `the technical line shows ${phone.shown} of ${phone.needs} px`);
+    assert.ok(phone.button <= phone.panel, JSON.stringify(phone));
+    assert.equal(phone.focused, 'action');
     await page.close();
   }
 
@@ -553,7 +740,10 @@ test('without WebGL 2 the page says so in words a visitor can act on', async () 
     assert.equal(shown.state, 'failed');
     assert.equal(shown.screen, 'webgl2');
     assert.equal(shown.title, 'This game needs WebGL 2, which this browser has turned off or lacks');
-    assert.equal(shown.button, 'Try again');
+    // Trying again cannot help: a link to how to turn WebGL on instead, focused.
+    assert.equal(shown.button, null);
+    assert.match(shown.link, /^https:\/\//);
+    assert.equal(shown.focused, 'link');
     assert.ok(shown.detail.length > 0, 'the technical line');
     await screenshot(page, 'failure-webgl2');
   } finally {
@@ -666,6 +856,56 @@ test('./web.sh reports a port in use in one line and exits non-zero', async () =
   }
 });
 
+test('./web.sh serves the site compressed to browsers that take it, with the types a browser needs', async () => {
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port: free } = probe.address();
+      probe.close(() => resolve(free));
+    });
+  });
+  const child = spawn(path.join(repoDir, 'web.sh'), [], {
+    env: { ...process.env, QUIB_WEB_PORT: String(port) }, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stderr.on('data', (d) => { output += d; });
+  try {
+    await new Promise((resolve, reject) => {
+      child.stdout.on('data', (d) => { output += d; if (/Serving the game/.test(output)) resolve(); });
+      child.on('exit', (code) => reject(new Error(`web.sh ended with ${code}: ${output}`)));
+    });
+    const get = (file, acceptEncoding) => new Promise((resolve, reject) => {
+      http.get({ host: '127.0.0.1', port, path: `/${file}`, headers: acceptEncoding ? { 'Accept-Encoding': acceptEncoding } : {} },
+        (res) => {
+          const chunks = [];
+          res.on('data', (c) => chunks.push(c));
+          res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+        }).on('error', reject);
+    });
+    const decode = { br: zlib.brotliDecompressSync, gzip: zlib.gunzipSync, undefined: (b) => b };
+    const cases = [
+      ['quib.wasm', 'gzip, deflate, br, zstd', 'br', 'application/wasm'],
+      ['quib.wasm', 'gzip', 'gzip', 'application/wasm'],
+      ['quib.js', 'br;q=0, gzip', 'gzip', 'text/javascript'],
+      ['assets.data', null, undefined, 'application/octet-stream'],
+      ['', 'br', 'br', 'text/html; charset=utf-8'],
+      ['favicon.png', 'br, gzip', undefined, 'image/png'],
+    ];
+    for (const [file, accept, encoding, type] of cases) {
+      const label = `${file || '/'} taking ${accept}`;
+      const res = await get(file, accept);
+      assert.equal(res.status, 200, label);
+      assert.equal(res.headers['content-encoding'], encoding, label);
+      assert.equal(res.headers['content-type'], type, label);
+      assert.equal(res.headers.vary, 'Accept-Encoding', label);
+      assert.ok(decode[encoding](res.body).equals(fs.readFileSync(path.join(siteDir, file || 'index.html'))), label);
+    }
+    assert.equal((await get('no-such-file.js', 'br')).status, 404);
+    assert.equal((await get('../README.md', null)).status, 404);
+  } finally {
+    child.kill();
+  }
+});
+
 test('drawing only what changed leaves the picture a full repaint draws', async () => {
   // The same keys on the same frames, on the page as it draws and on one
   // drawing every frame in full; the clock is the test's, so both draw the
@@ -739,6 +979,90 @@ test('the shaders reading level 0 draw what texture() draws', async () => {
     await page.close();
   }
   pictures[0].forEach((url, i) => assert.ok(url === pictures[1][i], `picture ${i + 1} differs`));
+});
+
+// A copy of the site whose figure sheet holds the head in its lower rows
+// (below the water line of a picture the size of the sheet) with the
+// animation file pointing there: the same figure, read from rows that the
+// water's program would ripple.
+function makeLowPartSite() {
+  const dir = path.join(brokenDir, 'low-part');
+  const assets = path.join(outputDir, 'low-part-assets');
+  fs.rmSync(assets, { recursive: true, force: true });
+  fs.cpSync(path.join(repoDir, 'assets'), assets, { recursive: true });
+  const sheetFile = path.join(assets, 'images', 'CiderSheet.png');
+  const sheet = PNG.sync.read(fs.readFileSync(sheetFile));
+  // The head is at 3,3 (88 x 98); it moves with the gap around it to 3,153.
+  const [fromY, toY, width, height] = [0, 150, 94, 104];
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const to = ((toY + y) * sheet.width + x) * 4;
+      assert.equal(sheet.data[to + 3], 0, 'the rows the head moves to are empty');
+      sheet.data.copy(sheet.data, to, ((fromY + y) * sheet.width + x) * 4, ((fromY + y) * sheet.width + x) * 4 + 4);
+    }
+  }
+  fs.writeFileSync(sheetFile, PNG.sync.write(sheet));
+  const animation = path.join(assets, 'images', 'animation', 'QuibBreath1.txt');
+  const text = fs.readFileSync(animation, 'utf8');
+  assert.equal(text.split('PART_RECTANGLE,3,3,88,98\n').length, 2, 'the head\'s rectangle, once');
+  fs.writeFileSync(animation, text.replace('PART_RECTANGLE,3,3,88,98\n', 'PART_RECTANGLE,3,153,88,98\n'));
+
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.cpSync(siteDir, dir, { recursive: true });
+  const root = spawnSync('em-config', ['EMSCRIPTEN_ROOT'], { encoding: 'utf8' }).stdout.trim();
+  const packed = spawnSync('python3', [path.join(root, 'tools', 'file_packager.py'),
+    path.join(dir, 'assets.data'), '--preload', `${assets}/Images@/Images`, `${assets}/images@/images`,
+    `--js-output=${path.join(dir, 'assets.js')}`], { encoding: 'utf8' });
+  assert.equal(packed.status, 0, packed.stderr);
+  // The page lists the new package's sizes; the compressed copies are stale.
+  const page = path.join(dir, 'index.html');
+  let html = fs.readFileSync(page, 'utf8');
+  for (const name of ['assets.data', 'assets.js']) {
+    html = html.replace(new RegExp(`"${name.replace('.', '\\.')}": \\d+`),
+      `"${name}": ${fs.statSync(path.join(dir, name)).size}`);
+    fs.rmSync(path.join(dir, `${name}.gz`));
+    fs.rmSync(path.join(dir, `${name}.br`));
+  }
+  fs.writeFileSync(page, html);
+  return path.resolve(dir);
+}
+
+test('the figure is drawn with the plain program whatever its rows in the sheet', async () => {
+  // The water's program ripples what it reads below its water line. Drawn
+  // with it, the head read from the sheet's lower rows would ripple even
+  // though it stands above the water on screen; drawn with the plain
+  // program it is the same head.
+  server.addRoot('low-part', makeLowPartSite());
+  const pictures = [];
+  for (const url of ['site/index.html', 'low-part/index.html']) {
+    const { page, problems } = await openGame(url, { beforeLoad: fakeClock });
+    const frames = (n) => page.evaluate((count) => window.__clock.run(60, count / 60), n);
+    const canvas = async () => {
+      const data = await page.evaluate(() => document.getElementById('canvas').toDataURL('image/png'));
+      return PNG.sync.read(Buffer.from(data.slice(data.indexOf(',') + 1), 'base64'));
+    };
+    const shots = [];
+    await frames(20);
+    shots.push(await canvas());
+    await page.keyboard.down('ArrowLeft');
+    await frames(30);
+    await page.keyboard.up('ArrowLeft');
+    await frames(5);
+    shots.push(await canvas());
+    pictures.push(shots);
+    assert.deepEqual(problems, [], url);
+    await page.close();
+  }
+  pictures[0].forEach((plain, i) => {
+    const low = pictures[1][i];
+    let differing = 0;
+    for (let p = 0; p < plain.data.length; p += 4) {
+      for (let c = 0; c < 3; c++) {
+        if (Math.abs(plain.data[p + c] - low.data[p + c]) > 2) { differing++; break; }
+      }
+    }
+    assert.equal(differing, 0, `picture ${i + 1}: ${differing} pixels differ with the head in the lower rows`);
+  });
 });
 
 test('the full-screen button shows the game alone, fitted to the screen', async () => {

@@ -1,17 +1,14 @@
 // What the browser tests and the frame-cost measure share: a local web server
-// for the site, the test pages and broken copies of the site, and headless
-// chromium with software WebGL 2.
+// for the site, the test pages and broken copies of the site, a slow one that
+// sends the site compressed, and headless chromium with software WebGL 2.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { TYPES, headersFor, resolveFile } from '../serve.mjs';
 
 export const HANG_GUARD_MS = 120000;
 
-const TYPES = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
-};
 
 // Serves each folder of `roots` under its name: /site/index.html is
 // roots.site/index.html. A file named in `held` is sent in part (the first
@@ -52,7 +49,69 @@ export async function startServer(roots) {
       held.set(urlPath, entry);
       return () => { held.delete(urlPath); entry.waiting.splice(0).forEach((finish) => finish()); };
     },
+    // Serves `dir` under /name/ from now on.
+    addRoot(name, dir) { roots[name] = dir; },
     close() { server.closeAllConnections(); server.close(); },
+  };
+}
+
+// Serves `dir` as a compressing host on a slow link: every file in the one
+// `encoding` (gzip or br) the build wrote beside it, all responses sharing
+// `bytesPerSecond`. pauseAt(n) stops sending once n bytes of the game's
+// files (all but the pages and the icon) have gone out, and resolves then;
+// resume() goes on.
+export async function startThrottledServer(dir, { encoding, bytesPerSecond }) {
+  const TICK_MS = 10;
+  const sending = [];
+  let sent = 0;
+  let pause = null;
+  let paused = false;
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const found = resolveFile(dir, urlPath, encoding);
+    if (!found) {
+      res.writeHead(404).end();
+      return;
+    }
+    const bytes = fs.readFileSync(found.file);
+    res.writeHead(200, headersFor(found, bytes.length));
+    sending.push({ res, bytes, at: 0, counted: !/\.(html|png)$/.test(urlPath) });
+  });
+  const timer = setInterval(() => {
+    let budget = Math.round((bytesPerSecond * TICK_MS) / 1000);
+    while (!paused && budget > 0 && sending.length > 0) {
+      const share = Math.max(1, Math.floor(budget / sending.length));
+      let moved = 0;
+      for (const entry of [...sending]) {
+        let n = Math.min(share, budget, entry.bytes.length - entry.at);
+        if (pause && entry.counted) n = Math.min(n, pause.at - sent);
+        if (n > 0) {
+          entry.res.write(entry.bytes.subarray(entry.at, entry.at + n));
+          entry.at += n;
+          budget -= n;
+          moved += n;
+          if (entry.counted) sent += n;
+        }
+        if (entry.at >= entry.bytes.length) {
+          entry.res.end();
+          sending.splice(sending.indexOf(entry), 1);
+        }
+        if (pause && sent >= pause.at) {
+          paused = true;
+          pause.reached();
+          pause = null;
+          break;
+        }
+      }
+      if (moved === 0) break;
+    }
+  }, TICK_MS);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    pauseAt(bytes) { return new Promise((reached) => { pause = { at: bytes, reached }; }); },
+    resume() { paused = false; },
+    close() { clearInterval(timer); server.closeAllConnections(); server.close(); },
   };
 }
 
