@@ -1,0 +1,487 @@
+#include "SkeletonCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "anim/LineReader.h"
+#include "anim/QuibKeywords.h"
+#include "anim/QuibSkeleton.h"
+#include "anim/QuibTimeline.h"
+
+namespace {
+
+using Kw = QuibKeyword;
+
+std::string quoted(const std::string& text)
+{
+    return "\"" + QuibDiagnostics::Shown(text) + "\"";
+}
+
+std::string msText(float ms)
+{
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%g", static_cast<double>(ms));
+    return buffer;
+}
+
+// Where the lines of one timeline stand: each key's line and the line of
+// the T_CURVE that eases its span (0: none).
+struct TimelineLines {
+    std::string_view keyword;
+    std::string name;
+    std::vector<int> keys;
+    std::vector<int> curves;
+};
+
+struct AnimationText {
+    int last_line = 0; // its last line
+    std::map<std::pair<std::string_view, std::string>, TimelineLines> timelines;
+    bool has_events = false;
+};
+
+struct FigureText {
+    std::vector<int> bone_lines;
+    std::vector<int> inherit_lines; // per bone: its BONE_INHERIT, 0 for none
+};
+
+bool timelineKind(std::string_view keyword, QuibTimeline::Kind& kind)
+{
+    static const std::pair<Kw, QuibTimeline::Kind> kinds[] = {
+        {Kw::TRotate, QuibTimeline::ROTATE},   {Kw::TTranslate, QuibTimeline::TRANSLATE},
+        {Kw::TScale, QuibTimeline::SCALE},     {Kw::TAlpha, QuibTimeline::ALPHA},
+        {Kw::TCorners, QuibTimeline::CORNERS}, {Kw::TIk, QuibTimeline::IK},
+        {Kw::TPart, QuibTimeline::PART},       {Kw::TOrder, QuibTimeline::ORDER},
+    };
+    for (const auto& k : kinds)
+        if (quibKeywordName(k.first) == keyword) {
+            kind = k.second;
+            return true;
+        }
+    return false;
+}
+
+template <typename T> int indexByName(const std::vector<T>& items, const std::string& name)
+{
+    for (size_t i = 0; i < items.size(); i++)
+        if (items[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool sameCurve(const KeyCurve& a, const KeyCurve& b)
+{
+    return a.kind == b.kind && (a.kind != KeyCurve::BEZIER ||
+                                (a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2));
+}
+
+const char* curveName(const KeyCurve& c)
+{
+    return c.kind == KeyCurve::BEZIER    ? "BEZIER"
+           : c.kind == KeyCurve::STEPPED ? "STEPPED"
+                                         : "LINEAR";
+}
+
+// Timelines are compared with those of their own family: a bone's, a
+// slot's part, a slot's alpha and corners, a constraint's, the order.
+int family(QuibTimeline::Kind kind)
+{
+    switch (kind) {
+    case QuibTimeline::ROTATE:
+    case QuibTimeline::TRANSLATE:
+    case QuibTimeline::SCALE:
+        return 0;
+    case QuibTimeline::PART:
+        return 1;
+    case QuibTimeline::ALPHA:
+    case QuibTimeline::CORNERS:
+        return 2;
+    case QuibTimeline::IK:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+// Whether keys a and b of a blended timeline hold different values.
+bool differs(const QuibTimeline& T, int a, int b)
+{
+    for (int i = 0; i < T.width; i++)
+        if (std::fabs(T.values[static_cast<size_t>(a) * T.width + i] -
+                      T.values[static_cast<size_t>(b) * T.width + i]) > 1e-6f)
+            return true;
+    return false;
+}
+
+struct Timeline {
+    const QuibTimeline* T = nullptr;
+    const TimelineLines* lines = nullptr;
+};
+
+class Checker {
+public:
+    Checker(std::string_view text, const QuibMotion& set, QuibDiagnostics& d)
+        : text(text), set(set), d(d)
+    {
+    }
+    void run();
+
+private:
+    void read();
+    void decimalCommaTime(int line, const std::vector<std::string_view>& fields);
+    void checkBones(const QuibSkeleton& K, const FigureText& F);
+    void checkAnimation(int a, const AnimationText& A);
+    void checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all);
+    std::string about(const Timeline& t, const QuibAnimation& Q) const
+    {
+        return std::string(t.lines->keyword) + " timeline of " + quoted(t.lines->name) + " in " +
+               quoted(Q.name);
+    }
+
+    std::string_view text;
+    const QuibMotion& set;
+    QuibDiagnostics& d;
+    std::vector<AnimationText> animations;
+    std::map<int, FigureText> figures; // by skeleton
+    int lastLine = 0;                  // the file's last line that is not blank
+};
+
+void Checker::read()
+{
+    LineReader reader{text};
+    std::string_view line;
+    FigureText figure;
+    bool figureTaken = false;
+    TimelineLines* lastKey = nullptr;
+    int animation = -1;
+    std::vector<std::string_view> fields;
+    while (reader.next(line)) {
+        if (line.find_first_not_of(" \t") == std::string_view::npos)
+            continue;
+        lastLine = reader.number;
+        fields.clear();
+        size_t start = 0;
+        while (true) {
+            const size_t comma = line.find(',', start);
+            fields.push_back(
+                line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+            if (comma == std::string_view::npos)
+                break;
+            start = comma + 1;
+        }
+        const std::string_view keyword = fields[0];
+        const QuibKeywordRow* row = findQuibKeyword(keyword);
+        if (row == nullptr)
+            continue;
+        switch (row->id) {
+        case Kw::SpritesheetFilename:
+            if (reader.number > 1) {
+                figure = FigureText();
+                figureTaken = false;
+            }
+            break;
+        case Kw::Bone:
+            figure.bone_lines.push_back(reader.number);
+            figure.inherit_lines.push_back(0);
+            break;
+        case Kw::BoneInherit:
+            if (!figure.inherit_lines.empty())
+                figure.inherit_lines.back() = reader.number;
+            break;
+        case Kw::AnimationNumber: {
+            animation = static_cast<int>(animations.size());
+            animations.emplace_back();
+            lastKey = nullptr;
+            const int skeletal = animation < static_cast<int>(set.animations.size())
+                                     ? set.animations[animation].skeletal
+                                     : -1;
+            if (skeletal >= 0 && !figureTaken) {
+                figures[set.skeletal_animations[skeletal].skeleton] = figure;
+                figureTaken = true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (animation < 0 ||
+            (row->within != QuibPlace::Animation && row->id != Kw::AnimationNumber))
+            continue;
+        AnimationText& A = animations[animation];
+        A.last_line = reader.number;
+        QuibTimeline::Kind kind;
+        if (row->id == Kw::TEvent) {
+            A.has_events = true;
+            lastKey = nullptr;
+        } else if (row->id == Kw::TCurve) {
+            if (lastKey != nullptr && !lastKey->curves.empty()) {
+                if (lastKey->curves.back() != 0)
+                    d.Add_Warning(reader.number, keyword,
+                                  "a second T_CURVE for the same key of the " +
+                                      std::string(lastKey->keyword) + " timeline of " +
+                                      quoted(lastKey->name) + " (the first is on line " +
+                                      std::to_string(lastKey->curves.back()) +
+                                      "): the later one counts; is the key line between them "
+                                      "missing?",
+                                  "second curve for a key");
+                lastKey->curves.back() = reader.number;
+            }
+        } else if (timelineKind(keyword, kind)) {
+            const std::string name =
+                row->id == Kw::TOrder || fields.size() < 2 ? std::string() : std::string(fields[1]);
+            if (row->id == Kw::TRotate && fields.size() == 5)
+                decimalCommaTime(reader.number, fields);
+            TimelineLines& T = A.timelines[{quibKeywordName(row->id), name}];
+            T.keyword = quibKeywordName(row->id);
+            T.name = name;
+            T.keys.push_back(reader.number);
+            T.curves.push_back(0);
+            lastKey = &T;
+        }
+    }
+}
+
+// "T_ROTATE,arm,540,5,0.1553" reads as rotation 5 with shear 0.1553 at
+// 540 ms, a whole number of radians with a shear: most likely the time
+// 540.5 with a decimal comma.
+void Checker::decimalCommaTime(int line, const std::vector<std::string_view>& fields)
+{
+    auto digits = [](std::string_view f) {
+        return !f.empty() && f.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(fields[2]) || !digits(fields[3]) ||
+        fields[3].find_first_not_of('0') == std::string_view::npos)
+        return;
+    const std::string time(fields[2]), fraction(fields[3]), shear(fields[4]);
+    d.Add_Warning(line, fields[0],
+                  "reads rotation " + fraction + " with shear " + QuibDiagnostics::Shown(shear) +
+                      " at " + time + " ms: if the time is " + time + "." + fraction +
+                      ", write it with a point (a comma starts the next value)",
+                  "decimal comma in a time");
+}
+
+void Checker::run()
+{
+    read();
+    for (const auto& f : figures)
+        if (f.first >= 0 && f.first < static_cast<int>(set.skeletons.size()))
+            checkBones(set.skeletons[f.first], f.second);
+    for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++)
+        if (set.animations[a].skeletal >= 0)
+            checkAnimation(static_cast<int>(a), animations[a]);
+}
+
+// A root bone inherits nothing; a bone that inherits otherwise than all its
+// siblings most likely lost its BONE_INHERIT line, or took another bone's.
+void Checker::checkBones(const QuibSkeleton& K, const FigureText& F)
+{
+    if (F.bone_lines.size() != K.bones.size())
+        return;
+    const std::string inherit(quibKeywordName(Kw::BoneInherit));
+    for (size_t b = 0; b < K.bones.size(); b++)
+        if (K.bones[b].parent < 0 && F.inherit_lines[b] != 0)
+            d.Add_Warning(F.inherit_lines[b], inherit,
+                          inherit + " of root bone " + quoted(K.bones[b].name) +
+                              " does nothing: a root has no parent to inherit from",
+                          "inheritance of a root");
+    std::map<int, std::vector<int>> children;
+    for (size_t b = 0; b < K.bones.size(); b++)
+        if (K.bones[b].parent >= 0)
+            children[K.bones[b].parent].push_back(static_cast<int>(b));
+    auto flags = [&K](int b) { return K.bones[b].inherit_rotation * 2 + K.bones[b].inherit_scale; };
+    for (const auto& c : children) {
+        const std::vector<int>& kids = c.second;
+        if (kids.size() < 3)
+            continue;
+        for (int odd : kids) {
+            int others = -1;
+            bool agree = true;
+            for (int b : kids)
+                if (b != odd) {
+                    if (others < 0)
+                        others = flags(b);
+                    agree &= flags(b) == others;
+                }
+            if (!agree || others == flags(odd))
+                continue;
+            const QuibBone& B = K.bones[odd];
+            std::string what;
+            if (B.inherit_rotation != ((others & 2) != 0))
+                what = B.inherit_rotation ? "takes its parent's rotation"
+                                          : "does not take its parent's rotation";
+            else
+                what = B.inherit_scale ? "takes its parent's scale"
+                                       : "does not take its parent's scale";
+            const int line = F.inherit_lines[odd] != 0 ? F.inherit_lines[odd] : F.bone_lines[odd];
+            d.Add_Warning(
+                line, F.inherit_lines[odd] != 0 ? inherit : std::string(quibKeywordName(Kw::Bone)),
+                "bone " + quoted(B.name) + " " + what + ", unlike the " +
+                    std::to_string(kids.size() - 1) + " other children of " +
+                    quoted(K.bones[c.first].name) + ": is a " + inherit +
+                    " line missing, or one of another bone's?",
+                "inheritance unlike the siblings'");
+            break;
+        }
+    }
+}
+
+void Checker::checkAnimation(int a, const AnimationText& A)
+{
+    const QuibAnimation& Q = set.animations[a];
+    const QuibSkeletalAnimation& S = set.skeletal_animations[Q.skeletal];
+    const QuibSkeleton& K = set.skeletons[S.skeleton];
+    if (A.timelines.empty() && !A.has_events && A.last_line > 0) {
+        d.Add_Warning(A.last_line, "ANIMATION",
+                      "animation " + quoted(Q.name) +
+                          " of a figure with bones has no timeline lines: "
+                          "it holds the setup pose (is the file cut short?)",
+                      "animation without timelines");
+        return;
+    }
+    std::vector<Timeline> all;
+    for (const auto& entry : A.timelines) {
+        const TimelineLines& L = entry.second;
+        QuibTimeline::Kind kind;
+        if (!timelineKind(L.keyword, kind))
+            continue;
+        int target = 0;
+        if (kind == QuibTimeline::ROTATE || kind == QuibTimeline::TRANSLATE ||
+            kind == QuibTimeline::SCALE)
+            target = indexByName(K.bones, L.name);
+        else if (kind == QuibTimeline::IK)
+            target = indexByName(K.constraints, L.name);
+        else if (kind != QuibTimeline::ORDER)
+            target = indexByName(K.slots, L.name);
+        for (const QuibTimeline& T : S.timelines)
+            if (T.kind == kind && T.target == target &&
+                T.Key_Count() == static_cast<int>(L.keys.size()))
+                all.push_back(Timeline{&T, &L});
+    }
+    std::sort(all.begin(), all.end(), [](const Timeline& x, const Timeline& y) {
+        return x.lines->keys[0] < y.lines->keys[0];
+    });
+    // A curve after a timeline's last key has no span to ease.
+    for (const Timeline& t : all) {
+        const int last = t.T->Key_Count() - 1;
+        if (t.lines->curves[last] != 0)
+            d.Add_Warning(t.lines->curves[last], quibKeywordName(Kw::TCurve),
+                          "T_CURVE follows the last key of the " + about(t, Q) + " (at " +
+                              msText(t.T->times[last]) + " ms), so it eases nothing",
+                          "curve after a timeline's last key");
+    }
+    // A looping animation whose timeline stops before the end holds its last
+    // key there, then jumps back to its first.
+    if (Q.looping)
+        for (const Timeline& t : all) {
+            const QuibTimeline& T = *t.T;
+            const int last = T.Key_Count() - 1;
+            if (last < 1 || !(T.times[last] < S.duration) || T.values.empty() ||
+                !differs(T, 0, last))
+                continue;
+            d.Add_Warning(t.lines->keys[last], t.lines->keyword,
+                          "the " + about(t, Q) + " ends at " + msText(T.times[last]) +
+                              " ms, before the loop's end at " + msText(S.duration) +
+                              " ms: it holds its last key until then and jumps back to its first, "
+                              "which differs",
+                          "timeline ends before the loop");
+        }
+    checkGrid(Q, all);
+}
+
+// Timelines an animator keys together share their key times: one that has
+// all of them but one, or eases one of their spans otherwise than all the
+// others, most likely lost a line or had one moved.
+void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all)
+{
+    std::map<std::pair<int, std::vector<float>>, std::vector<size_t>> groups;
+    for (size_t i = 0; i < all.size(); i++)
+        groups[{family(all[i].T->kind), all[i].T->times}].push_back(i);
+    for (size_t i = 0; i < all.size(); i++) {
+        const Timeline& t = all[i];
+        const int kin = family(t.T->kind);
+        const std::vector<float>& mine = t.T->times;
+        const bool alone = groups[{kin, mine}].size() == 1; // no other timeline has its times
+        // The times keyed by at least two other timelines that hold all of
+        // this one's and one more.
+        for (const auto& group : groups) {
+            if (group.first.first != kin)
+                continue;
+            const std::vector<float>& times = group.first.second;
+            const size_t others = group.second.size() - (times == mine ? 1 : 0);
+            if (others < 2)
+                continue;
+            if (times == mine) {
+                // The same times: the spans eased as all the others ease them.
+                for (int k = 0; k + 1 < t.T->Key_Count(); k++) {
+                    const KeyCurve* common = nullptr;
+                    bool agree = true;
+                    for (size_t j : group.second)
+                        if (j != i) {
+                            const KeyCurve& c = all[j].T->curves[k];
+                            agree &= common == nullptr || sameCurve(*common, c);
+                            common = &c;
+                        }
+                    if (!agree || sameCurve(*common, t.T->curves[k]))
+                        continue;
+                    const int line =
+                        t.lines->curves[k] != 0 ? t.lines->curves[k] : t.lines->keys[k];
+                    d.Add_Warning(
+                        line,
+                        t.lines->curves[k] != 0 ? quibKeywordName(Kw::TCurve) : t.lines->keyword,
+                        "the " + about(t, Q) + " eases its key at " + msText(mine[k]) + " ms " +
+                            curveName(t.T->curves[k]) + ", where the " + std::to_string(others) +
+                            " other timelines keyed at the same times ease it " +
+                            curveName(*common) + ": is a T_CURVE line missing or moved?",
+                        "curve unlike the fellow timelines'");
+                }
+                continue;
+            }
+            if (!alone || times.size() <= mine.size() ||
+                !std::includes(times.begin(), times.end(), mine.begin(), mine.end()))
+                continue;
+            const int count = t.T->Key_Count();
+            if (times.size() == mine.size() + 1) {
+                size_t m = 0;
+                while (m < mine.size() && mine[m] == times[m])
+                    m++;
+                // m: the missing time's place, the key after it.
+                // Where the key would stand: after the lines of the key
+                // before it, or at the first when it is the first.
+                const size_t before = m == 0 ? 0 : m - 1;
+                const int line = m == 0 ? t.lines->keys[0]
+                                        : std::max(t.lines->keys[before], t.lines->curves[before]);
+                d.Add_Warning(line, t.lines->keyword,
+                              "the " + about(t, Q) + " has no key at " + msText(times[m]) +
+                                  " ms, where the " + std::to_string(others) +
+                                  " other timelines keyed at all its other times have one: is a "
+                                  "key line missing?",
+                              "timeline key missing");
+                break;
+            }
+            // A timeline that stops short of its fellows' times where the file
+            // ends was cut.
+            if (std::equal(mine.begin(), mine.end(), times.begin()) &&
+                t.lines->keys[count - 1] == lastLine) {
+                d.Add_Warning(lastLine, t.lines->keyword,
+                              "the file ends inside the " + about(t, Q) + " at " +
+                                  msText(mine.back()) + " ms, where the " + std::to_string(others) +
+                                  " other timelines keyed at its times go on to " +
+                                  msText(times.back()) + " ms: is it cut short?",
+                              "file ends inside a timeline");
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void SkeletonCheck::Run(std::string_view text, const QuibMotion& set, QuibDiagnostics& diagnostics)
+{
+    if (set.skeletons.empty())
+        return;
+    Checker(text, set, diagnostics).run();
+}
