@@ -423,7 +423,7 @@ TEST(MutationTable, MostEditsOfTheSkeletalFileThatChangeWhatTheGameDrawsAreCaugh
     // Nothing is left out on purpose here: every uncaught edit counts
     // against the share, and each is listed.
     TableRun run;
-    runTable(SKELETAL, true, 3, {}, run);
+    runTable(SKELETAL, true, 1, {}, run);
     if (HasFatalFailure())
         return;
     const double share = run.changing > 0 ? 100.0 * run.caught / run.changing : 100.0;

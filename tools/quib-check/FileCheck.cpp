@@ -167,8 +167,7 @@ void FileCheck::checkText(const std::string& text, bool readable)
     // The loader is done: from here on warnings on every line count.
     diagnostics.silent_lines.clear();
     TextCheck::Run(text, set, loaded, diagnostics);
-    if (loaded)
-        SkeletonCheck::Run(text, set, diagnostics);
+    SkeletonCheck::Run(text, set, loaded, diagnostics);
 }
 
 std::vector<int> FileCheck::One_Side_Parts(int from, int to) const

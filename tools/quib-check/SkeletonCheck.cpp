@@ -43,9 +43,18 @@ struct AnimationText {
     bool has_events = false;
 };
 
+// A figure's bones as its text gives them, so that they are checked even
+// when the file does not load.
+struct BoneText {
+    std::string name;
+    std::string parent; // "-" for a root
+    int line = 0;
+    int inherit_line = 0; // its BONE_INHERIT, 0 for none
+    bool rotation = true, scale = true;
+};
+
 struct FigureText {
-    std::vector<int> bone_lines;
-    std::vector<int> inherit_lines; // per bone: its BONE_INHERIT, 0 for none
+    std::vector<BoneText> bones;
 };
 
 bool timelineKind(std::string_view keyword, QuibTimeline::Kind& kind)
@@ -116,6 +125,13 @@ bool differs(const QuibTimeline& T, int a, int b)
     return false;
 }
 
+// A 60 Hz frame: a timeline that ends within one of its animation's end
+// shows no hold.
+constexpr float FRAME_MS = 1000.0f / 60.0f;
+
+// Fellow timelines: at least this many others keyed at the same times.
+constexpr size_t FELLOWS = 3;
+
 struct Timeline {
     const QuibTimeline* T = nullptr;
     const TimelineLines* lines = nullptr;
@@ -123,8 +139,8 @@ struct Timeline {
 
 class Checker {
 public:
-    Checker(std::string_view text, const QuibMotion& set, QuibDiagnostics& d)
-        : text(text), set(set), d(d)
+    Checker(std::string_view text, const QuibMotion& set, bool loaded, QuibDiagnostics& d)
+        : text(text), set(set), loaded(loaded), d(d)
     {
     }
     void run();
@@ -132,7 +148,7 @@ public:
 private:
     void read();
     void decimalCommaTime(int line, const std::vector<std::string_view>& fields);
-    void checkBones(const QuibSkeleton& K, const FigureText& F);
+    void checkBones(const FigureText& F);
     void checkAnimation(int a, const AnimationText& A);
     void checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all);
     std::string about(const Timeline& t, const QuibAnimation& Q) const
@@ -143,10 +159,10 @@ private:
 
     std::string_view text;
     const QuibMotion& set;
+    bool loaded;
     QuibDiagnostics& d;
     std::vector<AnimationText> animations;
-    std::map<int, FigureText> figures; // by skeleton
-    int lastLine = 0;                  // the file's last line that is not blank
+    int lastLine = 0; // the file's last line that is not blank
 };
 
 void Checker::read()
@@ -154,7 +170,6 @@ void Checker::read()
     LineReader reader{text};
     std::string_view line;
     FigureText figure;
-    bool figureTaken = false;
     TimelineLines* lastKey = nullptr;
     int animation = -1;
     std::vector<std::string_view> fields;
@@ -179,29 +194,30 @@ void Checker::read()
         switch (row->id) {
         case Kw::SpritesheetFilename:
             if (reader.number > 1) {
+                checkBones(figure);
                 figure = FigureText();
-                figureTaken = false;
             }
             break;
         case Kw::Bone:
-            figure.bone_lines.push_back(reader.number);
-            figure.inherit_lines.push_back(0);
+            if (fields.size() >= 3) {
+                BoneText B;
+                B.name = std::string(fields[1]);
+                B.parent = std::string(fields[2]);
+                B.line = reader.number;
+                figure.bones.push_back(B);
+            }
             break;
         case Kw::BoneInherit:
-            if (!figure.inherit_lines.empty())
-                figure.inherit_lines.back() = reader.number;
+            if (!figure.bones.empty() && fields.size() >= 3) {
+                figure.bones.back().inherit_line = reader.number;
+                figure.bones.back().rotation = fields[1] != "0";
+                figure.bones.back().scale = fields[2] != "0";
+            }
             break;
         case Kw::AnimationNumber: {
             animation = static_cast<int>(animations.size());
             animations.emplace_back();
             lastKey = nullptr;
-            const int skeletal = animation < static_cast<int>(set.animations.size())
-                                     ? set.animations[animation].skeletal
-                                     : -1;
-            if (skeletal >= 0 && !figureTaken) {
-                figures[set.skeletal_animations[skeletal].skeleton] = figure;
-                figureTaken = true;
-            }
             break;
         }
         default:
@@ -242,6 +258,7 @@ void Checker::read()
             lastKey = &T;
         }
     }
+    checkBones(figure);
 }
 
 // "T_ROTATE,arm,540,5,0.1553" reads as rotation 5 with shear 0.1553 at
@@ -266,40 +283,31 @@ void Checker::decimalCommaTime(int line, const std::vector<std::string_view>& fi
 void Checker::run()
 {
     read();
-    for (const auto& f : figures)
-        if (f.first >= 0 && f.first < static_cast<int>(set.skeletons.size()))
-            checkBones(set.skeletons[f.first], f.second);
+    if (!loaded)
+        return;
     for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++)
         if (set.animations[a].skeletal >= 0)
             checkAnimation(static_cast<int>(a), animations[a]);
 }
 
-// A root bone inherits nothing; a bone that inherits otherwise than all its
-// siblings most likely lost its BONE_INHERIT line, or took another bone's.
-void Checker::checkBones(const QuibSkeleton& K, const FigureText& F)
+// A bone that inherits otherwise than all its siblings (three or more) most
+// likely lost its BONE_INHERIT line, or took another bone's.
+void Checker::checkBones(const FigureText& F)
 {
-    if (F.bone_lines.size() != K.bones.size())
-        return;
     const std::string inherit(quibKeywordName(Kw::BoneInherit));
-    for (size_t b = 0; b < K.bones.size(); b++)
-        if (K.bones[b].parent < 0 && F.inherit_lines[b] != 0)
-            d.Add_Warning(F.inherit_lines[b], inherit,
-                          inherit + " of root bone " + quoted(K.bones[b].name) +
-                              " does nothing: a root has no parent to inherit from",
-                          "inheritance of a root");
-    std::map<int, std::vector<int>> children;
-    for (size_t b = 0; b < K.bones.size(); b++)
-        if (K.bones[b].parent >= 0)
-            children[K.bones[b].parent].push_back(static_cast<int>(b));
-    auto flags = [&K](int b) { return K.bones[b].inherit_rotation * 2 + K.bones[b].inherit_scale; };
+    std::map<std::string, std::vector<size_t>> children;
+    for (size_t b = 0; b < F.bones.size(); b++)
+        if (F.bones[b].parent != "-")
+            children[F.bones[b].parent].push_back(b);
+    auto flags = [&F](size_t b) { return F.bones[b].rotation * 2 + F.bones[b].scale; };
     for (const auto& c : children) {
-        const std::vector<int>& kids = c.second;
+        const std::vector<size_t>& kids = c.second;
         if (kids.size() < 3)
             continue;
-        for (int odd : kids) {
+        for (size_t odd : kids) {
             int others = -1;
             bool agree = true;
-            for (int b : kids)
+            for (size_t b : kids)
                 if (b != odd) {
                     if (others < 0)
                         others = flags(b);
@@ -307,21 +315,19 @@ void Checker::checkBones(const QuibSkeleton& K, const FigureText& F)
                 }
             if (!agree || others == flags(odd))
                 continue;
-            const QuibBone& B = K.bones[odd];
+            const BoneText& B = F.bones[odd];
             std::string what;
-            if (B.inherit_rotation != ((others & 2) != 0))
-                what = B.inherit_rotation ? "takes its parent's rotation"
-                                          : "does not take its parent's rotation";
+            if (B.rotation != ((others & 2) != 0))
+                what = B.rotation ? "takes its parent's rotation"
+                                  : "does not take its parent's rotation";
             else
-                what = B.inherit_scale ? "takes its parent's scale"
-                                       : "does not take its parent's scale";
-            const int line = F.inherit_lines[odd] != 0 ? F.inherit_lines[odd] : F.bone_lines[odd];
+                what = B.scale ? "takes its parent's scale" : "does not take its parent's scale";
+            const int line = B.inherit_line != 0 ? B.inherit_line : B.line;
             d.Add_Warning(
-                line, F.inherit_lines[odd] != 0 ? inherit : std::string(quibKeywordName(Kw::Bone)),
+                line, B.inherit_line != 0 ? inherit : std::string(quibKeywordName(Kw::Bone)),
                 "bone " + quoted(B.name) + " " + what + ", unlike the " +
-                    std::to_string(kids.size() - 1) + " other children of " +
-                    quoted(K.bones[c.first].name) + ": is a " + inherit +
-                    " line missing, or one of another bone's?",
+                    std::to_string(kids.size() - 1) + " other children of " + quoted(c.first) +
+                    ": is a " + inherit + " line missing, or one of another bone's?",
                 "inheritance unlike the siblings'");
             break;
         }
@@ -378,7 +384,7 @@ void Checker::checkAnimation(int a, const AnimationText& A)
         for (const Timeline& t : all) {
             const QuibTimeline& T = *t.T;
             const int last = T.Key_Count() - 1;
-            if (last < 1 || !(T.times[last] < S.duration) || T.values.empty() ||
+            if (last < 1 || !(S.duration - T.times[last] > FRAME_MS) || T.values.empty() ||
                 !differs(T, 0, last))
                 continue;
             d.Add_Warning(t.lines->keys[last], t.lines->keyword,
@@ -411,7 +417,7 @@ void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all
                 continue;
             const std::vector<float>& times = group.first.second;
             const size_t others = group.second.size() - (times == mine ? 1 : 0);
-            if (others < 2)
+            if (others < FELLOWS)
                 continue;
             if (times == mine) {
                 // The same times: the spans eased as all the others ease them.
@@ -439,14 +445,36 @@ void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all
                 }
                 continue;
             }
+            // A timeline that stops short of its fellows' times where the file
+            // ends was cut.
+            if (times.size() > mine.size() && std::equal(mine.begin(), mine.end(), times.begin()) &&
+                t.lines->keys.back() == lastLine) {
+                d.Add_Warning(lastLine, t.lines->keyword,
+                              "the file ends inside the " + about(t, Q) + " at " +
+                                  msText(mine.back()) + " ms, where the " + std::to_string(others) +
+                                  " other timelines keyed at its times go on to " +
+                                  msText(times.back()) + " ms: is it cut short?",
+                              "file ends inside a timeline");
+                break;
+            }
             if (!alone || times.size() <= mine.size() ||
                 !std::includes(times.begin(), times.end(), mine.begin(), mine.end()))
                 continue;
-            const int count = t.T->Key_Count();
-            if (times.size() == mine.size() + 1) {
+            // A blended timeline of three keys or more that moves across the
+            // missing time; a stepped one wherever it misses a key.
+            const bool stepped =
+                t.T->kind == QuibTimeline::PART || t.T->kind == QuibTimeline::ORDER;
+            if (times.size() == mine.size() + 1 && (stepped || mine.size() >= 3)) {
                 size_t m = 0;
                 while (m < mine.size() && mine[m] == times[m])
                     m++;
+                // At either end only in a loop, whose keys meet there.
+                const bool end = m == 0 || m == mine.size();
+                if (end && !Q.looping)
+                    continue;
+                if (!stepped && !end &&
+                    !differs(*t.T, static_cast<int>(m) - 1, static_cast<int>(m)))
+                    continue;
                 // m: the missing time's place, the key after it.
                 // Where the key would stand: after the lines of the key
                 // before it, or at the first when it is the first.
@@ -461,27 +489,14 @@ void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all
                               "timeline key missing");
                 break;
             }
-            // A timeline that stops short of its fellows' times where the file
-            // ends was cut.
-            if (std::equal(mine.begin(), mine.end(), times.begin()) &&
-                t.lines->keys[count - 1] == lastLine) {
-                d.Add_Warning(lastLine, t.lines->keyword,
-                              "the file ends inside the " + about(t, Q) + " at " +
-                                  msText(mine.back()) + " ms, where the " + std::to_string(others) +
-                                  " other timelines keyed at its times go on to " +
-                                  msText(times.back()) + " ms: is it cut short?",
-                              "file ends inside a timeline");
-                break;
-            }
         }
     }
 }
 
 } // namespace
 
-void SkeletonCheck::Run(std::string_view text, const QuibMotion& set, QuibDiagnostics& diagnostics)
+void SkeletonCheck::Run(std::string_view text, const QuibMotion& set, bool loaded,
+                        QuibDiagnostics& diagnostics)
 {
-    if (set.skeletons.empty())
-        return;
-    Checker(text, set, diagnostics).run();
+    Checker(text, set, loaded, diagnostics).run();
 }

@@ -15,7 +15,8 @@
 
 class SkeletonCheck {
 public:
-    // Checks the skeletal figures of `set`, loaded from `text` without an
-    // error.
-    static void Run(std::string_view text, const QuibMotion& set, QuibDiagnostics& diagnostics);
+    // Checks the skeletal lines of `text`: its bones always, the rest only
+    // when `set` loaded from it without an error.
+    static void Run(std::string_view text, const QuibMotion& set, bool loaded,
+                    QuibDiagnostics& diagnostics);
 };
