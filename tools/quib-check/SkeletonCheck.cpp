@@ -11,6 +11,7 @@
 #include "anim/QuibKeywords.h"
 #include "anim/QuibSkeleton.h"
 #include "anim/QuibTimeline.h"
+#include "anim/SpritePart.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ private:
     void decimalCommaTime(int line, const std::vector<std::string_view>& fields);
     void checkBones(const FigureText& F);
     void checkAnimation(int a, const AnimationText& A);
+    void checkPlaces();
     void checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all);
     std::string about(const Timeline& t, const QuibAnimation& Q) const
     {
@@ -288,6 +290,44 @@ void Checker::run()
     for (size_t a = 0; a < animations.size() && a < set.animations.size(); a++)
         if (set.animations[a].skeletal >= 0)
             checkAnimation(static_cast<int>(a), animations[a]);
+    checkPlaces();
+}
+
+// Two parts of the same shape (the left and the right leg) sit alike on
+// their bones: one with a PART_PLACE line and its twin without most likely
+// lost it.
+void Checker::checkPlaces()
+{
+    if (set.part_places.empty() || d.parts.size() != set.parts.size())
+        return;
+    const int place = quibPartLineOf(Kw::PartPlace);
+    auto twins = [this](size_t a, size_t b) {
+        const SpritePart& A = set.parts[a];
+        const SpritePart& B = set.parts[b];
+        if (A.rectangle.z != B.rectangle.z || A.rectangle.w != B.rectangle.w)
+            return false;
+        for (int k = 0; k < 4; k++)
+            if (A.local_points[k] != B.local_points[k])
+                return false;
+        return true;
+    };
+    for (size_t p = 0; p < set.parts.size(); p++) {
+        const QuibDiagnostics::PartLines& P = d.parts[p];
+        if (P.index() == 0 || P.lines[place] != 0)
+            continue;
+        for (size_t q = 0; q < set.parts.size(); q++) {
+            if (q == p || d.parts[q].lines[place] == 0 || !twins(p, q))
+                continue;
+            d.Add_Warning(P.last, quibKeywordName(Kw::PartPlace),
+                          "part " + std::to_string(p) + " " + quoted(set.parts[p].name) +
+                              " has no PART_PLACE line, while part " + std::to_string(q) + " " +
+                              quoted(set.parts[q].name) + " of the same shape has one (line " +
+                              std::to_string(d.parts[q].lines[place]) +
+                              "): it sits at its bone's origin, unturned",
+                          "placement unlike a twin part's");
+            break;
+        }
+    }
 }
 
 // A bone that inherits otherwise than all its siblings (three or more) most
