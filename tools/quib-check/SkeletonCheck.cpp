@@ -39,7 +39,8 @@ struct TimelineLines {
 };
 
 struct AnimationText {
-    int last_line = 0; // its last line
+    int last_line = 0;     // its last line
+    int duration_line = 0; // its ANIMATION_DURATION
     std::map<std::pair<std::string_view, std::string>, TimelineLines> timelines;
     bool has_events = false;
 };
@@ -56,6 +57,9 @@ struct BoneText {
 
 struct FigureText {
     std::vector<BoneText> bones;
+    std::vector<std::string> events; // declared
+    int last_event_line = 0;
+    std::vector<std::pair<std::string, int>> fired; // T_EVENT names and lines
 };
 
 bool timelineKind(std::string_view keyword, QuibTimeline::Kind& kind)
@@ -149,9 +153,10 @@ public:
 private:
     void read();
     void decimalCommaTime(int line, const std::vector<std::string_view>& fields);
-    void checkBones(const FigureText& F);
+    void checkFigure(const FigureText& F);
     void checkAnimation(int a, const AnimationText& A);
     void checkPlaces();
+    void checkConstraints(const QuibSkeleton& K);
     void checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all);
     std::string about(const Timeline& t, const QuibAnimation& Q) const
     {
@@ -196,7 +201,7 @@ void Checker::read()
         switch (row->id) {
         case Kw::SpritesheetFilename:
             if (reader.number > 1) {
-                checkBones(figure);
+                checkFigure(figure);
                 figure = FigureText();
             }
             break;
@@ -208,6 +213,16 @@ void Checker::read()
                 B.line = reader.number;
                 figure.bones.push_back(B);
             }
+            break;
+        case Kw::Event:
+            if (fields.size() >= 2) {
+                figure.events.emplace_back(fields[1]);
+                figure.last_event_line = reader.number;
+            }
+            break;
+        case Kw::TEvent:
+            if (fields.size() >= 3)
+                figure.fired.emplace_back(std::string(fields[2]), reader.number);
             break;
         case Kw::BoneInherit:
             if (!figure.bones.empty() && fields.size() >= 3) {
@@ -231,6 +246,8 @@ void Checker::read()
         AnimationText& A = animations[animation];
         A.last_line = reader.number;
         QuibTimeline::Kind kind;
+        if (row->id == Kw::AnimationDuration)
+            A.duration_line = reader.number;
         if (row->id == Kw::TEvent) {
             A.has_events = true;
             lastKey = nullptr;
@@ -260,7 +277,7 @@ void Checker::read()
             lastKey = &T;
         }
     }
-    checkBones(figure);
+    checkFigure(figure);
 }
 
 // "T_ROTATE,arm,540,5,0.1553" reads as rotation 5 with shear 0.1553 at
@@ -291,6 +308,52 @@ void Checker::run()
         if (set.animations[a].skeletal >= 0)
             checkAnimation(static_cast<int>(a), animations[a]);
     checkPlaces();
+    for (const QuibSkeleton& K : set.skeletons)
+        checkConstraints(K);
+}
+
+// Two chains of the same shape (the left and the right leg: bones of one
+// parent, of the same lengths) are bent alike: one that an IK line bends
+// and its twin that none does most likely lost a line.
+void Checker::checkConstraints(const QuibSkeleton& K)
+{
+    auto bent = [&K](int bone) {
+        for (const QuibIkConstraint& C : K.constraints)
+            if (C.bone == bone || C.child == bone)
+                return true;
+        return false;
+    };
+    auto onlyChild = [&K](int bone) {
+        int child = -1;
+        for (size_t b = 0; b < K.bones.size(); b++)
+            if (K.bones[b].parent == bone) {
+                if (child >= 0)
+                    return -1;
+                child = static_cast<int>(b);
+            }
+        return child;
+    };
+    for (const QuibIkConstraint& C : K.constraints) {
+        if (C.child < 0)
+            continue;
+        const QuibBone& P = K.bones[C.bone];
+        const QuibBone& Q = K.bones[C.child];
+        for (size_t b = 0; b < K.bones.size(); b++) {
+            const QuibBone& P2 = K.bones[b];
+            const int c2 = onlyChild(static_cast<int>(b));
+            if (static_cast<int>(b) == C.bone || c2 < 0 || P2.parent != P.parent ||
+                P2.length != P.length || K.bones[c2].length != Q.length || P.length == 0.0f ||
+                bent(static_cast<int>(b)) || bent(c2))
+                continue;
+            d.Add_Warning(C.line, quibKeywordName(Kw::Ik),
+                          "IK " + quoted(C.name) + " bends " + quoted(P.name) + " and " +
+                              quoted(Q.name) + ", but no constraint bends their twins " +
+                              quoted(P2.name) + " and " + quoted(K.bones[c2].name) +
+                              " (of the same parent and lengths): is an IK line missing?",
+                          "chain unlike its twin");
+            break;
+        }
+    }
 }
 
 // Two parts of the same shape (the left and the right leg) sit alike on
@@ -330,15 +393,29 @@ void Checker::checkPlaces()
     }
 }
 
-// A bone that inherits otherwise than all its siblings (three or more) most
-// likely lost its BONE_INHERIT line, or took another bone's.
-void Checker::checkBones(const FigureText& F)
+// A bone that inherits otherwise than all its siblings (three or more, the
+// roots among themselves) most likely lost its BONE_INHERIT line, or took
+// another bone's. An event no line declares (the loader fails its T_EVENT)
+// most likely lost its EVENT line, which stood with the others.
+void Checker::checkFigure(const FigureText& F)
 {
+    std::vector<std::string> told;
+    for (const auto& fired : F.fired) {
+        if (F.last_event_line == 0 ||
+            std::find(F.events.begin(), F.events.end(), fired.first) != F.events.end() ||
+            std::find(told.begin(), told.end(), fired.first) != told.end())
+            continue;
+        told.push_back(fired.first);
+        d.Add_Warning(F.last_event_line, quibKeywordName(Kw::Event),
+                      "no EVENT line declares " + quoted(fired.first) +
+                          ", which the T_EVENT on line " + std::to_string(fired.second) +
+                          " fires: is its line missing here, with the others?",
+                      "event never declared");
+    }
     const std::string inherit(quibKeywordName(Kw::BoneInherit));
     std::map<std::string, std::vector<size_t>> children;
     for (size_t b = 0; b < F.bones.size(); b++)
-        if (F.bones[b].parent != "-")
-            children[F.bones[b].parent].push_back(b);
+        children[F.bones[b].parent].push_back(b);
     auto flags = [&F](size_t b) { return F.bones[b].rotation * 2 + F.bones[b].scale; };
     for (const auto& c : children) {
         const std::vector<size_t>& kids = c.second;
@@ -357,7 +434,10 @@ void Checker::checkBones(const FigureText& F)
                 continue;
             const BoneText& B = F.bones[odd];
             std::string what;
-            if (B.rotation != ((others & 2) != 0))
+            if (c.first == "-")
+                what = std::string("inherits ") + (B.rotation ? "rotation" : "no rotation") +
+                       " and " + (B.scale ? "scale" : "no scale");
+            else if (B.rotation != ((others & 2) != 0))
                 what = B.rotation ? "takes its parent's rotation"
                                   : "does not take its parent's rotation";
             else
@@ -434,6 +514,26 @@ void Checker::checkAnimation(int a, const AnimationText& A)
                               "which differs",
                           "timeline ends before the loop");
         }
+    // An animation that lasts longer than its keys holds still at its end.
+    if (S.has_duration && A.duration_line != 0) {
+        float end = 0.0f;
+        for (const QuibTimeline& T : S.timelines)
+            if (T.Key_Count() > 0)
+                end = std::max(end, T.times.back());
+        for (const QuibEventKey& E : S.events)
+            end = std::max(end, E.time);
+        if (S.duration - end > FRAME_MS) {
+            const bool cut = A.last_line == lastLine;
+            d.Add_Warning(
+                cut ? lastLine : A.duration_line,
+                cut ? std::string_view("END") : quibKeywordName(Kw::AnimationDuration),
+                "animation " + quoted(Q.name) + " lasts " + msText(S.duration) +
+                    " ms, but its last key is at " + msText(end) +
+                    " ms: it holds still for the rest" +
+                    (cut ? std::string(" (the file ends in it: is it cut short?)") : std::string()),
+                "animation longer than its keys");
+        }
+    }
     checkGrid(Q, all);
 }
 
@@ -529,6 +629,43 @@ void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all
                               "timeline key missing");
                 break;
             }
+            // Keyed at some of its fellows' times only, as a part that holds
+            // still between them is, yet moving across exactly one of them:
+            // most likely it lost the key there.
+            if (stepped || mine.size() < 3)
+                continue;
+            int across = 0;
+            size_t at = 0;
+            for (size_t k = 0; k + 1 < mine.size(); k++) {
+                const auto inside = std::upper_bound(times.begin(), times.end(), mine[k]);
+                if (inside == times.end() || !(*inside < mine[k + 1]) ||
+                    !differs(*t.T, static_cast<int>(k), static_cast<int>(k) + 1))
+                    continue;
+                across += static_cast<int>(
+                    std::lower_bound(times.begin(), times.end(), mine[k + 1]) - inside);
+                at = k;
+            }
+            if (across != 1)
+                continue;
+            const float gap = *std::upper_bound(times.begin(), times.end(), mine[at]);
+            // The bone's other channels without a key there too: the
+            // animator keyed none of it at that time.
+            bool together = false;
+            for (const Timeline& o : all)
+                together |= &o != &t && o.lines->name == t.lines->name &&
+                            family(o.T->kind) == kin &&
+                            !std::binary_search(o.T->times.begin(), o.T->times.end(), gap);
+            if (together)
+                continue;
+            d.Add_Warning(std::max(t.lines->keys[at], t.lines->curves[at]), t.lines->keyword,
+                          "the " + about(t, Q) + " moves from its key at " + msText(mine[at]) +
+                              " ms to the next at " + msText(mine[at + 1]) + " ms across " +
+                              msText(gap) + " ms, where the " + std::to_string(others) +
+                              " other timelines keyed at all its times have a key, and it holds "
+                              "still across every other time of theirs it lacks: is a key line "
+                              "missing?",
+                          "timeline key missing");
+            break;
         }
     }
 }
