@@ -39,8 +39,7 @@ struct TimelineLines {
 };
 
 struct AnimationText {
-    int last_line = 0;     // its last line
-    int duration_line = 0; // its ANIMATION_DURATION
+    int last_line = 0; // its last line
     std::map<std::pair<std::string_view, std::string>, TimelineLines> timelines;
     bool has_events = false;
 };
@@ -246,8 +245,6 @@ void Checker::read()
         AnimationText& A = animations[animation];
         A.last_line = reader.number;
         QuibTimeline::Kind kind;
-        if (row->id == Kw::AnimationDuration)
-            A.duration_line = reader.number;
         if (row->id == Kw::TEvent) {
             A.has_events = true;
             lastKey = nullptr;
@@ -459,12 +456,17 @@ void Checker::checkAnimation(int a, const AnimationText& A)
     const QuibAnimation& Q = set.animations[a];
     const QuibSkeletalAnimation& S = set.skeletal_animations[Q.skeletal];
     const QuibSkeleton& K = set.skeletons[S.skeleton];
-    if (A.timelines.empty() && !A.has_events && A.last_line > 0) {
-        d.Add_Warning(A.last_line, "ANIMATION",
-                      "animation " + quoted(Q.name) +
-                          " of a figure with bones has no timeline lines: "
-                          "it holds the setup pose (is the file cut short?)",
-                      "animation without timelines");
+    // The file ending in an animation with no timelines, or in one whose
+    // keys stop well before its length, was most likely cut short (an
+    // animation of the setup pose elsewhere in a file is fine).
+    const bool last = A.last_line > 0 && A.last_line == lastLine;
+    if (A.timelines.empty() && !A.has_events) {
+        if (last)
+            d.Add_Warning(lastLine, "END",
+                          "the file ends in animation " + quoted(Q.name) +
+                              " of a figure with bones, before any timeline line of it: it holds "
+                              "the setup pose; is the file cut short?",
+                          "file ends before the timelines");
         return;
     }
     std::vector<Timeline> all;
@@ -514,25 +516,19 @@ void Checker::checkAnimation(int a, const AnimationText& A)
                               "which differs",
                           "timeline ends before the loop");
         }
-    // An animation that lasts longer than its keys holds still at its end.
-    if (S.has_duration && A.duration_line != 0) {
+    if (last && S.has_duration) {
         float end = 0.0f;
         for (const QuibTimeline& T : S.timelines)
             if (T.Key_Count() > 0)
                 end = std::max(end, T.times.back());
         for (const QuibEventKey& E : S.events)
             end = std::max(end, E.time);
-        if (S.duration - end > FRAME_MS) {
-            const bool cut = A.last_line == lastLine;
-            d.Add_Warning(
-                cut ? lastLine : A.duration_line,
-                cut ? std::string_view("END") : quibKeywordName(Kw::AnimationDuration),
-                "animation " + quoted(Q.name) + " lasts " + msText(S.duration) +
-                    " ms, but its last key is at " + msText(end) +
-                    " ms: it holds still for the rest" +
-                    (cut ? std::string(" (the file ends in it: is it cut short?)") : std::string()),
-                "animation longer than its keys");
-        }
+        if (S.duration - end > FRAME_MS)
+            d.Add_Warning(lastLine, "END",
+                          "the file ends in animation " + quoted(Q.name) + ", whose keys stop at " +
+                              msText(end) + " ms of its " + msText(S.duration) +
+                              " ms: is the file cut short?",
+                          "file ends before the keys do");
     }
     checkGrid(Q, all);
 }
