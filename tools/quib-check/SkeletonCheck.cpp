@@ -440,12 +440,14 @@ void Checker::checkFigure(const FigureText& F)
             else
                 what = B.scale ? "takes its parent's scale" : "does not take its parent's scale";
             const int line = B.inherit_line != 0 ? B.inherit_line : B.line;
-            d.Add_Warning(
-                line, B.inherit_line != 0 ? inherit : std::string(quibKeywordName(Kw::Bone)),
-                "bone " + quoted(B.name) + " " + what + ", unlike the " +
-                    std::to_string(kids.size() - 1) + " other children of " + quoted(c.first) +
-                    ": is a " + inherit + " line missing, or one of another bone's?",
-                "inheritance unlike the siblings'");
+            d.Add_Warning(line,
+                          B.inherit_line != 0 ? inherit : std::string(quibKeywordName(Kw::Bone)),
+                          "bone " + quoted(B.name) + " " + what + ", unlike the " +
+                              std::to_string(kids.size() - 1) +
+                              (c.first == "-" ? std::string(" other root bones")
+                                              : " other children of " + quoted(c.first)) +
+                              ": is a " + inherit + " line missing, or one of another bone's?",
+                          "inheritance unlike the siblings'");
             break;
         }
     }
