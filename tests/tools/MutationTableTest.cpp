@@ -433,7 +433,11 @@ TEST(MutationTable, MostEditsOfTheSkeletalFileThatChangeWhatTheGameDrawsAreCaugh
     if (!run.missed.empty())
         printf("uncaught:\n%s", listed(run.missed).c_str());
     EXPECT_GT(run.changing, 0);
-    EXPECT_GE(share, 95.0) << listed(run.missed);
+    // The share is that of every edit; the sanitizers' sample of them only
+    // lists what it misses.
+    if (EVERY == 1) {
+        EXPECT_GE(share, 95.0) << listed(run.missed);
+    }
     EXPECT_TRUE(run.disagreements.empty())
         << "quib-check and the game disagree on whether these start:\n"
         << listed(run.disagreements);

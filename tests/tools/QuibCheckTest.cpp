@@ -985,3 +985,46 @@ TEST_F(QuibCheck, SkeletalEditsThatLoadAreWarnedAboutAtTheirLine)
         EXPECT_NE(run.out.find(c.expected + "\n"), std::string::npos) << c.what << ":\n" << run.out;
     }
 }
+
+// The summary and the JSON document list a skeletal figure's bones, slots,
+// constraints and events, and each animation's timelines.
+TEST_F(QuibCheck, SkeletalFiguresAreListedInTheSummaryAndTheJsonDocument)
+{
+    std::string text;
+    for (const std::string& line : skeletalLines())
+        text += line + "\n";
+    const ProgramRun summary = check(text, {"--summary"});
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    for (const char* line :
+         {"    skeleton: 8 bones, 4 slots, 2 IK constraints, 2 events\n",
+          "      bones: root (-), a (root), a2 (a), b (root), b2 (b), c (root), ta (-), tb (-)\n",
+          "      slots: s0 on a, s1 on b, s2 on a2, s3 on b2\n",
+          "      IK: ika bends a and a2 to ta, ikb bends b and b2 to tb\n",
+          "      events: step, hop\n",
+          "    animation \"go\": 4 timelines, 16 keys, 2 events, 300 ms, 19 frames at 60 Hz, "
+          "looping\n"})
+        EXPECT_NE(summary.out.find(line), std::string::npos) << line << summary.out;
+
+    const ProgramRun json = check(text, {"--json"});
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& figure = doc["files"][0]["figures"][0];
+    const nlohmann::json& skeleton = figure["skeleton"];
+    ASSERT_EQ(skeleton["bones"].size(), 8u);
+    EXPECT_EQ(skeleton["bones"][2], nlohmann::json::parse(R"({"name": "a2", "parent": "a"})"));
+    EXPECT_EQ(skeleton["bones"][0]["parent"], nullptr);
+    EXPECT_EQ(skeleton["slots"][3], nlohmann::json::parse(R"({"name": "s3", "bone": "b2"})"));
+    EXPECT_EQ(
+        skeleton["ik"][1],
+        nlohmann::json::parse(R"({"name": "ikb", "bone": "b", "child": "b2", "target": "tb"})"));
+    EXPECT_EQ(skeleton["events"], nlohmann::json::parse(R"(["step", "hop"])"));
+    const nlohmann::json& go = figure["animations"][0];
+    EXPECT_EQ(go["duration_ms"], 300);
+    EXPECT_EQ(go["timelines"], 4);
+    EXPECT_EQ(go["timeline_keys"], 16);
+    EXPECT_EQ(go["events"], 2);
+
+    // A flat figure has no skeleton, and its animations no timelines.
+    const nlohmann::json flat = nlohmann::json::parse(check(edited({}), {"--json"}).out);
+    EXPECT_EQ(flat["files"][0]["figures"][0]["skeleton"], nullptr);
+    EXPECT_FALSE(flat["files"][0]["figures"][0]["animations"][0].contains("timelines"));
+}
