@@ -1,8 +1,10 @@
-// Single-line edits of the game's figure in its flat form (the scene maker
-// writes it beside the game's skeletal file): every edit that changes
-// what the game draws must get a diagnostic from the checker within one
-// line of the edit, and the checker finds an error exactly when the game
-// would not start with the file (or draws a slot twice and another never).
+// Single-line edits of the game's figure, in its skeletal form (the game's
+// own file) and in its flat form (the scene maker writes it beside it):
+// every edit of the flat file that changes what the game draws must get a
+// diagnostic from the checker within one line of the edit, as must at least
+// 95 % of those of the skeletal file, and the checker finds an error exactly
+// when the game would not start with the file (or draws a slot twice and
+// another never).
 //
 // What the game draws is compared exactly rather than as pixels: the sheet
 // named, and for every frame of two plays of "idle", "walk" and "blink"
@@ -12,6 +14,7 @@
 // pixels depend on nothing else, so equal lists draw equal frames. Frames
 // are stepped at rate 1; the game's slower idle and blink rates sample the
 // same keys more finely.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +26,7 @@
 
 #include "anim/DrawnParts.h"
 #include "anim/QuibDiagnostics.h"
+#include "anim/QuibKeywords.h"
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
 #include "base/LogSink.h"
@@ -32,7 +36,8 @@
 namespace {
 
 const std::string ASSETS = QUIB_ASSETS_DIR;
-const std::string COMMITTED = std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt";
+const std::string FLAT = std::string(QUIB_SOURCE_DIR) + "/tests/fixtures/QuibBreath1-flat.txt";
+const std::string SKELETAL = ASSETS + "/images/animation/QuibBreath1.txt";
 const char* const FIGURE = "CiderSheet";
 const char* const ANIMATIONS[] = {"idle", "walk", "blink"};
 // The game's rescale: 0.86 adapted to its 1024 x 768 window.
@@ -129,8 +134,6 @@ std::string lowerCase(std::string text)
 // the line holds no number.
 std::string mistyped(const std::string& line, int variant)
 {
-    // Decimal fields read "12.7" as a number of its own, integer fields not.
-    const bool decimal = line.rfind("K_", 0) == 0 || line.rfind("LOCAL_POINTS", 0) == 0;
     const size_t comma = line.find(',');
     if (comma == std::string::npos)
         return std::string();
@@ -139,6 +142,11 @@ std::string mistyped(const std::string& line, int variant)
         start++;
     if (start >= line.size())
         return std::string();
+    // Decimal fields read "12.7" as a number of its own, integer fields not.
+    const QuibKeywordRow* row = findQuibKeyword(line.substr(0, comma));
+    const size_t field = static_cast<size_t>(std::count(line.begin(), line.begin() + start, ','));
+    const bool decimal =
+        row && field >= 1 && field <= row->values.size() && row->values[field - 1] == 'd';
     size_t end = start;
     while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.'))
         end++;
@@ -178,15 +186,17 @@ std::string countPlusOne(const std::string& line)
     return line.substr(0, comma + 1) + std::to_string(std::stoi(line.substr(comma + 1)) + 1);
 }
 
-// Lines 1 to 110 (sheet, header, parts, the first animation's start), the
-// lines around every animation's start and the file's last lines are all
-// edited; of the rest, which repeat the same few forms hundreds of times,
-// one line in `stride`, at an offset that moves with each kind of edit so
-// that every keyword is met by every kind.
-bool sampled(const std::vector<std::string>& lines, int line, int kindIndex, int stride)
+// Lines 1 to 110 of the flat file (sheet, header, parts, the first
+// animation's start), every line of the skeletal file but its timeline keys,
+// the lines around every animation's start and the file's last lines are
+// all edited; of the rest, which repeat the same few forms many times, one
+// line in `stride`, at an offset that moves with each kind of edit so that
+// every keyword is met by every kind.
+bool sampled(const std::vector<std::string>& lines, bool skeletal, int line, int kindIndex,
+             int stride)
 {
     const int n = static_cast<int>(lines.size());
-    if (line <= 110 || line > n - 24)
+    if (skeletal ? lines[line - 1].rfind("T_", 0) != 0 : line <= 110 || line > n - 24)
         return true;
     for (int d = -3; d <= 14; d++) {
         const int other = line + d;
@@ -196,7 +206,7 @@ bool sampled(const std::vector<std::string>& lines, int line, int kindIndex, int
     return (line + 5 * kindIndex) % stride == 0;
 }
 
-std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int stride)
+std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, bool skeletal, int stride)
 {
     std::vector<Mutation> out;
     const int n = static_cast<int>(lines.size());
@@ -209,22 +219,22 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
     for (int L = 1; L <= n; L++) {
         const std::string& text = lines[L - 1];
         std::vector<std::string> m;
-        if (sampled(lines, L, 0, stride)) {
+        if (sampled(lines, skeletal, L, 0, stride)) {
             m = lines;
             m.erase(m.begin() + (L - 1));
             add("delete", L, m, L - 1, L);
         }
-        if (sampled(lines, L, 1, stride)) {
+        if (sampled(lines, skeletal, L, 1, stride)) {
             m = lines;
             m.insert(m.begin() + (L - 1), text);
             add("duplicate", L, m, L, L + 2);
         }
-        if (L < n && sampled(lines, L, 2, stride)) {
+        if (L < n && sampled(lines, skeletal, L, 2, stride)) {
             m = lines;
             std::swap(m[L - 1], m[L]);
             add("swap with next", L, m, L - 1, L + 2);
         }
-        if (sampled(lines, L, 3, stride)) {
+        if (sampled(lines, skeletal, L, 3, stride)) {
             const std::string changed = mistyped(text, L);
             if (!changed.empty()) {
                 m = lines;
@@ -237,19 +247,19 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
                 add("count one too high", L, m, L - 1, L + 1);
             }
         }
-        if (sampled(lines, L, 4, stride)) {
+        if (sampled(lines, skeletal, L, 4, stride)) {
             const size_t comma = text.find(',');
             m = lines;
             m[L - 1] = lowerCase(text.substr(0, comma)) +
                        (comma == std::string::npos ? "" : text.substr(comma));
             add("keyword case", L, m, L - 1, L + 1);
         }
-        if (sampled(lines, L, 5, stride)) {
+        if (sampled(lines, skeletal, L, 5, stride)) {
             m = lines;
             m[L - 1] = text + ",0";
             add("add a field", L, m, L - 1, L + 1);
         }
-        if (sampled(lines, L, 6, stride)) {
+        if (sampled(lines, skeletal, L, 6, stride)) {
             const size_t comma = text.rfind(',');
             if (comma != std::string::npos) {
                 m = lines;
@@ -268,14 +278,15 @@ std::vector<Mutation> mutationsOf(const std::vector<std::string>& lines, int str
         if (text.rfind("KEY,", 0) == 0)
             orderBefore.clear();
         if (text.rfind("ORDER,", 0) == 0) {
-            if (!orderBefore.empty() && orderBefore != text && sampled(lines, L, 8, stride)) {
+            if (!orderBefore.empty() && orderBefore != text &&
+                sampled(lines, skeletal, L, 8, stride)) {
                 m = lines;
                 m[L - 1] = orderBefore;
                 add("order of the slot before", L, m, L - 1, L + 1);
             }
             orderBefore = text;
         }
-        if (L < n && sampled(lines, L, 7, stride)) {
+        if (L < n && sampled(lines, skeletal, L, 7, stride)) {
             m.assign(lines.begin(), lines.begin() + L);
             add("cut after the line", L, m, L - 1, L + 1);
         }
@@ -291,12 +302,21 @@ bool caught(const FileCheck& check, const Mutation& m)
     return false;
 }
 
-} // namespace
+// What one run of the table found.
+struct TableRun {
+    size_t edits = 0;
+    int changing = 0, caught = 0, quiet = 0, allowed = 0;
+    std::vector<std::string> missed;        // kind:line (the edited line)
+    std::vector<std::string> disagreements; // kind:line
+};
 
-TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
+// Edits the file at `committed` every way and sorts the edits. `allowed`
+// lists edits left uncaught on purpose, as kind:keyword of the edited line.
+void runTable(const std::string& committed, bool skeletal, int stride,
+              const std::vector<std::string>& allowed, TableRun& run)
 {
-    const std::vector<std::string> original = splitLines(readFile(COMMITTED));
-    ASSERT_GT(original.size(), 4000u);
+    const std::vector<std::string> original = splitLines(readFile(committed));
+    ASSERT_GT(original.size(), 100u);
 
     // The mutated file stands where the game's does, beside a copy of the
     // game's sheet, so that the checker finds the sheet as it does there.
@@ -313,10 +333,13 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
         clean.expected = {Expectation{FIGURE, {"idle", "walk", "blink"}}};
         writeFile(path, joinLines(original));
         ASSERT_TRUE(clean.Run(path));
-        ASSERT_TRUE(clean.diagnostics.problems.empty());
+        ASSERT_TRUE(clean.diagnostics.problems.empty())
+            << clean.diagnostics.problems.front().line << ": "
+            << clean.diagnostics.problems.front().message;
         for (const char* name : ANIMATIONS) {
             const auto found = clean.set.dictionary.find(std::string(FIGURE) + name);
             ASSERT_NE(found, clean.set.dictionary.end()) << name;
+            ASSERT_EQ(clean.set.animations[found->second].skeletal >= 0, skeletal) << name;
             const long long play = FileCheck::Frames_Per_Play(clean.set, found->second);
             ASSERT_GT(play, 0) << name;
             frames.push_back(2 * play + 1);
@@ -325,14 +348,8 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
     const std::vector<float> reference = drawnTrace(path, frames);
     ASSERT_FALSE(reference.empty());
 
-    const std::vector<Mutation> mutations = mutationsOf(original, 9);
-    // Edits left uncaught on purpose, by kind and the edited line's keyword.
-    // A key without a CURVE line is linear, which a file may well mean, so
-    // nothing tells a deleted curve from one never written.
-    const std::vector<std::string> allowed = {"delete:CURVE"};
-
-    int changing = 0, caughtCount = 0, quietCount = 0, allowedCount = 0;
-    std::vector<std::string> missed, disagreements;
+    const std::vector<Mutation> mutations = mutationsOf(original, skeletal, stride);
+    run.edits = (mutations.size() + EVERY - 1) / EVERY;
     for (size_t i = 0; i < mutations.size(); i += EVERY) {
         const Mutation& m = mutations[i];
         writeFile(path, joinLines(m.lines));
@@ -351,39 +368,77 @@ TEST(MutationTable, EveryEditThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
                       !(d.keyword == "ORDER" && d.record.empty());
         const bool refused = !check.loaded || check.diagnostics.sheet_file != "CiderSheet.png";
         if ((errors > 0) != refused)
-            disagreements.push_back(m.kind + ":" + std::to_string(m.line));
+            run.disagreements.push_back(m.kind + ":" + std::to_string(m.line));
         if (sameTrace(drawnTrace(path, frames), reference)) {
-            quietCount++;
+            run.quiet++;
             continue;
         }
-        changing++;
+        run.changing++;
         if (caught(check, m)) {
-            caughtCount++;
+            run.caught++;
             continue;
         }
         const std::string id = m.kind + ":" + std::to_string(m.line);
         const std::string& edited = original[m.line - 1];
         const std::string kindAndKeyword = m.kind + ":" + edited.substr(0, edited.find(','));
-        bool listed = false;
-        for (const std::string& a : allowed)
-            listed |= a == kindAndKeyword;
-        if (listed)
-            allowedCount++;
+        if (std::find(allowed.begin(), allowed.end(), kindAndKeyword) != allowed.end())
+            run.allowed++;
         else
-            missed.push_back(id + " (" + original[m.line - 1] + ")");
+            run.missed.push_back(id + " (" + edited + ")");
     }
-    printf("%zu edits, %d change what the game draws, %d of them caught (%.2f %%), %d left "
-           "uncaught on purpose, %d do not\n",
-           (mutations.size() + EVERY - 1) / EVERY, changing, caughtCount,
-           changing > 0 ? 100.0 * caughtCount / changing : 100.0, allowedCount, quietCount);
+}
+
+std::string listed(const std::vector<std::string>& ids)
+{
     std::string list;
-    for (const std::string& id : missed)
+    for (const std::string& id : ids)
         list += "  " + id + "\n";
-    EXPECT_TRUE(missed.empty()) << missed.size() << " edits change the picture uncaught:\n" << list;
-    std::string disagreeing;
-    for (const std::string& id : disagreements)
-        disagreeing += "  " + id + "\n";
-    EXPECT_TRUE(disagreements.empty())
+    return list;
+}
+
+} // namespace
+
+TEST(MutationTable, EveryEditOfTheFlatFileThatChangesWhatTheGameDrawsIsCaughtAtItsLine)
+{
+    // A key without a CURVE line is linear, which a file may well mean, so
+    // nothing tells a deleted curve from one never written.
+    TableRun run;
+    runTable(FLAT, false, 9, {"delete:CURVE"}, run);
+    if (HasFatalFailure())
+        return;
+    printf("flat file: %zu edits, %d change what the game draws, %d of them caught (%.2f %%), %d "
+           "left uncaught on purpose, %d do not\n",
+           run.edits, run.changing, run.caught,
+           run.changing > 0 ? 100.0 * run.caught / run.changing : 100.0, run.allowed, run.quiet);
+    EXPECT_GT(run.changing, 0);
+    EXPECT_TRUE(run.missed.empty()) << run.missed.size() << " edits change the picture uncaught:\n"
+                                    << listed(run.missed);
+    EXPECT_TRUE(run.disagreements.empty())
         << "quib-check and the game disagree on whether these start:\n"
-        << disagreeing;
+        << listed(run.disagreements);
+}
+
+TEST(MutationTable, MostEditsOfTheSkeletalFileThatChangeWhatTheGameDrawsAreCaughtAtTheirLine)
+{
+    // Nothing is left out on purpose here: every uncaught edit counts
+    // against the share, and each is listed.
+    TableRun run;
+    runTable(SKELETAL, true, 1, {}, run);
+    if (HasFatalFailure())
+        return;
+    const double share = run.changing > 0 ? 100.0 * run.caught / run.changing : 100.0;
+    printf("skeletal file: %zu edits, %d change what the game draws, %d of them caught (%.2f %%), "
+           "%d do not\n",
+           run.edits, run.changing, run.caught, share, run.quiet);
+    if (!run.missed.empty())
+        printf("uncaught:\n%s", listed(run.missed).c_str());
+    EXPECT_GT(run.changing, 0);
+    // The share is that of every edit; the sanitizers' sample of them only
+    // lists what it misses.
+    if (EVERY == 1) {
+        EXPECT_GE(share, 95.0) << listed(run.missed);
+    }
+    EXPECT_TRUE(run.disagreements.empty())
+        << "quib-check and the game disagree on whether these start:\n"
+        << listed(run.disagreements);
 }

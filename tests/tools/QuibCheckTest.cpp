@@ -813,3 +813,218 @@ TEST_F(QuibCheck, SkeletalFiguresAreCheckedThroughTheLoader)
               "anim.txt:46: T_ROTATE: key at 900 ms comes after one at 1200 ms of the same "
               "timeline: keys must not go back in time\n");
 }
+
+namespace {
+
+// A clean skeletal figure: two twin arms of two bones ("a", "b") bent by IK
+// towards two root targets, a third bone "c", twin parts on the arms, two
+// events, and one looping animation of 300 ms whose four bone timelines
+// share their key times and their curves. Line numbers as listed.
+std::vector<std::string> skeletalLines()
+{
+    return {
+        "SPRITESHEET_FILENAME,sheet.png",            // 1
+        "parts,4",                                   // 2
+        "root,0",                                    // 3
+        "anims,1",                                   // 4
+        "SPRITESHEET_FILENAME,sheet.png",            // 5
+        "TOTAL_NUM_PARTS,4",                         // 6
+        "ROOT_INDEX,0",                              // 7
+        "PART_INDEX,0",                              // 8
+        "PART_NAME,p0",                              // 9
+        "PART_RECTANGLE,0,0,8,8",                    // 10
+        "LOCAL_POINTS_M1M2M3M4,-4,-4,4,-4,4,4,-4,4", // 11
+        "PART_PLACE,0,0,1.5708,0,1,1",               // 12
+        "PART_INDEX,1",                              // 13
+        "PART_NAME,p1",                              // 14
+        "PART_RECTANGLE,8,0,8,8",                    // 15
+        "LOCAL_POINTS_M1M2M3M4,-4,-4,4,-4,4,4,-4,4", // 16
+        "PART_PLACE,0,0,1.5708,0,1,1",               // 17
+        "PART_INDEX,2",                              // 18
+        "PART_NAME,p2",                              // 19
+        "PART_RECTANGLE,16,0,8,8",                   // 20
+        "LOCAL_POINTS_M1M2M3M4,-2,-4,2,-4,2,4,-2,4", // 21
+        "PART_INDEX,3",                              // 22
+        "PART_NAME,p3",                              // 23
+        "PART_RECTANGLE,24,0,8,8",                   // 24
+        "LOCAL_POINTS_M1M2M3M4,-2,-4,2,-4,2,4,-2,4", // 25
+        "BONE,root,-,0,50,50,0,0,1,1",               // 26
+        "BONE,a,root,10,0,0,0,0,1,1",                // 27
+        "BONE_INHERIT,1,0",                          // 28
+        "BONE,a2,a,10,10,0,0,0,1,1",                 // 29
+        "BONE,b,root,10,5,0,0,0,1,1",                // 30
+        "BONE_INHERIT,1,0",                          // 31
+        "BONE,b2,b,10,10,0,0,0,1,1",                 // 32
+        "BONE,c,root,0,0,0,0,0,1,1",                 // 33
+        "BONE_INHERIT,1,0",                          // 34
+        "BONE,ta,-,0,65,55,0,0,1,1",                 // 35
+        "BONE,tb,-,0,70,55,0,0,1,1",                 // 36
+        "SLOT,s0,a,0,1",                             // 37
+        "SLOT,s1,b,1,1",                             // 38
+        "SLOT,s2,a2,2,1",                            // 39
+        "SLOT,s3,b2,3,1",                            // 40
+        "IK,ika,a,a2,ta,1,1",                        // 41
+        "IK,ikb,b,b2,tb,1,1",                        // 42
+        "EVENT,step,0,0,",                           // 43
+        "EVENT,hop,0,0,",                            // 44
+        "ANIMATION_NAME,go",                         // 45
+        "ANIMATION_NUMBER,0",                        // 46
+        "LOOPING,1",                                 // 47
+        "ANIMATION_KEY_COUNT,0",                     // 48
+        "ANIMATION_DURATION,300",                    // 49
+        "T_ROTATE,a,0,0",                            // 50
+        "T_CURVE,BEZIER,0.42,0,0.58,1",              // 51
+        "T_ROTATE,a,100,0.5",                        // 52
+        "T_ROTATE,a,200,0.2",                        // 53
+        "T_ROTATE,a,300,0",                          // 54
+        "T_ROTATE,b,0,0",                            // 55
+        "T_CURVE,BEZIER,0.42,0,0.58,1",              // 56
+        "T_ROTATE,b,100,0.5",                        // 57
+        "T_ROTATE,b,200,0.2",                        // 58
+        "T_ROTATE,b,300,0",                          // 59
+        "T_ROTATE,c,0,0",                            // 60
+        "T_CURVE,BEZIER,0.42,0,0.58,1",              // 61
+        "T_ROTATE,c,100,0.5",                        // 62
+        "T_ROTATE,c,200,0.2",                        // 63
+        "T_ROTATE,c,300,0",                          // 64
+        "T_TRANSLATE,root,0,0,0",                    // 65
+        "T_CURVE,BEZIER,0.42,0,0.58,1",              // 66
+        "T_TRANSLATE,root,100,1,0",                  // 67
+        "T_TRANSLATE,root,200,2,0",                  // 68
+        "T_TRANSLATE,root,300,0,0",                  // 69
+        "T_EVENT,100,step",                          // 70
+        "T_EVENT,200,hop",                           // 71
+    };
+}
+
+} // namespace
+
+// What loads but is most likely not what the animator of a skeletal figure
+// wrote: each edit of a clean figure, and the warning it gets at its line.
+TEST_F(QuibCheck, SkeletalEditsThatLoadAreWarnedAboutAtTheirLine)
+{
+    auto text = [](const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    };
+    const ProgramRun clean = check(text(skeletalLines()), {"--werror"});
+    ASSERT_EQ(clean.status, 0) << clean.out;
+    ASSERT_EQ(clean.out, "");
+
+    struct Case {
+        const char* what;
+        int line;            // the line edited
+        const char* becomes; // nullptr: deleted; a line holding \n: inserted after
+        int cut;             // > 0: the file ends after that line instead
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a key deleted", 53, nullptr, 0,
+         "anim.txt:52: T_ROTATE: warning: the T_ROTATE timeline of \"a\" in \"go\" has no key at "
+         "200 ms, where the 3 other timelines keyed at all its other times have one: is a key "
+         "line missing?"},
+        {"a curve deleted", 51, nullptr, 0,
+         "anim.txt:50: T_ROTATE: warning: the T_ROTATE timeline of \"a\" in \"go\" eases its key "
+         "at 0 ms LINEAR, where the 3 other timelines keyed at the same times ease it BEZIER: is "
+         "a T_CURVE line missing or moved?"},
+        {"a curve after the last key", 54, "T_ROTATE,a,300,0\nT_CURVE,STEPPED", 0,
+         "anim.txt:55: T_CURVE: warning: T_CURVE follows the last key of the T_ROTATE timeline "
+         "of \"a\" in \"go\" (at 300 ms), so it eases nothing"},
+        {"a second curve for a key", 51, "T_CURVE,BEZIER,0.42,0,0.58,1\nT_CURVE,LINEAR", 0,
+         "anim.txt:52: T_CURVE: warning: a second T_CURVE for the same key of the T_ROTATE "
+         "timeline of \"a\" (the first is on line 51): the later one counts; is the key line "
+         "between them missing?"},
+        {"a time with a decimal comma", 53, "T_ROTATE,a,200,5,0.2", 0,
+         "anim.txt:53: T_ROTATE: warning: reads rotation 5 with shear 0.2 at 200 ms: if the time "
+         "is 200.5, write it with a point (a comma starts the next value)"},
+        {"a bone's BONE_INHERIT deleted", 28, nullptr, 0,
+         "anim.txt:27: BONE: warning: bone \"a\" takes its parent's scale, unlike the 2 other "
+         "children of \"root\": is a BONE_INHERIT line missing, or one of another bone's?"},
+        {"a BONE_INHERIT on one root of three", 35, "BONE,ta,-,0,65,55,0,0,1,1\nBONE_INHERIT,1,0",
+         0,
+         "anim.txt:36: BONE_INHERIT: warning: bone \"ta\" inherits rotation and no scale, unlike "
+         "the 2 other root bones: is a BONE_INHERIT line missing, or one of another bone's?"},
+        {"a loop's timeline that stops early", 54, "T_ROTATE,a,250,0.1", 0,
+         "anim.txt:54: T_ROTATE: warning: the T_ROTATE timeline of \"a\" in \"go\" ends at 250 "
+         "ms, before the loop's end at 300 ms: it holds its last key until then and jumps back "
+         "to its first, which differs"},
+        {"a twin part's PART_PLACE deleted", 17, nullptr, 0,
+         "anim.txt:16: PART_PLACE: warning: part 1 \"p1\" has no PART_PLACE line, while part 0 "
+         "\"p0\" of the same shape has one (line 12): it sits at its bone's origin, unturned"},
+        {"an EVENT deleted", 44, nullptr, 0,
+         "anim.txt:43: EVENT: warning: no EVENT line declares \"hop\", which the T_EVENT on line "
+         "70 fires: is its line missing here, with the others?"},
+        {"a twin chain's IK deleted", 42, nullptr, 0,
+         "anim.txt:41: IK: warning: IK \"ika\" bends \"a\" and \"a2\", but no constraint bends "
+         "their twins \"b\" and \"b2\" (of the same parent and lengths): is an IK line missing?"},
+        {"cut before the timelines", 0, nullptr, 49,
+         "anim.txt:49: END: warning: the file ends in animation \"go\" of a figure with bones, "
+         "before any timeline line of it: it holds the setup pose; is the file cut short?"},
+        {"cut inside the first timeline", 0, nullptr, 53,
+         "anim.txt:53: END: warning: the file ends in animation \"go\", whose keys stop at 200 ms "
+         "of its 300 ms: is the file cut short?"},
+        {"cut inside a timeline its fellows go on in", 0, nullptr, 67,
+         "anim.txt:67: T_TRANSLATE: warning: the file ends inside the T_TRANSLATE timeline of "
+         "\"root\" in \"go\" at 100 ms, where the 3 other timelines keyed at its times go on to "
+         "300 ms: is it cut short?"},
+        {"a part's rectangle deleted", 15, nullptr, 0,
+         "anim.txt:15: PART_RECTANGLE: warning: part 1 has no PART_RECTANGLE: its rectangle "
+         "stays 0, 0, 0, 0 and it draws nothing"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = skeletalLines();
+        if (c.cut > 0)
+            lines.resize(static_cast<size_t>(c.cut));
+        else if (c.becomes == nullptr)
+            lines.erase(lines.begin() + (c.line - 1));
+        else
+            lines[c.line - 1] = c.becomes;
+        const ProgramRun run = check(text(lines));
+        EXPECT_NE(run.out.find(c.expected + "\n"), std::string::npos) << c.what << ":\n" << run.out;
+    }
+}
+
+// The summary and the JSON document list a skeletal figure's bones, slots,
+// constraints and events, and each animation's timelines.
+TEST_F(QuibCheck, SkeletalFiguresAreListedInTheSummaryAndTheJsonDocument)
+{
+    std::string text;
+    for (const std::string& line : skeletalLines())
+        text += line + "\n";
+    const ProgramRun summary = check(text, {"--summary"});
+    ASSERT_EQ(summary.status, 0) << summary.out;
+    for (const char* line :
+         {"    skeleton: 8 bones, 4 slots, 2 IK constraints, 2 events\n",
+          "      bones: root (-), a (root), a2 (a), b (root), b2 (b), c (root), ta (-), tb (-)\n",
+          "      slots: s0 on a, s1 on b, s2 on a2, s3 on b2\n",
+          "      IK: ika bends a and a2 to ta, ikb bends b and b2 to tb\n",
+          "      events: step, hop\n",
+          "    animation \"go\": 4 timelines, 16 keys, 2 events, 300 ms, 19 frames at 60 Hz, "
+          "looping\n"})
+        EXPECT_NE(summary.out.find(line), std::string::npos) << line << summary.out;
+
+    const ProgramRun json = check(text, {"--json"});
+    const nlohmann::json doc = nlohmann::json::parse(json.out);
+    const nlohmann::json& figure = doc["files"][0]["figures"][0];
+    const nlohmann::json& skeleton = figure["skeleton"];
+    ASSERT_EQ(skeleton["bones"].size(), 8u);
+    EXPECT_EQ(skeleton["bones"][2], nlohmann::json::parse(R"({"name": "a2", "parent": "a"})"));
+    EXPECT_EQ(skeleton["bones"][0]["parent"], nullptr);
+    EXPECT_EQ(skeleton["slots"][3], nlohmann::json::parse(R"({"name": "s3", "bone": "b2"})"));
+    EXPECT_EQ(
+        skeleton["ik"][1],
+        nlohmann::json::parse(R"({"name": "ikb", "bone": "b", "child": "b2", "target": "tb"})"));
+    EXPECT_EQ(skeleton["events"], nlohmann::json::parse(R"(["step", "hop"])"));
+    const nlohmann::json& go = figure["animations"][0];
+    EXPECT_EQ(go["duration_ms"], 300);
+    EXPECT_EQ(go["timelines"], 4);
+    EXPECT_EQ(go["timeline_keys"], 16);
+    EXPECT_EQ(go["events"], 2);
+
+    // A flat figure has no skeleton, and its animations no timelines.
+    const nlohmann::json flat = nlohmann::json::parse(check(edited({}), {"--json"}).out);
+    EXPECT_EQ(flat["files"][0]["figures"][0]["skeleton"], nullptr);
+    EXPECT_FALSE(flat["files"][0]["figures"][0]["animations"][0].contains("timelines"));
+}

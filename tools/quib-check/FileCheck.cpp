@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "SkeletonCheck.h"
 #include "TextCheck.h"
 #include "anim/QuibClock.h"
 #include "anim/QuibKeywords.h"
@@ -166,6 +167,7 @@ void FileCheck::checkText(const std::string& text, bool readable)
     // The loader is done: from here on warnings on every line count.
     diagnostics.silent_lines.clear();
     TextCheck::Run(text, set, loaded, diagnostics);
+    SkeletonCheck::Run(text, set, loaded, diagnostics);
 }
 
 std::vector<int> FileCheck::One_Side_Parts(int from, int to) const

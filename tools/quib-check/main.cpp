@@ -119,6 +119,37 @@ std::string figureLabel(const FigureSummary& figure)
     return figure.name.empty() ? std::string("(no figure name)") : "\"" + figure.name + "\"";
 }
 
+// A skeletal figure's bones (with their parents), slots (with their bones),
+// IK constraints and events, a line each.
+void printSkeleton(const QuibSkeleton& K)
+{
+    auto bone = [&K](int b) { return b >= 0 ? K.bones[b].name : std::string("-"); };
+    std::string line = "      bones:";
+    for (size_t b = 0; b < K.bones.size(); b++)
+        line += (b == 0 ? " " : ", ") + K.bones[b].name + " (" + bone(K.bones[b].parent) + ")";
+    printf("%s\n", line.c_str());
+    line = "      slots:";
+    for (size_t i = 0; i < K.slots.size(); i++)
+        line += (i == 0 ? " " : ", ") + K.slots[i].name + " on " + bone(K.slots[i].bone);
+    printf("%s\n", line.c_str());
+    if (!K.constraints.empty()) {
+        line = "      IK:";
+        for (size_t i = 0; i < K.constraints.size(); i++) {
+            const QuibIkConstraint& C = K.constraints[i];
+            line += (i == 0 ? " " : ", ") + C.name + " bends " + bone(C.bone) +
+                    (C.child >= 0 ? " and " + bone(C.child) : std::string()) + " to " +
+                    bone(C.target);
+        }
+        printf("%s\n", line.c_str());
+    }
+    if (!K.events.empty()) {
+        line = "      events:";
+        for (size_t i = 0; i < K.events.size(); i++)
+            line += (i == 0 ? " " : ", ") + K.events[i].name;
+        printf("%s\n", line.c_str());
+    }
+}
+
 void printSummary(FileCheck& check)
 {
     QuibMotion& set = check.set;
@@ -140,6 +171,9 @@ void printSummary(FileCheck& check)
                              "IK constraints")
                            .c_str(),
                        count(static_cast<long long>(K.events.size()), "event", "events").c_str());
+        for (const QuibSkeleton& K : set.skeletons)
+            if (K.figure == figure.name)
+                printSkeleton(K);
         for (int p = figure.first_part; p < figure.end_part && p < set.part_count; p++) {
             const glm::vec4 r = set.parts[p].rectangle;
             printf("    part %d \"%s\": %g x %g at %g, %g\n", p, set.parts[p].name.c_str(),
@@ -247,7 +281,39 @@ void printJson(const std::vector<FileCheck*>& checks, int errors, long long warn
                     jsonNumber(r.x).c_str(), jsonNumber(r.y).c_str(), jsonNumber(r.z).c_str(),
                     jsonNumber(r.w).c_str());
             }
-            printf("],\n         \"animations\": [");
+            printf("],\n         \"skeleton\": ");
+            const QuibSkeleton* skeleton = nullptr;
+            for (const QuibSkeleton& K : set.skeletons)
+                if (K.figure == figure.name)
+                    skeleton = &K;
+            if (skeleton == nullptr) {
+                printf("null");
+            } else {
+                const QuibSkeleton& K = *skeleton;
+                auto bone = [&K](int b) {
+                    return b >= 0 ? jsonString(K.bones[b].name) : std::string("null");
+                };
+                printf("{\"bones\": [");
+                for (size_t b = 0; b < K.bones.size(); b++)
+                    printf("%s{\"name\": %s, \"parent\": %s}", b == 0 ? "" : ", ",
+                           jsonString(K.bones[b].name).c_str(), bone(K.bones[b].parent).c_str());
+                printf("], \"slots\": [");
+                for (size_t i = 0; i < K.slots.size(); i++)
+                    printf("%s{\"name\": %s, \"bone\": %s}", i == 0 ? "" : ", ",
+                           jsonString(K.slots[i].name).c_str(), bone(K.slots[i].bone).c_str());
+                printf("], \"ik\": [");
+                for (size_t i = 0; i < K.constraints.size(); i++) {
+                    const QuibIkConstraint& C = K.constraints[i];
+                    printf("%s{\"name\": %s, \"bone\": %s, \"child\": %s, \"target\": %s}",
+                           i == 0 ? "" : ", ", jsonString(C.name).c_str(), bone(C.bone).c_str(),
+                           bone(C.child).c_str(), bone(C.target).c_str());
+                }
+                printf("], \"events\": [");
+                for (size_t i = 0; i < K.events.size(); i++)
+                    printf("%s%s", i == 0 ? "" : ", ", jsonString(K.events[i].name).c_str());
+                printf("]}");
+            }
+            printf(",\n         \"animations\": [");
             for (size_t i = 0; i < figure.animations.size(); i++) {
                 const int a = figure.animations[i];
                 const QuibAnimation& A = set.animations[a];
@@ -256,10 +322,20 @@ void printJson(const std::vector<FileCheck*>& checks, int errors, long long warn
                                                  : 0;
                 const long long frames = FileCheck::Frames_Per_Play(set, a, FRAME_LIMIT);
                 printf("%s\n           {\"index\": %d, \"name\": %s, \"keys\": %d, "
-                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s, \"curves\": [",
+                       "\"duration_ms\": %d, \"frames\": %s, \"looping\": %s, ",
                        i == 0 ? "" : ",", a, jsonString(A.name).c_str(), A.key_count, ms,
                        frames < 0 ? "null" : std::to_string(frames).c_str(),
                        A.looping ? "true" : "false");
+                // A skeletal animation's timelines, their keys and its events.
+                if (A.skeletal >= 0) {
+                    const QuibSkeletalAnimation& S = set.skeletal_animations[A.skeletal];
+                    int keys = 0;
+                    for (const QuibTimeline& T : S.timelines)
+                        keys += T.Key_Count();
+                    printf("\"timelines\": %zu, \"timeline_keys\": %d, \"events\": %zu, ",
+                           S.timelines.size(), keys, S.events.size());
+                }
+                printf("\"curves\": [");
                 bool firstCurve = true;
                 for (size_t k = 0; k + 1 < A.curves.size(); k++) {
                     const KeyCurve& c = A.curves[k];
