@@ -252,9 +252,10 @@ void Checker::read()
             if (lastKey != nullptr && !lastKey->curves.empty()) {
                 if (lastKey->curves.back() != 0)
                     d.Add_Warning(reader.number, keyword,
-                                  "a second T_CURVE for the same key of the " +
-                                      std::string(lastKey->keyword) + " timeline of " +
-                                      quoted(lastKey->name) + " (the first is on line " +
+                                  std::string("a second ") + quibKeywordText(Kw::TCurve) +
+                                      " for the same key of the " + std::string(lastKey->keyword) +
+                                      " timeline of " + quoted(lastKey->name) +
+                                      " (the first is on line " +
                                       std::to_string(lastKey->curves.back()) +
                                       "): the later one counts; is the key line between them "
                                       "missing?",
@@ -343,9 +344,10 @@ void Checker::checkConstraints(const QuibSkeleton& K)
                 bent(static_cast<int>(b)) || bent(c2))
                 continue;
             d.Add_Warning(C.line, quibKeywordName(Kw::Ik),
-                          "IK " + quoted(C.name) + " bends " + quoted(P.name) + " and " +
-                              quoted(Q.name) + ", but no constraint bends their twins " +
-                              quoted(P2.name) + " and " + quoted(K.bones[c2].name) +
+                          std::string(quibKeywordText(Kw::Ik)) + " " + quoted(C.name) + " bends " +
+                              quoted(P.name) + " and " + quoted(Q.name) +
+                              ", but no constraint bends their twins " + quoted(P2.name) + " and " +
+                              quoted(K.bones[c2].name) +
                               " (of the same parent and lengths): is an IK line missing?",
                           "chain unlike its twin");
             break;
@@ -380,7 +382,8 @@ void Checker::checkPlaces()
                 continue;
             d.Add_Warning(P.last, quibKeywordName(Kw::PartPlace),
                           "part " + std::to_string(p) + " " + quoted(set.parts[p].name) +
-                              " has no PART_PLACE line, while part " + std::to_string(q) + " " +
+                              " has no " + std::string(quibKeywordText(Kw::PartPlace)) +
+                              " line, while part " + std::to_string(q) + " " +
                               quoted(set.parts[q].name) + " of the same shape has one (line " +
                               std::to_string(d.parts[q].lines[place]) +
                               "): it sits at its bone's origin, unturned",
@@ -404,8 +407,9 @@ void Checker::checkFigure(const FigureText& F)
             continue;
         told.push_back(fired.first);
         d.Add_Warning(F.last_event_line, quibKeywordName(Kw::Event),
-                      "no EVENT line declares " + quoted(fired.first) +
-                          ", which the T_EVENT on line " + std::to_string(fired.second) +
+                      std::string("no ") + quibKeywordText(Kw::Event) + " line declares " +
+                          quoted(fired.first) + ", which the " + quibKeywordText(Kw::TEvent) +
+                          " on line " + std::to_string(fired.second) +
                           " fires: is its line missing here, with the others?",
                       "event never declared");
     }
@@ -498,7 +502,8 @@ void Checker::checkAnimation(int a, const AnimationText& A)
         const int last = t.T->Key_Count() - 1;
         if (t.lines->curves[last] != 0)
             d.Add_Warning(t.lines->curves[last], quibKeywordName(Kw::TCurve),
-                          "T_CURVE follows the last key of the " + about(t, Q) + " (at " +
+                          std::string(quibKeywordText(Kw::TCurve)) +
+                              " follows the last key of the " + about(t, Q) + " (at " +
                               msText(t.T->times[last]) + " ms), so it eases nothing",
                           "curve after a timeline's last key");
     }
@@ -578,7 +583,8 @@ void Checker::checkGrid(const QuibAnimation& Q, const std::vector<Timeline>& all
                         "the " + about(t, Q) + " eases its key at " + msText(mine[k]) + " ms " +
                             curveName(t.T->curves[k]) + ", where the " + std::to_string(others) +
                             " other timelines keyed at the same times ease it " +
-                            curveName(*common) + ": is a T_CURVE line missing or moved?",
+                            curveName(*common) + ": is a " + quibKeywordText(Kw::TCurve) +
+                            " line missing or moved?",
                         "curve unlike the fellow timelines'");
                 }
                 continue;

@@ -133,7 +133,7 @@ void printSkeleton(const QuibSkeleton& K)
         line += (i == 0 ? " " : ", ") + K.slots[i].name + " on " + bone(K.slots[i].bone);
     printf("%s\n", line.c_str());
     if (!K.constraints.empty()) {
-        line = "      IK:";
+        line = std::string("      ") + quibKeywordText(QuibKeyword::Ik) + ":";
         for (size_t i = 0; i < K.constraints.size(); i++) {
             const QuibIkConstraint& C = K.constraints[i];
             line += (i == 0 ? " " : ", ") + C.name + " bends " + bone(C.bone) +
