@@ -105,6 +105,12 @@ void QuibSkeletonPose::Size(const QuibMotion& set)
         place_moves[p] = L.x != 0.0f || L.y != 0.0f || L.rot != 0.0f || L.shear != 0.0f ||
                          L.sx != 1.0f || L.sy != 1.0f;
     }
+    size_t timelines = 0;
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
+        timelines = std::max(timelines, S.timelines.size());
+    near_key.assign(timelines, 0);
+    span_key.assign(timelines, 0);
+    span_fraction.assign(timelines, 0.0f);
     skeleton = -1;
     kept_skeleton = -1;
 }
@@ -134,9 +140,37 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
 
     now.offsets = false;
     float v[8];
-    for (const QuibTimeline& T : S.timelines) {
+    const int timelines = static_cast<int>(S.timelines.size());
+    // Without room for this animation's timelines (a set changed after
+    // Size), each is searched from its start.
+    const bool near = timelines <= static_cast<int>(near_key.size());
+    for (int n = 0; n < timelines; n++) {
+        const QuibTimeline& T = S.timelines[n];
         if (T.times.empty())
             continue;
+        // The key and eased fraction at t: those of the earlier timeline
+        // with the same keys, or found from the key of the frame before.
+        int k = 0;
+        float f = 0.0f;
+        if (!near) {
+            if (T.Stepped())
+                k = T.Step_Key(t);
+            else
+                k = T.Span(t, f);
+        } else {
+            const int same = T.same_keys;
+            if (same >= 0 && same < n && !S.timelines[same].times.empty()) {
+                k = span_key[same];
+                f = span_fraction[same];
+            } else {
+                k = T.Step_Key_Near(t, near_key[n]);
+                near_key[n] = k;
+                if (!T.Stepped())
+                    f = T.Fraction(k, t);
+            }
+            span_key[n] = k;
+            span_fraction[n] = f;
+        }
         const int i = T.target;
         switch (T.kind) {
         case QuibTimeline::ROTATE:
@@ -145,9 +179,7 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
             if (i >= bones)
                 break;
             // The bones' two values, blended here rather than through
-            // Sample: every frame takes this for every bone.
-            float f = 0.0f;
-            const int k = T.Span(t, f);
+            // Blend: every frame takes this for every bone.
             const float* a = &T.values[2 * static_cast<size_t>(k)];
             const float* b = f != 0.0f ? a + 2 : a;
             const float v0 = (1.0f - f) * a[0] + f * b[0];
@@ -168,13 +200,13 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         case QuibTimeline::ALPHA:
             if (i >= slots)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             now.slot_alpha[i] = v[0];
             break;
         case QuibTimeline::CORNERS:
             if (i >= slots)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             if (!now.offsets) // the other slots' offsets are 0 from now on
                 std::fill(now.slot_offsets.begin(), now.slot_offsets.end(), glm::vec2(0.0f));
             for (int c = 0; c < 4; c++)
@@ -184,17 +216,17 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         case QuibTimeline::IK:
             if (i >= constraints)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             now.ik_mix[i] = v[0];
-            now.ik_bend[i] = T.values[2 * static_cast<size_t>(T.Step_Key(t)) + 1] < 0.0f ? -1 : 1;
+            now.ik_bend[i] = T.values[2 * static_cast<size_t>(k) + 1] < 0.0f ? -1 : 1;
             break;
         case QuibTimeline::PART:
             if (i < slots)
-                now.slot_part[i] = T.steps[T.Step_Key(t)];
+                now.slot_part[i] = T.steps[k];
             break;
         case QuibTimeline::ORDER:
             if (T.width == slots) {
-                const int* order = &T.steps[static_cast<size_t>(T.Step_Key(t)) * T.width];
+                const int* order = &T.steps[static_cast<size_t>(k) * T.width];
                 std::copy(order, order + slots, now.order.begin());
             }
             break;

@@ -72,6 +72,13 @@ private:
     // and whether it moves the part at all.
     std::vector<glm::mat2> place_matrix;
     std::vector<unsigned char> place_moves;
+    // Per timeline of the animation sampled: the key it stood at in the
+    // frame before (where the next frame's search starts), and this frame's
+    // key and eased fraction (which timelines with the same keys take).
+    // Sized for the set's longest list of timelines.
+    std::vector<int> near_key;
+    std::vector<int> span_key;
+    std::vector<float> span_fraction;
     // The locals the world transforms are made from: solved, or now.local.
     const std::vector<QuibTransform>* source = &solved;
 
