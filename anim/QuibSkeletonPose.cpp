@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -94,6 +95,9 @@ void QuibSkeletonPose::Size(const QuibMotion& set)
     sizeTo(solved, set.max_bones, QuibTransform());
     sizeTo(origin, set.max_bones, glm::vec2(0.0f));
     sizeTo(matrix, set.max_bones, glm::mat2(1.0f));
+    sizeTo(turns, set.max_bones, Turn());
+    sizeTo(turns_solved, set.max_bones, Turn());
+    sizeTo(columns, set.max_bones, Columns());
     // The parts' placements as matrices, made once: a frame only applies
     // them.
     const size_t places = set.part_places.size() == set.parts.size() ? set.part_places.size() : 0;
@@ -286,12 +290,56 @@ void QuibSkeletonPose::Blend(float w)
     }
 }
 
+// The bits of the four numbers of a matrix, compared: equal bits, equal
+// results of anything made from them.
+bool sameBits(const glm::mat2& a, const glm::mat2& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The lengths of a parent's columns and its matrix with them unit long,
+// made again only when the parent's matrix changed: the children that leave
+// out its scale share them.
+inline const QuibSkeletonPose::Columns& QuibSkeletonPose::columnsOf(int p)
+{
+    Columns& C = columns[p];
+    const glm::mat2& Q = matrix[p];
+    if (sameBits(C.of, Q))
+        return C;
+    C.of = Q;
+    C.l0 = lengthOf(Q[0]);
+    C.l1 = lengthOf(Q[1]);
+    const bool keep0 = C.l0 > TINY && std::isfinite(C.l0);
+    const bool keep1 = C.l1 > TINY && std::isfinite(C.l1);
+    C.unit = glm::mat2(keep0 ? Q[0][0] / C.l0 : 1.0f, keep0 ? Q[0][1] / C.l0 : 0.0f,
+                       keep1 ? Q[1][0] / C.l1 : 0.0f, keep1 ? Q[1][1] / C.l1 : 1.0f);
+    return C;
+}
+
 // Written out in scalars, and inline: every frame takes it for every bone.
-inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
+[[gnu::always_inline]] inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b, Turn& T)
 {
     const QuibBone& B = K.bones[b];
     const QuibTransform& L = (*source)[b];
-    const glm::mat2 M = matrixOf(L);
+    // The local matrix as matrixOf makes it, its sines and cosines taken
+    // again while the angles stay.
+    glm::mat2 M(L.sx, 0.0f, 0.0f, L.sy);
+    if (L.rot != 0.0f || L.shear != 0.0f) {
+        if (!sameBits(T.rot, L.rot) || !sameBits(T.shear, L.shear)) {
+            T.rot = L.rot;
+            T.shear = L.shear;
+            sinCos(L.rot, T.s, T.c);
+            T.s2 = T.s, T.c2 = T.c;
+            if (L.shear != 0.0f)
+                sinCos(L.rot + L.shear, T.s2, T.c2);
+        }
+        M = glm::mat2(L.sx * T.c, L.sx * T.s, -L.sy * T.s2, L.sy * T.c2);
+    }
     if (B.parent < 0) {
         origin[b] = glm::vec2(L.x, L.y);
         matrix[b] = M;
@@ -301,20 +349,16 @@ inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
     const glm::mat2& Q = matrix[B.parent];
     origin[b] = glm::vec2(O.x + Q[0][0] * L.x + Q[1][0] * L.y, O.y + Q[0][1] * L.x + Q[1][1] * L.y);
     // The parent's matrix as the bone inherits it: whole; its columns
-    // made unit long (N, the scale left out); their lengths alone (S, the
+    // made unit long (the scale left out); their lengths alone (the
     // rotation left out); or nothing.
     float p00 = Q[0][0], p01 = Q[0][1], p10 = Q[1][0], p11 = Q[1][1];
     if (!B.inherit_scale || !B.inherit_rotation) {
-        const float l0 = lengthOf(Q[0]), l1 = lengthOf(Q[1]);
         if (B.inherit_rotation) {
-            const bool keep0 = l0 > TINY && std::isfinite(l0);
-            const bool keep1 = l1 > TINY && std::isfinite(l1);
-            p00 = keep0 ? p00 / l0 : 1.0f;
-            p01 = keep0 ? p01 / l0 : 0.0f;
-            p10 = keep1 ? p10 / l1 : 0.0f;
-            p11 = keep1 ? p11 / l1 : 1.0f;
+            const glm::mat2& N = columnsOf(B.parent).unit;
+            p00 = N[0][0], p01 = N[0][1], p10 = N[1][0], p11 = N[1][1];
         } else if (B.inherit_scale) {
-            p00 = l0, p01 = 0.0f, p10 = 0.0f, p11 = l1;
+            const Columns& C = columnsOf(B.parent);
+            p00 = C.l0, p01 = 0.0f, p10 = 0.0f, p11 = C.l1;
         } else {
             p00 = 1.0f, p01 = 0.0f, p10 = 0.0f, p11 = 1.0f;
         }
@@ -333,8 +377,10 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
     source = K.constraints.empty() ? &now.local : &solved;
     if (source == &solved)
         std::copy(now.local.begin(), now.local.begin() + bones, solved.begin());
-    for (int i = 0; i < bones; i++)
-        worldOf(K, K.update_order[i]);
+    for (int i = 0; i < bones; i++) {
+        const int b = K.update_order[i];
+        worldOf(K, b, turns[b]);
+    }
     const int constraints =
         std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
     for (int c = 0; c < constraints; c++) {
@@ -345,8 +391,10 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
         solve(K, C, mix, now.ik_bend[c]);
         // The bent chain and everything below it move.
         const int from = K.position_of[C.bone];
-        for (int i = from; i < K.subtree_end[from]; i++)
-            worldOf(K, K.update_order[i]);
+        for (int i = from; i < K.subtree_end[from]; i++) {
+            const int b = K.update_order[i];
+            worldOf(K, b, turns_solved[b]);
+        }
     }
 }
 

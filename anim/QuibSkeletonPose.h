@@ -81,7 +81,29 @@ private:
     std::vector<float> span_fraction;
     // The locals the world transforms are made from: solved, or now.local.
     const std::vector<QuibTransform>* source = &solved;
+    // Per bone, the sines and cosines of the rotation (and rotation plus
+    // shear) its matrix was last made with, and of which: a bone whose
+    // angles did not change takes them again. Two per bone: the pass that
+    // composes all bones, and the one that places bones again after a
+    // constraint turned them. (The first values are those of angles 0.)
+    struct Turn {
+        float rot = 0.0f, shear = 0.0f;
+        float s = 0.0f, c = 1.0f, s2 = 0.0f, c2 = 1.0f;
+    };
+    std::vector<Turn> turns;
+    std::vector<Turn> turns_solved;
+    // Per bone as a parent: the lengths of its matrix's columns, and the
+    // matrix with them made unit long, for the children that leave out its
+    // scale or rotation, and the matrix they are of (at first: the lengths
+    // and unit matrix a matrix of 0s gives).
+    struct Columns {
+        glm::mat2 of{0.0f};
+        float l0 = 0.0f, l1 = 0.0f;
+        glm::mat2 unit{1.0f};
+    };
+    std::vector<Columns> columns;
 
-    void worldOf(const QuibSkeleton& K, int bone);
+    void worldOf(const QuibSkeleton& K, int bone, Turn& turn);
+    const Columns& columnsOf(int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
 };
