@@ -13,6 +13,7 @@
 namespace {
 
 constexpr float PI = 3.14159265358979f;
+typedef float Float4 __attribute__((vector_size(16)));
 // Lengths and distances below this (design pixels) count as none.
 constexpr float TINY = 1e-5f;
 
@@ -518,22 +519,33 @@ void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::
         }
         const glm::vec2* points = set.parts[part].local_points;
         const glm::vec2* offsets = &now.slot_offsets[4 * static_cast<size_t>(s)];
+        // Two corners at a time, x and y side by side (a GCC and Clang vector
+        // type): each lane adds and multiplies in the same order as one
+        // corner's scalars would, so the results are theirs bit for bit.
+        const Float4 o{O.x, O.y, O.x, O.y};
+        const Float4 ax{A[0][0], A[0][1], A[0][0], A[0][1]};
+        const Float4 ay{A[1][0], A[1][1], A[1][0], A[1][1]};
+        const Float4 sides{side, 1.0f, side, 1.0f};
         if (!now.offsets) {
             // No corner offsets this frame: the common case, in half the work.
-            for (int c = 0; c < 4; c++) {
-                const glm::vec2 p = points[c];
-                F.corners[c] = glm::vec2(side * (O.x + A[0][0] * p.x + A[1][0] * p.y),
-                                         O.y + A[0][1] * p.x + A[1][1] * p.y);
+            for (int c = 0; c < 4; c += 2) {
+                const glm::vec2 p = points[c], q = points[c + 1];
+                const Float4 corners =
+                    (o + ax * Float4{p.x, p.x, q.x, q.x} + ay * Float4{p.y, p.y, q.y, q.y}) * sides;
+                std::memcpy(&F.corners[c], &corners, sizeof corners);
             }
             continue;
         }
-        for (int c = 0; c < 4; c++) {
-            const glm::vec2 p = points[c];
-            const glm::vec2 v = offsets[c];
-            glm::vec2 corner(O.x + A[0][0] * p.x + A[1][0] * p.y + M[0][0] * v.x + M[1][0] * v.y,
-                             O.y + A[0][1] * p.x + A[1][1] * p.y + M[0][1] * v.x + M[1][1] * v.y);
-            corner.x *= side;
-            F.corners[c] = corner;
+        const Float4 mx{M[0][0], M[0][1], M[0][0], M[0][1]};
+        const Float4 my{M[1][0], M[1][1], M[1][0], M[1][1]};
+        for (int c = 0; c < 4; c += 2) {
+            const glm::vec2 p = points[c], q = points[c + 1];
+            const glm::vec2 v = offsets[c], w = offsets[c + 1];
+            const Float4 corners =
+                (o + ax * Float4{p.x, p.x, q.x, q.x} + ay * Float4{p.y, p.y, q.y, q.y} +
+                 mx * Float4{v.x, v.x, w.x, w.x} + my * Float4{v.y, v.y, w.y, w.y}) *
+                sides;
+            std::memcpy(&F.corners[c], &corners, sizeof corners);
         }
     }
 }
