@@ -329,7 +329,7 @@ inline const QuibSkeletonPose::Columns& QuibSkeletonPose::columnsOf(int p)
     const QuibTransform& L = (*source)[b];
     // The local matrix as matrixOf makes it, its sines and cosines taken
     // again while the angles stay.
-    glm::mat2 M(L.sx, 0.0f, 0.0f, L.sy);
+    float m00 = L.sx, m01 = 0.0f, m10 = 0.0f, m11 = L.sy;
     if (L.rot != 0.0f || L.shear != 0.0f) {
         if (!sameBits(T.rot, L.rot) || !sameBits(T.shear, L.shear)) {
             T.rot = L.rot;
@@ -339,11 +339,11 @@ inline const QuibSkeletonPose::Columns& QuibSkeletonPose::columnsOf(int p)
             if (L.shear != 0.0f)
                 sinCos(L.rot + L.shear, T.s2, T.c2);
         }
-        M = glm::mat2(L.sx * T.c, L.sx * T.s, -L.sy * T.s2, L.sy * T.c2);
+        m00 = L.sx * T.c, m01 = L.sx * T.s, m10 = -L.sy * T.s2, m11 = L.sy * T.c2;
     }
     if (B.parent < 0) {
         origin[b] = glm::vec2(L.x, L.y);
-        matrix[b] = M;
+        matrix[b] = glm::mat2(m00, m01, m10, m11);
         return;
     }
     const glm::vec2 O = origin[B.parent];
@@ -352,20 +352,23 @@ inline const QuibSkeletonPose::Columns& QuibSkeletonPose::columnsOf(int p)
     // The parent's matrix as the bone inherits it: whole; its columns
     // made unit long (the scale left out); their lengths alone (the
     // rotation left out); or nothing.
-    float p00 = Q[0][0], p01 = Q[0][1], p10 = Q[1][0], p11 = Q[1][1];
+    Float4 P;
+    std::memcpy(&P, &Q, sizeof P);
     if (!B.inherit_scale || !B.inherit_rotation) {
         if (B.inherit_rotation) {
-            const glm::mat2& N = columnsOf(B.parent).unit;
-            p00 = N[0][0], p01 = N[0][1], p10 = N[1][0], p11 = N[1][1];
+            std::memcpy(&P, &columnsOf(B.parent).unit, sizeof P);
         } else if (B.inherit_scale) {
             const Columns& C = columnsOf(B.parent);
-            p00 = C.l0, p01 = 0.0f, p10 = 0.0f, p11 = C.l1;
+            P = Float4{C.l0, 0.0f, 0.0f, C.l1};
         } else {
-            p00 = 1.0f, p01 = 0.0f, p10 = 0.0f, p11 = 1.0f;
+            P = Float4{1.0f, 0.0f, 0.0f, 1.0f};
         }
     }
-    matrix[b] = glm::mat2(p00 * M[0][0] + p10 * M[0][1], p01 * M[0][0] + p11 * M[0][1],
-                          p00 * M[1][0] + p10 * M[1][1], p01 * M[1][0] + p11 * M[1][1]);
+    // The product's four numbers at once: column j of the result is
+    // p0 * m0j + p1 * m1j, with p0 and p1 the inherited matrix's columns.
+    const Float4 W = Float4{P[0], P[1], P[0], P[1]} * Float4{m00, m00, m10, m10} +
+                     Float4{P[2], P[3], P[2], P[3]} * Float4{m01, m01, m11, m11};
+    matrix[b] = glm::mat2(W[0], W[1], W[2], W[3]);
 }
 
 void QuibSkeletonPose::Solve(const QuibSkeleton& K)
