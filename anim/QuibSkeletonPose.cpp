@@ -393,11 +393,13 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
         if (!(mix != 0.0f) || !std::isfinite(mix))
             continue; // 0 (or not a number): the pose without the constraint, bit for bit
         solve(K, C, mix, now.ik_bend[c]);
-        // The bent chain and everything below it move.
+        // The bent chain and everything below it move. The bones below the
+        // chain keep their angles: their sines and cosines are the first
+        // pass's.
         const int from = K.position_of[C.bone];
         for (int i = from; i < K.subtree_end[from]; i++) {
             const int b = K.update_order[i];
-            worldOf(K, b, turns_solved[b]);
+            worldOf(K, b, b == C.bone || b == C.child ? turns_solved[b] : turns[b]);
         }
     }
 }

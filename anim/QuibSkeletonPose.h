@@ -83,9 +83,9 @@ private:
     const std::vector<QuibTransform>* source = &solved;
     // Per bone, the sines and cosines of the rotation (and rotation plus
     // shear) its matrix was last made with, and of which: a bone whose
-    // angles did not change takes them again. Two per bone: the pass that
-    // composes all bones, and the one that places bones again after a
-    // constraint turned them. (The first values are those of angles 0.)
+    // angles did not change takes them again. Two per bone: its angles as
+    // sampled, and as a constraint turned them. (The first values are those
+    // of angles 0.)
     struct Turn {
         float rot = 0.0f, shear = 0.0f;
         float s = 0.0f, c = 1.0f, s2 = 0.0f, c2 = 1.0f;
