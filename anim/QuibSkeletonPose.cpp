@@ -387,20 +387,54 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
     }
     const int constraints =
         std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
+    // Each constraint is solved on the world transforms the ones before it
+    // left. When none reads a bone that an earlier one moves (the legs of a
+    // figure: each its own chain, its target elsewhere), all are solved
+    // first and then placed again, which gives the same numbers and lets
+    // the solutions' work overlap.
+    const bool apart = constraints > 1 && constraints <= 8 && apartConstraints(K, constraints);
     for (int c = 0; c < constraints; c++) {
         const QuibIkConstraint& C = K.constraints[c];
         const float mix = now.ik_mix[c];
         if (!(mix != 0.0f) || !std::isfinite(mix))
             continue; // 0 (or not a number): the pose without the constraint, bit for bit
         solve(K, C, mix, now.ik_bend[c]);
-        // The bent chain and everything below it move. The bones below the
-        // chain keep their angles: their sines and cosines are the first
-        // pass's.
-        const int from = K.position_of[C.bone];
-        for (int i = from; i < K.subtree_end[from]; i++) {
-            const int b = K.update_order[i];
-            worldOf(K, b, b == C.bone || b == C.child ? turns_solved[b] : turns[b]);
+        if (!apart)
+            placeAgain(K, C);
+    }
+    if (!apart)
+        return;
+    for (int c = 0; c < constraints; c++) {
+        const float mix = now.ik_mix[c];
+        if (mix != 0.0f && std::isfinite(mix))
+            placeAgain(K, K.constraints[c]);
+    }
+}
+
+bool QuibSkeletonPose::apartConstraints(const QuibSkeleton& K, int constraints) const
+{
+    for (int j = 1; j < constraints; j++) {
+        const QuibIkConstraint& D = K.constraints[j];
+        const int parent = K.bones[D.bone].parent;
+        for (int i = 0; i < j; i++) {
+            const int moved = K.constraints[i].bone;
+            if (K.Contains(moved, D.bone) || K.Contains(moved, D.target) ||
+                (D.child >= 0 && K.Contains(moved, D.child)) ||
+                (parent >= 0 && K.Contains(moved, parent)))
+                return false;
         }
+    }
+    return true;
+}
+
+// The bent chain and everything below it move. The bones below the chain
+// keep their angles: their sines and cosines are the first pass's.
+void QuibSkeletonPose::placeAgain(const QuibSkeleton& K, const QuibIkConstraint& C)
+{
+    const int from = K.position_of[C.bone];
+    for (int i = from; i < K.subtree_end[from]; i++) {
+        const int b = K.update_order[i];
+        worldOf(K, b, b == C.bone || b == C.child ? turns_solved[b] : turns[b]);
     }
 }
 

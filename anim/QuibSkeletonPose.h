@@ -106,4 +106,8 @@ private:
     void worldOf(const QuibSkeleton& K, int bone, Turn& turn);
     const Columns& columnsOf(int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
+    // Whether no constraint of the first `constraints` reads a bone that
+    // one before it moves.
+    bool apartConstraints(const QuibSkeleton& K, int constraints) const;
+    void placeAgain(const QuibSkeleton& K, const QuibIkConstraint& C);
 };

@@ -602,3 +602,42 @@ TEST_F(QuibSkeletonPlay, FrameAfterFramePosesAsEachFrameAloneBitForBit)
                 << "frame " << frame << " slot " << s;
     }
 }
+
+TEST_F(QuibSkeletonPlay, EachConstraintSolvesOnThePoseTheOnesBeforeLeft)
+{
+    // The arm's constraint bent in full (a 3-4-5 triangle to its target),
+    // then either a second arm bent to its own target (apart from the
+    // first: the two may be solved side by side) or a finger on the
+    // forearm pointed at a tip (on the forearm the first one moves: it
+    // must be solved after the first one's bones are placed again).
+    const std::string arm =
+        armWith("IK,reach,upper,lower,target,1,0", "IK,reach,upper,lower,target,1,1");
+    struct Case {
+        const char* extra;
+        int end, length, goal; // the bone whose end must reach the goal bone
+    };
+    const Case cases[] = {
+        {"BONE,upper2,root,3,0,0,0,0,1,1\nBONE,lower2,upper2,4,3,0,0,0,1,1\n"
+         "BONE,target2,root,0,0,5,0,0,1,1\nIK,reach2,upper2,lower2,target2,-1,1\n",
+         5, 4, 6},
+        {"BONE,finger,lower,2,4,0,0,0,1,1\nBONE,tip,root,0,4,4,0,0,1,1\n"
+         "IK,point,lower,finger,tip,1,1\n",
+         4, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::string text = arm;
+        replaceIn(text, "EVENT,step,1,0.5,left\n",
+                  std::string("EVENT,step,1,0.5,left\n") + c.extra);
+        ASSERT_TRUE(load(text));
+        player.Set_Animation("rest", false);
+        player.Animate();
+        const QuibSkeletonPose& pose = player.skeleton;
+        // The first constraint's elbow; the second one turns the forearm
+        // about it.
+        expectNear(pose.origin[2] - ROOT, glm::vec2(1.8f, 2.4f), 1e-3f, "elbow");
+        const glm::vec2 end =
+            pose.origin[c.end] + pose.matrix[c.end] * glm::vec2(static_cast<float>(c.length), 0.0f);
+        expectNear(end, pose.origin[c.goal], 1e-3f, "second end");
+    }
+}
