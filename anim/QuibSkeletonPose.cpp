@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr float PI = 3.14159265358979f;
+typedef float Float4 __attribute__((vector_size(16)));
 // Lengths and distances below this (design pixels) count as none.
 constexpr float TINY = 1e-5f;
 
@@ -94,6 +96,9 @@ void QuibSkeletonPose::Size(const QuibMotion& set)
     sizeTo(solved, set.max_bones, QuibTransform());
     sizeTo(origin, set.max_bones, glm::vec2(0.0f));
     sizeTo(matrix, set.max_bones, glm::mat2(1.0f));
+    sizeTo(turns, set.max_bones, Turn());
+    sizeTo(turns_solved, set.max_bones, Turn());
+    sizeTo(columns, set.max_bones, Columns());
     // The parts' placements as matrices, made once: a frame only applies
     // them.
     const size_t places = set.part_places.size() == set.parts.size() ? set.part_places.size() : 0;
@@ -105,6 +110,12 @@ void QuibSkeletonPose::Size(const QuibMotion& set)
         place_moves[p] = L.x != 0.0f || L.y != 0.0f || L.rot != 0.0f || L.shear != 0.0f ||
                          L.sx != 1.0f || L.sy != 1.0f;
     }
+    size_t timelines = 0;
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
+        timelines = std::max(timelines, S.timelines.size());
+    near_key.assign(timelines, 0);
+    span_key.assign(timelines, 0);
+    span_fraction.assign(timelines, 0.0f);
     skeleton = -1;
     kept_skeleton = -1;
 }
@@ -134,9 +145,37 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
 
     now.offsets = false;
     float v[8];
-    for (const QuibTimeline& T : S.timelines) {
+    const int timelines = static_cast<int>(S.timelines.size());
+    // Without room for this animation's timelines (a set changed after
+    // Size), each is searched from its start.
+    const bool near = timelines <= static_cast<int>(near_key.size());
+    for (int n = 0; n < timelines; n++) {
+        const QuibTimeline& T = S.timelines[n];
         if (T.times.empty())
             continue;
+        // The key and eased fraction at t: those of the earlier timeline
+        // with the same keys, or found from the key of the frame before.
+        int k = 0;
+        float f = 0.0f;
+        if (!near) {
+            if (T.Stepped())
+                k = T.Step_Key(t);
+            else
+                k = T.Span(t, f);
+        } else {
+            const int same = T.same_keys;
+            if (same >= 0 && same < n && !S.timelines[same].times.empty()) {
+                k = span_key[same];
+                f = span_fraction[same];
+            } else {
+                k = T.Step_Key_Near(t, near_key[n]);
+                near_key[n] = k;
+                if (!T.Stepped())
+                    f = T.Fraction(k, t);
+            }
+            span_key[n] = k;
+            span_fraction[n] = f;
+        }
         const int i = T.target;
         switch (T.kind) {
         case QuibTimeline::ROTATE:
@@ -145,9 +184,7 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
             if (i >= bones)
                 break;
             // The bones' two values, blended here rather than through
-            // Sample: every frame takes this for every bone.
-            float f = 0.0f;
-            const int k = T.Span(t, f);
+            // Blend: every frame takes this for every bone.
             const float* a = &T.values[2 * static_cast<size_t>(k)];
             const float* b = f != 0.0f ? a + 2 : a;
             const float v0 = (1.0f - f) * a[0] + f * b[0];
@@ -168,13 +205,13 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         case QuibTimeline::ALPHA:
             if (i >= slots)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             now.slot_alpha[i] = v[0];
             break;
         case QuibTimeline::CORNERS:
             if (i >= slots)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             if (!now.offsets) // the other slots' offsets are 0 from now on
                 std::fill(now.slot_offsets.begin(), now.slot_offsets.end(), glm::vec2(0.0f));
             for (int c = 0; c < 4; c++)
@@ -184,17 +221,17 @@ void QuibSkeletonPose::Sample(const QuibSkeleton& K, const QuibSkeletalAnimation
         case QuibTimeline::IK:
             if (i >= constraints)
                 break;
-            T.Sample(t, v);
+            T.Blend(k, f, v);
             now.ik_mix[i] = v[0];
-            now.ik_bend[i] = T.values[2 * static_cast<size_t>(T.Step_Key(t)) + 1] < 0.0f ? -1 : 1;
+            now.ik_bend[i] = T.values[2 * static_cast<size_t>(k) + 1] < 0.0f ? -1 : 1;
             break;
         case QuibTimeline::PART:
             if (i < slots)
-                now.slot_part[i] = T.steps[T.Step_Key(t)];
+                now.slot_part[i] = T.steps[k];
             break;
         case QuibTimeline::ORDER:
             if (T.width == slots) {
-                const int* order = &T.steps[static_cast<size_t>(T.Step_Key(t)) * T.width];
+                const int* order = &T.steps[static_cast<size_t>(k) * T.width];
                 std::copy(order, order + slots, now.order.begin());
             }
             break;
@@ -254,41 +291,84 @@ void QuibSkeletonPose::Blend(float w)
     }
 }
 
+// The bits of the four numbers of a matrix, compared: equal bits, equal
+// results of anything made from them.
+bool sameBits(const glm::mat2& a, const glm::mat2& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The lengths of a parent's columns and its matrix with them unit long,
+// made again only when the parent's matrix changed: the children that leave
+// out its scale share them.
+inline const QuibSkeletonPose::Columns& QuibSkeletonPose::columnsOf(int p)
+{
+    Columns& C = columns[p];
+    const glm::mat2& Q = matrix[p];
+    if (sameBits(C.of, Q))
+        return C;
+    C.of = Q;
+    C.l0 = lengthOf(Q[0]);
+    C.l1 = lengthOf(Q[1]);
+    const bool keep0 = C.l0 > TINY && std::isfinite(C.l0);
+    const bool keep1 = C.l1 > TINY && std::isfinite(C.l1);
+    C.unit = glm::mat2(keep0 ? Q[0][0] / C.l0 : 1.0f, keep0 ? Q[0][1] / C.l0 : 0.0f,
+                       keep1 ? Q[1][0] / C.l1 : 0.0f, keep1 ? Q[1][1] / C.l1 : 1.0f);
+    return C;
+}
+
 // Written out in scalars, and inline: every frame takes it for every bone.
-inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b)
+[[gnu::always_inline]] inline void QuibSkeletonPose::worldOf(const QuibSkeleton& K, int b, Turn& T)
 {
     const QuibBone& B = K.bones[b];
     const QuibTransform& L = (*source)[b];
-    const glm::mat2 M = matrixOf(L);
+    // The local matrix as matrixOf makes it, its sines and cosines taken
+    // again while the angles stay.
+    float m00 = L.sx, m01 = 0.0f, m10 = 0.0f, m11 = L.sy;
+    if (L.rot != 0.0f || L.shear != 0.0f) {
+        if (!sameBits(T.rot, L.rot) || !sameBits(T.shear, L.shear)) {
+            T.rot = L.rot;
+            T.shear = L.shear;
+            sinCos(L.rot, T.s, T.c);
+            T.s2 = T.s, T.c2 = T.c;
+            if (L.shear != 0.0f)
+                sinCos(L.rot + L.shear, T.s2, T.c2);
+        }
+        m00 = L.sx * T.c, m01 = L.sx * T.s, m10 = -L.sy * T.s2, m11 = L.sy * T.c2;
+    }
     if (B.parent < 0) {
         origin[b] = glm::vec2(L.x, L.y);
-        matrix[b] = M;
+        matrix[b] = glm::mat2(m00, m01, m10, m11);
         return;
     }
     const glm::vec2 O = origin[B.parent];
     const glm::mat2& Q = matrix[B.parent];
     origin[b] = glm::vec2(O.x + Q[0][0] * L.x + Q[1][0] * L.y, O.y + Q[0][1] * L.x + Q[1][1] * L.y);
     // The parent's matrix as the bone inherits it: whole; its columns
-    // made unit long (N, the scale left out); their lengths alone (S, the
+    // made unit long (the scale left out); their lengths alone (the
     // rotation left out); or nothing.
-    float p00 = Q[0][0], p01 = Q[0][1], p10 = Q[1][0], p11 = Q[1][1];
+    Float4 P;
+    std::memcpy(&P, &Q, sizeof P);
     if (!B.inherit_scale || !B.inherit_rotation) {
-        const float l0 = lengthOf(Q[0]), l1 = lengthOf(Q[1]);
         if (B.inherit_rotation) {
-            const bool keep0 = l0 > TINY && std::isfinite(l0);
-            const bool keep1 = l1 > TINY && std::isfinite(l1);
-            p00 = keep0 ? p00 / l0 : 1.0f;
-            p01 = keep0 ? p01 / l0 : 0.0f;
-            p10 = keep1 ? p10 / l1 : 0.0f;
-            p11 = keep1 ? p11 / l1 : 1.0f;
+            std::memcpy(&P, &columnsOf(B.parent).unit, sizeof P);
         } else if (B.inherit_scale) {
-            p00 = l0, p01 = 0.0f, p10 = 0.0f, p11 = l1;
+            const Columns& C = columnsOf(B.parent);
+            P = Float4{C.l0, 0.0f, 0.0f, C.l1};
         } else {
-            p00 = 1.0f, p01 = 0.0f, p10 = 0.0f, p11 = 1.0f;
+            P = Float4{1.0f, 0.0f, 0.0f, 1.0f};
         }
     }
-    matrix[b] = glm::mat2(p00 * M[0][0] + p10 * M[0][1], p01 * M[0][0] + p11 * M[0][1],
-                          p00 * M[1][0] + p10 * M[1][1], p01 * M[1][0] + p11 * M[1][1]);
+    // The product's four numbers at once: column j of the result is
+    // p0 * m0j + p1 * m1j, with p0 and p1 the inherited matrix's columns.
+    const Float4 W = Float4{P[0], P[1], P[0], P[1]} * Float4{m00, m00, m10, m10} +
+                     Float4{P[2], P[3], P[2], P[3]} * Float4{m01, m01, m11, m11};
+    matrix[b] = glm::mat2(W[0], W[1], W[2], W[3]);
 }
 
 void QuibSkeletonPose::Solve(const QuibSkeleton& K)
@@ -301,20 +381,60 @@ void QuibSkeletonPose::Solve(const QuibSkeleton& K)
     source = K.constraints.empty() ? &now.local : &solved;
     if (source == &solved)
         std::copy(now.local.begin(), now.local.begin() + bones, solved.begin());
-    for (int i = 0; i < bones; i++)
-        worldOf(K, K.update_order[i]);
+    for (int i = 0; i < bones; i++) {
+        const int b = K.update_order[i];
+        worldOf(K, b, turns[b]);
+    }
     const int constraints =
         std::min(static_cast<int>(K.constraints.size()), static_cast<int>(now.ik_mix.size()));
+    // Each constraint is solved on the world transforms the ones before it
+    // left. When none reads a bone that an earlier one moves (the legs of a
+    // figure: each its own chain, its target elsewhere), all are solved
+    // first and then placed again, which gives the same numbers and lets
+    // the solutions' work overlap.
+    const bool apart = constraints > 1 && constraints <= 8 && apartConstraints(K, constraints);
     for (int c = 0; c < constraints; c++) {
         const QuibIkConstraint& C = K.constraints[c];
         const float mix = now.ik_mix[c];
         if (!(mix != 0.0f) || !std::isfinite(mix))
             continue; // 0 (or not a number): the pose without the constraint, bit for bit
         solve(K, C, mix, now.ik_bend[c]);
-        // The bent chain and everything below it move.
-        const int from = K.position_of[C.bone];
-        for (int i = from; i < K.subtree_end[from]; i++)
-            worldOf(K, K.update_order[i]);
+        if (!apart)
+            placeAgain(K, C);
+    }
+    if (!apart)
+        return;
+    for (int c = 0; c < constraints; c++) {
+        const float mix = now.ik_mix[c];
+        if (mix != 0.0f && std::isfinite(mix))
+            placeAgain(K, K.constraints[c]);
+    }
+}
+
+bool QuibSkeletonPose::apartConstraints(const QuibSkeleton& K, int constraints) const
+{
+    for (int j = 1; j < constraints; j++) {
+        const QuibIkConstraint& D = K.constraints[j];
+        const int parent = K.bones[D.bone].parent;
+        for (int i = 0; i < j; i++) {
+            const int moved = K.constraints[i].bone;
+            if (K.Contains(moved, D.bone) || K.Contains(moved, D.target) ||
+                (D.child >= 0 && K.Contains(moved, D.child)) ||
+                (parent >= 0 && K.Contains(moved, parent)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The bent chain and everything below it move. The bones below the chain
+// keep their angles: their sines and cosines are the first pass's.
+void QuibSkeletonPose::placeAgain(const QuibSkeleton& K, const QuibIkConstraint& C)
+{
+    const int from = K.position_of[C.bone];
+    for (int i = from; i < K.subtree_end[from]; i++) {
+        const int b = K.update_order[i];
+        worldOf(K, b, b == C.bone || b == C.child ? turns_solved[b] : turns[b]);
     }
 }
 
@@ -438,22 +558,33 @@ void QuibSkeletonPose::Write(const QuibSkeleton& K, const QuibMotion& set, glm::
         }
         const glm::vec2* points = set.parts[part].local_points;
         const glm::vec2* offsets = &now.slot_offsets[4 * static_cast<size_t>(s)];
+        // Two corners at a time, x and y side by side (a GCC and Clang vector
+        // type): each lane adds and multiplies in the same order as one
+        // corner's scalars would, so the results are theirs bit for bit.
+        const Float4 o{O.x, O.y, O.x, O.y};
+        const Float4 ax{A[0][0], A[0][1], A[0][0], A[0][1]};
+        const Float4 ay{A[1][0], A[1][1], A[1][0], A[1][1]};
+        const Float4 sides{side, 1.0f, side, 1.0f};
         if (!now.offsets) {
             // No corner offsets this frame: the common case, in half the work.
-            for (int c = 0; c < 4; c++) {
-                const glm::vec2 p = points[c];
-                F.corners[c] = glm::vec2(side * (O.x + A[0][0] * p.x + A[1][0] * p.y),
-                                         O.y + A[0][1] * p.x + A[1][1] * p.y);
+            for (int c = 0; c < 4; c += 2) {
+                const glm::vec2 p = points[c], q = points[c + 1];
+                const Float4 corners =
+                    (o + ax * Float4{p.x, p.x, q.x, q.x} + ay * Float4{p.y, p.y, q.y, q.y}) * sides;
+                std::memcpy(&F.corners[c], &corners, sizeof corners);
             }
             continue;
         }
-        for (int c = 0; c < 4; c++) {
-            const glm::vec2 p = points[c];
-            const glm::vec2 v = offsets[c];
-            glm::vec2 corner(O.x + A[0][0] * p.x + A[1][0] * p.y + M[0][0] * v.x + M[1][0] * v.y,
-                             O.y + A[0][1] * p.x + A[1][1] * p.y + M[0][1] * v.x + M[1][1] * v.y);
-            corner.x *= side;
-            F.corners[c] = corner;
+        const Float4 mx{M[0][0], M[0][1], M[0][0], M[0][1]};
+        const Float4 my{M[1][0], M[1][1], M[1][0], M[1][1]};
+        for (int c = 0; c < 4; c += 2) {
+            const glm::vec2 p = points[c], q = points[c + 1];
+            const glm::vec2 v = offsets[c], w = offsets[c + 1];
+            const Float4 corners =
+                (o + ax * Float4{p.x, p.x, q.x, q.x} + ay * Float4{p.y, p.y, q.y, q.y} +
+                 mx * Float4{v.x, v.x, w.x, w.x} + my * Float4{v.y, v.y, w.y, w.y}) *
+                sides;
+            std::memcpy(&F.corners[c], &corners, sizeof corners);
         }
     }
 }

@@ -72,9 +72,42 @@ private:
     // and whether it moves the part at all.
     std::vector<glm::mat2> place_matrix;
     std::vector<unsigned char> place_moves;
+    // Per timeline of the animation sampled: the key it stood at in the
+    // frame before (where the next frame's search starts), and this frame's
+    // key and eased fraction (which timelines with the same keys take).
+    // Sized for the set's longest list of timelines.
+    std::vector<int> near_key;
+    std::vector<int> span_key;
+    std::vector<float> span_fraction;
     // The locals the world transforms are made from: solved, or now.local.
     const std::vector<QuibTransform>* source = &solved;
+    // Per bone, the sines and cosines of the rotation (and rotation plus
+    // shear) its matrix was last made with, and of which: a bone whose
+    // angles did not change takes them again. Two per bone: its angles as
+    // sampled, and as a constraint turned them. (The first values are those
+    // of angles 0.)
+    struct Turn {
+        float rot = 0.0f, shear = 0.0f;
+        float s = 0.0f, c = 1.0f, s2 = 0.0f, c2 = 1.0f;
+    };
+    std::vector<Turn> turns;
+    std::vector<Turn> turns_solved;
+    // Per bone as a parent: the lengths of its matrix's columns, and the
+    // matrix with them made unit long, for the children that leave out its
+    // scale or rotation, and the matrix they are of (at first: the lengths
+    // and unit matrix a matrix of 0s gives).
+    struct Columns {
+        glm::mat2 of{0.0f};
+        float l0 = 0.0f, l1 = 0.0f;
+        glm::mat2 unit{1.0f};
+    };
+    std::vector<Columns> columns;
 
-    void worldOf(const QuibSkeleton& K, int bone);
+    void worldOf(const QuibSkeleton& K, int bone, Turn& turn);
+    const Columns& columnsOf(int bone);
     void solve(const QuibSkeleton& K, const QuibIkConstraint& C, float mix, int bend);
+    // Whether no constraint of the first `constraints` reads a bone that
+    // one before it moves.
+    bool apartConstraints(const QuibSkeleton& K, int constraints) const;
+    void placeAgain(const QuibSkeleton& K, const QuibIkConstraint& C);
 };

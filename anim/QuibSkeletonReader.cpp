@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "anim/QuibFields.h"
 #include "anim/QuibKeywords.h"
@@ -47,6 +50,84 @@ static_assert(2 * (sizeof(float) + sizeof(KeyCurve)) <= TIMELINE_KEY_BYTES, "");
 static_assert(2 * sizeof(QuibEventKey) <= EVENT_KEY_BYTES, "");
 
 const char* const ROOT = "-";
+
+// The bits of a float: keys match only when their times are the same
+// number (0 and -0 differ).
+uint32_t bitsOf(float v)
+{
+    uint32_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
+// A hash of a timeline's key times and curves, which decide its spans.
+uint64_t keysHash(const QuibTimeline& T)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(T.Stepped() ? 1u : 0u);
+    for (size_t k = 0; k < T.times.size(); k++) {
+        mix(bitsOf(T.times[k]));
+        const KeyCurve& C = T.curves[k];
+        mix(static_cast<uint32_t>(C.kind));
+        if (C.kind == KeyCurve::BEZIER) {
+            mix(bitsOf(C.x1));
+            mix(bitsOf(C.y1));
+            mix(bitsOf(C.x2));
+            mix(bitsOf(C.y2));
+        }
+    }
+    return h;
+}
+
+bool sameKeys(const QuibTimeline& A, const QuibTimeline& B)
+{
+    if (A.Stepped() != B.Stepped() || A.times.size() != B.times.size() ||
+        A.curves.size() != B.curves.size())
+        return false;
+    for (size_t k = 0; k < A.times.size(); k++) {
+        const KeyCurve& a = A.curves[k];
+        const KeyCurve& b = B.curves[k];
+        if (bitsOf(A.times[k]) != bitsOf(B.times[k]) || a.kind != b.kind)
+            return false;
+        if (a.kind == KeyCurve::BEZIER &&
+            (bitsOf(a.x1) != bitsOf(b.x1) || bitsOf(a.y1) != bitsOf(b.y1) ||
+             bitsOf(a.x2) != bitsOf(b.x2) || bitsOf(a.y2) != bitsOf(b.y2)))
+            return false;
+    }
+    return true;
+}
+
+// Links each timeline to the first one before it with the same key times
+// and curves (many timelines of a walk key every bone on the same beats),
+// found through a sorted list of hashes in time linear in the keys.
+void linkSameKeys(std::vector<QuibTimeline>& timelines)
+{
+    std::vector<std::pair<uint64_t, int>> byHash;
+    byHash.reserve(timelines.size());
+    for (size_t i = 0; i < timelines.size(); i++) {
+        timelines[i].same_keys = -1;
+        if (timelines[i].times.size() == timelines[i].curves.size())
+            byHash.emplace_back(keysHash(timelines[i]), static_cast<int>(i));
+    }
+    std::sort(byHash.begin(), byHash.end());
+    // Within a run of one hash, in timeline order: each joins the first
+    // earlier one it matches.
+    for (size_t r = 0; r < byHash.size();) {
+        size_t end = r + 1;
+        while (end < byHash.size() && byHash[end].first == byHash[r].first)
+            end++;
+        for (size_t i = r + 1; i < end; i++) {
+            QuibTimeline& T = timelines[byHash[i].second];
+            for (size_t j = r; j < i && T.same_keys < 0; j++) {
+                const QuibTimeline& E = timelines[byHash[j].second];
+                if (E.same_keys < 0 && sameKeys(E, T))
+                    T.same_keys = byHash[j].second;
+            }
+        }
+        r = end;
+    }
+}
 
 } // namespace
 
@@ -105,6 +186,8 @@ bool QuibSkeletonReader::Finish()
             last = std::max(last, S.events.back().time);
         S.duration = last;
     }
+    for (QuibSkeletalAnimation& S : set.skeletal_animations)
+        linkSameKeys(S.timelines);
     for (QuibAnimation& A : set.animations) {
         if (A.skeletal < 0 || A.skeletal >= static_cast<int>(set.skeletal_animations.size()))
             continue;

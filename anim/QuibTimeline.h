@@ -28,8 +28,16 @@ struct QuibTimeline {
     std::vector<KeyCurve> curves;
     std::vector<float> values; // width per key, for the blended kinds
     std::vector<int> steps;    // width per key, for PART and ORDER
+    // An earlier timeline of the same animation with the same key times and
+    // curves, stepped if this one is (-1: none, or not known): at any time
+    // both are at the same key with the same eased fraction, so a frame
+    // works that out once for both.
+    // Set by the loader once the animation is read.
+    int same_keys = -1;
 
     int Key_Count() const { return static_cast<int>(times.size()); }
+    // PART and ORDER hold each key's steps until the next: no fraction.
+    bool Stepped() const { return kind == PART || kind == ORDER; }
     // The values at time t into out (width of them): before the first key
     // the first key's, after the last the last's, between two keys blended
     // by the fraction of time eased by the earlier key's curve. A time that
@@ -43,6 +51,17 @@ struct QuibTimeline {
     // later of keys at equal times), the first before it (and for a time
     // that is not a number).
     int Step_Key(float t) const;
+    // Step_Key(t), tried first at key `near` and the one after it: playback
+    // moves forward a frame at a time, so the key of the frame before is
+    // nearly always the answer or one short of it. Relies on the keys being
+    // in time order, as the loader keeps them.
+    int Step_Key_Near(float t, int near) const;
+    // Span's eased fraction for time t, given the key k that Step_Key(t)
+    // returns.
+    float Fraction(int k, float t) const;
+    // The values of key k eased by f towards key k + 1 into out, as Sample
+    // does with what Span returns.
+    void Blend(int k, float f, float* out) const;
 };
 
 inline int QuibTimeline::Step_Key(float t) const
@@ -61,18 +80,43 @@ inline int QuibTimeline::Step_Key(float t) const
     return static_cast<int>(after - times.begin()) - 1;
 }
 
+inline int QuibTimeline::Step_Key_Near(float t, int near) const
+{
+    const int count = Key_Count();
+    // Key k holds at t when t is in [times[k], times[k + 1]) or k is the
+    // last key and t at or after it; in time order that is Step_Key's key.
+    for (int k = std::max(near, 0); k < count && k <= near + 1; k++) {
+        if (!(times[k] <= t))
+            break;
+        if (k + 1 == count || t < times[k + 1])
+            return k;
+    }
+    return Step_Key(t);
+}
+
+inline float QuibTimeline::Fraction(int k, float t) const
+{
+    // At or before the first key, at or after the last: that key's values.
+    if (k + 1 >= Key_Count() || !(t > times[k]))
+        return 0.0f;
+    // times[k] < t < times[k + 1], so the span is above 0.
+    const float f = (t - times[k]) / (times[k + 1] - times[k]);
+    return curves[k].kind != KeyCurve::LINEAR ? curves[k].Ease(f) : f;
+}
+
 inline int QuibTimeline::Span(float t, float& f) const
 {
     const int k = Step_Key(t);
-    f = 0.0f;
-    // At or before the first key, at or after the last: that key's values.
-    if (k + 1 >= Key_Count() || !(t > times[k]))
-        return k;
-    // times[k] < t < times[k + 1], so the span is above 0.
-    f = (t - times[k]) / (times[k + 1] - times[k]);
-    if (curves[k].kind != KeyCurve::LINEAR)
-        f = curves[k].Ease(f);
+    f = Fraction(k, t);
     return k;
+}
+
+inline void QuibTimeline::Blend(int k, float f, float* out) const
+{
+    const float* a = values.data() + static_cast<size_t>(k) * width;
+    const float* b = f != 0.0f ? a + width : a;
+    for (int i = 0; i < width; i++)
+        out[i] = (1.0f - f) * a[i] + f * b[i];
 }
 
 inline void QuibTimeline::Sample(float t, float* out) const
@@ -81,10 +125,7 @@ inline void QuibTimeline::Sample(float t, float* out) const
         return;
     float f = 0.0f;
     const int k = Span(t, f);
-    const float* a = values.data() + static_cast<size_t>(k) * width;
-    const float* b = f != 0.0f ? a + width : a;
-    for (int i = 0; i < width; i++)
-        out[i] = (1.0f - f) * a[i] + f * b[i];
+    Blend(k, f, out);
 }
 
 // One "T_EVENT" key.

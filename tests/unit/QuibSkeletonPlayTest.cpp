@@ -504,3 +504,140 @@ TEST_F(QuibSkeletonPlay, ABoneInheritsItsParentsRotationAndScaleAsItsLineSays)
         EXPECT_NEAR(lowerAngle, c.turnsWithParent ? upperAngle + own : own, 1e-4f);
     }
 }
+
+TEST_F(QuibSkeletonPlay, FrameAfterFramePosesAsEachFrameAloneBitForBit)
+{
+    // Frame after frame a player starts each timeline's key search where it
+    // stood, takes a bone's sines and cosines again while its angles stay and
+    // a parent's column lengths while its matrix stays, and timelines with
+    // the same keys share one eased fraction. A fresh player sought to each
+    // frame, on a copy of the file whose timelines are not linked, must show
+    // the same bits. On top of "raise": the root's scale on the upper arm's
+    // beats and curve, the IK's mix, the hand's alpha and corners on the
+    // forearm's (linear) ones, a shear, a one-key timeline and a bone that
+    // leaves out its parent's scale (a second one, without its rotation).
+    const std::string extra = "BONE,thumb,lower,1,4,0,0.3,0,1,1\n"
+                              "BONE_INHERIT,1,0\n"
+                              "BONE,nail,lower,1,4,1,0,0,1,1\n"
+                              "BONE_INHERIT,0,1\n"
+                              "SLOT,thumb,thumb,2,1\n"
+                              "SLOT,nail,nail,0,1\n";
+    const std::string lines = "T_SCALE,root,0,1,1\n"
+                              "T_CURVE,BEZIER,0.42,0,0.58,1\n"
+                              "T_SCALE,root,500,1.5,0.8\n"
+                              "T_SCALE,root,1000,1,1\n"
+                              "T_IK,reach,0,0\n"
+                              "T_IK,reach,500,0.8,-1\n"
+                              "T_IK,reach,1000,0\n"
+                              "T_ALPHA,hand,0,1\n"
+                              "T_ALPHA,hand,500,0.3\n"
+                              "T_ALPHA,hand,1000,1\n"
+                              "T_CORNERS,hand,0,0,0,0,0,0,0,0,0\n"
+                              "T_CORNERS,hand,500,1,-0.5,0,0.25,0,0,-1,0\n"
+                              "T_CORNERS,hand,1000,0,0,0,0,0,0,0,0\n"
+                              "T_ROTATE,thumb,0,0.2,0.1\n"
+                              "T_ROTATE,thumb,700,-0.4,0.3\n"
+                              "T_TRANSLATE,target,0,1,2\n";
+    ASSERT_TRUE(load(skeletalArmFile(extra, lines)));
+    QuibMotion unlinked;
+    {
+        LogCapture quiet;
+        ASSERT_TRUE(unlinked.Load_TXT("arm.txt", glm::vec2(1.0f)));
+    }
+    int links = 0;
+    for (QuibSkeletalAnimation& S : unlinked.skeletal_animations) {
+        for (QuibTimeline& T : S.timelines) {
+            links += T.same_keys >= 0 ? 1 : 0;
+            T.same_keys = -1;
+        }
+    }
+    // The scale with the upper arm's rotation; the IK, alpha and corners
+    // with the forearm's (not with the upper arm's: another curve).
+    EXPECT_EQ(links, 4);
+
+    auto sameBones = [](const QuibSkeletonPose& a, const QuibSkeletonPose& b) {
+        return std::memcmp(a.origin.data(), b.origin.data(),
+                           a.origin.size() * sizeof a.origin[0]) == 0 &&
+               std::memcmp(a.matrix.data(), b.matrix.data(),
+                           a.matrix.size() * sizeof a.matrix[0]) == 0;
+    };
+    for (const char* animation : {"raise", "reach"}) {
+        for (const float speed : {1.0f, 0.4f, 2.5f}) {
+            SCOPED_TRACE(std::string(animation) + " at " + std::to_string(speed));
+            player.speed = speed;
+            player.Set_Animation("none", false); // no mix from the last run
+            player.Set_Animation(animation, true);
+            for (long long frame = 1; frame <= 150; frame++) {
+                player.Animate();
+                QuibPlayer alone;
+                alone.Init(SKELETAL_ARM, glm::vec2(0.0f), &unlinked, nullptr);
+                alone.speed = speed;
+                alone.Set_Animation(animation, true);
+                ASSERT_TRUE(alone.Seek_Frame(frame));
+                ASSERT_TRUE(sameBones(player.skeleton, alone.skeleton)) << "frame " << frame;
+                for (int s = 0; s < 5; s++)
+                    ASSERT_TRUE(sameFinal(player.finals[s], alone.finals[s]))
+                        << "frame " << frame << " slot " << s;
+            }
+        }
+    }
+
+    // Switching back and forth with mixes, side by side.
+    QuibPlayer other;
+    other.Init(SKELETAL_ARM, glm::vec2(0.0f), &unlinked, nullptr);
+    player.speed = other.speed = 1.0f;
+    player.Set_Animation("none", false);
+    const char* const order[] = {"raise", "reach", "raise", "rest", "reach"};
+    for (int frame = 0; frame < 200; frame++) {
+        if (frame % 40 == 0 || frame % 40 == 3) {
+            const char* animation = order[(frame / 40 + frame % 40) % 5];
+            player.Set_Animation(animation, frame % 3 == 0);
+            other.Set_Animation(animation, frame % 3 == 0);
+        }
+        player.Animate();
+        other.Animate();
+        ASSERT_TRUE(sameBones(player.skeleton, other.skeleton)) << "frame " << frame;
+        for (int s = 0; s < 5; s++)
+            ASSERT_TRUE(sameFinal(player.finals[s], other.finals[s]))
+                << "frame " << frame << " slot " << s;
+    }
+}
+
+TEST_F(QuibSkeletonPlay, EachConstraintSolvesOnThePoseTheOnesBeforeLeft)
+{
+    // The arm's constraint bent in full (a 3-4-5 triangle to its target),
+    // then either a second arm bent to its own target (apart from the
+    // first: the two may be solved side by side) or a finger on the
+    // forearm pointed at a tip (on the forearm the first one moves: it
+    // must be solved after the first one's bones are placed again).
+    const std::string arm =
+        armWith("IK,reach,upper,lower,target,1,0", "IK,reach,upper,lower,target,1,1");
+    struct Case {
+        const char* extra;
+        int end, length, goal; // the bone whose end must reach the goal bone
+    };
+    const Case cases[] = {
+        {"BONE,upper2,root,3,0,0,0,0,1,1\nBONE,lower2,upper2,4,3,0,0,0,1,1\n"
+         "BONE,target2,root,0,0,5,0,0,1,1\nIK,reach2,upper2,lower2,target2,-1,1\n",
+         5, 4, 6},
+        {"BONE,finger,lower,2,4,0,0,0,1,1\nBONE,tip,root,0,4,4,0,0,1,1\n"
+         "IK,point,lower,finger,tip,1,1\n",
+         4, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        std::string text = arm;
+        replaceIn(text, "EVENT,step,1,0.5,left\n",
+                  std::string("EVENT,step,1,0.5,left\n") + c.extra);
+        ASSERT_TRUE(load(text));
+        player.Set_Animation("rest", false);
+        player.Animate();
+        const QuibSkeletonPose& pose = player.skeleton;
+        // The first constraint's elbow; the second one turns the forearm
+        // about it.
+        expectNear(pose.origin[2] - ROOT, glm::vec2(1.8f, 2.4f), 1e-3f, "elbow");
+        const glm::vec2 end =
+            pose.origin[c.end] + pose.matrix[c.end] * glm::vec2(static_cast<float>(c.length), 0.0f);
+        expectNear(end, pose.origin[c.goal], 1e-3f, "second end");
+    }
+}
