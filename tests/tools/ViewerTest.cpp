@@ -1052,3 +1052,37 @@ TEST(Viewer, DrawsTheBonesAndNamesTheEventsOfTheFrameShown)
     x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
     ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
 }
+
+// A figure made in another editor, imported, plays in the viewer as the
+// game's own does: it loads clean, its animations are there by name and its
+// frames move.
+TEST(Viewer, PlaysAFigureImportedFromAnotherEditor)
+{
+    Workspace space;
+    ASSERT_TRUE(space.ok);
+    const ProgramRun imported = runProgram(
+        space.dir.path(), {QUIB_IMPORT_BINARY,
+                           std::string(QUIB_SOURCE_DIR) +
+                               "/tests/fixtures/dragonbones/mecha_1406/mecha_1406_ske.json",
+                           "-o", FILE_NAME});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    XServer x;
+    ASSERT_TRUE(x.ready());
+    SwapCounter swaps;
+    ASSERT_TRUE(swaps.ready());
+    ViewerSession viewer(x, swaps, space);
+    ASSERT_TRUE(viewer.ready()) << viewer.process->output();
+    viewer.press("space", "paused");
+    ASSERT_FALSE(viewer.press("Right", "walk [2/8]").empty()) << viewer.process->output();
+    ASSERT_EQ(frameOf(viewer.press("Home", "frame 1/")), 1);
+    const Picture first = viewer.shot();
+    std::string status;
+    for (int f = 2; f <= 8; f++)
+        status = viewer.press("period", "frame " + std::to_string(f) + "/");
+    ASSERT_EQ(frameOf(status), 8) << viewer.process->output();
+    EXPECT_FALSE(samePixels(first, viewer.shot())) << "the walk moves the figure";
+    EXPECT_EQ(viewer.process->output().find("error"), std::string::npos)
+        << viewer.process->output();
+    x.xdotool({"key", "--window", std::to_string(viewer.window), "Escape"});
+    ASSERT_TRUE(viewer.process->waitForExit(GUARD_MS));
+}
