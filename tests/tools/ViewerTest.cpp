@@ -1080,6 +1080,9 @@ TEST(Viewer, PlaysAFigureImportedFromAnotherEditor)
     for (int f = 2; f <= 8; f++)
         status = viewer.press("period", "frame " + std::to_string(f) + "/");
     ASSERT_EQ(frameOf(status), 8) << viewer.process->output();
+    // A skeletal animation's timelines have keys of their own: its length stands
+    // where a flat animation's key pair does.
+    EXPECT_NE(status.find(" ms  of 1250.0 ms"), std::string::npos) << status;
     EXPECT_FALSE(samePixels(first, viewer.shot())) << "the walk moves the figure";
     EXPECT_EQ(viewer.process->output().find("error"), std::string::npos)
         << viewer.process->output();

@@ -1407,14 +1407,21 @@ std::string Viewer::StatusLine() const
             line += "  game stage";
         return line;
     }
+    // A flat animation's clock stands between two keys; a skeletal one's
+    // timelines each have their own, so its length is shown instead.
+    char keys[64];
+    const QuibAnimation* playing = player.Playing_Animation();
+    if (playing != nullptr && playing->skeletal >= 0)
+        snprintf(keys, sizeof keys, "of %.1f ms", static_cast<double>(playing->duration));
+    else
+        snprintf(keys, sizeof keys, "keys %d-%d %.2f", player.current_key, player.next_key,
+                 static_cast<double>(player.Key_Fraction()));
     snprintf(text, sizeof text,
-             "%s [%d/%zu]  %s [%d/%zu]  frame %s/%lld  %.1f ms  keys %d-%d %.2f  speed %.1f  "
-             "zoom %.3g%s%s",
+             "%s [%d/%zu]  %s [%d/%zu]  frame %s/%lld  %.1f ms  %s  speed %.1f  zoom %.3g%s%s",
              entry.name.empty() ? "(unnamed)" : entry.name.c_str(), figureIndex + 1,
              file->figures.size(), entry.animations[animationIndex].c_str(), animationIndex + 1,
              entry.animations.size(), frameText(frameExact).c_str(), playFrames,
-             static_cast<double>(player.timer), player.current_key, player.next_key,
-             static_cast<double>(player.Key_Fraction()), speedTenths / 10.0,
+             static_cast<double>(player.timer), keys, speedTenths / 10.0,
              static_cast<double>(ViewZoom()), paused ? "  paused" : "",
              mirrored ? "  mirrored" : "");
     std::string line = text;
