@@ -467,18 +467,7 @@ void FileCheck::checkPartsShown()
     }
     // A skeletal figure shows its slots' setup parts and the parts its
     // animations swap in.
-    auto show = [&shown](int part) {
-        if (part >= 0 && part < static_cast<int>(shown.size()))
-            shown[part] = true;
-    };
-    for (const QuibSkeleton& K : set.skeletons)
-        for (const QuibSlot& S : K.slots)
-            show(S.part);
-    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
-        for (const QuibTimeline& T : S.timelines)
-            if (T.kind == QuibTimeline::PART)
-                for (const int part : T.steps)
-                    show(part);
+    TextCheck::Mark_Skeletal_Parts(set, shown);
     for (size_t p = 0; p < shown.size(); p++) {
         if (shown[p] || !partDefined(static_cast<int>(p)))
             continue;

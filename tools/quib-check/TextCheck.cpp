@@ -517,18 +517,7 @@ void Checker::checkParts()
                 if (K.active && K.part >= 0 && K.part < static_cast<int>(shown.size()))
                     shown[K.part] = true;
     // ... and the parts a skeletal figure's slots show at setup or swap in.
-    auto show = [&shown](int part) {
-        if (part >= 0 && part < static_cast<int>(shown.size()))
-            shown[part] = true;
-    };
-    for (const QuibSkeleton& K : set.skeletons)
-        for (const QuibSlot& S : K.slots)
-            show(S.part);
-    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
-        for (const QuibTimeline& T : S.timelines)
-            if (T.kind == QuibTimeline::PART)
-                for (const int part : T.steps)
-                    show(part);
+    TextCheck::Mark_Skeletal_Parts(set, shown);
     int undefined = 0, first = -1;
     for (size_t p = 0; p < parts.size(); p++) {
         const PartLines& P = parts[p];
@@ -972,4 +961,20 @@ std::string TextCheck::Nearest_Keyword(std::string_view word)
     for (const QuibKeywordRow& row : QUIB_KEYWORDS)
         consider(row.name);
     return best;
+}
+
+void TextCheck::Mark_Skeletal_Parts(const QuibMotion& set, std::vector<bool>& shown)
+{
+    auto show = [&shown](int part) {
+        if (part >= 0 && part < static_cast<int>(shown.size()))
+            shown[part] = true;
+    };
+    for (const QuibSkeleton& K : set.skeletons)
+        for (const QuibSlot& S : K.slots)
+            show(S.part);
+    for (const QuibSkeletalAnimation& S : set.skeletal_animations)
+        for (const QuibTimeline& T : S.timelines)
+            if (T.kind == QuibTimeline::PART)
+                for (const int part : T.steps)
+                    show(part);
 }

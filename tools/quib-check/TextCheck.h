@@ -39,4 +39,7 @@ public:
     // The known keyword within two edits of `word` (case counts as no edit),
     // "" when there is none or `word` is one.
     static std::string Nearest_Keyword(std::string_view word);
+    // Marks in `shown` (one entry a part) the parts a skeletal figure's slots
+    // show at setup and those its animations swap in.
+    static void Mark_Skeletal_Parts(const QuibMotion& set, std::vector<bool>& shown);
 };
