@@ -77,13 +77,13 @@ float angleOf(float y, float x)
         z = (lo - hi) / (lo + hi);
         base = 0.25f * PI;
     }
-    const float z2 = z * z;
-    const float series =
-        -1.0f / 3.0f +
-        z2 * (1.0f / 5.0f +
-              z2 * (-1.0f / 7.0f +
-                    z2 * (1.0f / 9.0f +
-                          z2 * (-1.0f / 11.0f + z2 * (1.0f / 13.0f + z2 * (-1.0f / 15.0f))))));
+    // The series' terms in pairs (Estrin's scheme), not one after the other:
+    // a short chain of dependent operations instead of a long one.
+    const float z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const float low =
+        (-1.0f / 3.0f + z2 * (1.0f / 5.0f)) + z4 * (-1.0f / 7.0f + z2 * (1.0f / 9.0f));
+    const float high = (-1.0f / 11.0f + z2 * (1.0f / 13.0f)) + z4 * (-1.0f / 15.0f);
+    const float series = low + z8 * high;
     float r = base + (z + z * z2 * series);
     if (ay > ax)
         r = 0.5f * PI - r;
