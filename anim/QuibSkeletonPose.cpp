@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "anim/QuibMotion.h"
 #include "anim/QuibPlayer.h"
@@ -60,10 +61,41 @@ float lengthOf(glm::vec2 v)
     return std::hypot(v.x, v.y);
 }
 
+// atan2 for the IK's turns, a few times faster than the C library's and
+// within about 1e-7 of it: the angle is folded into 0..pi/8 (by octant and,
+// above tan(pi/8), a pi/4 step), where atan's series up to z^15 is already
+// exact to float precision. Zero, infinite and NaN arguments go to atan2.
+float angleOf(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float INF = std::numeric_limits<float>::infinity();
+    if (!(ax < INF && ay < INF) || (ax == 0.0f && ay == 0.0f))
+        return std::atan2(y, x);
+    const float hi = std::max(ax, ay), lo = std::min(ax, ay);
+    float z = lo / hi, base = 0.0f;
+    if (lo > 0.41421356f * hi) {
+        z = (lo - hi) / (lo + hi);
+        base = 0.25f * PI;
+    }
+    // The series' terms in pairs (Estrin's scheme), not one after the other:
+    // a short chain of dependent operations instead of a long one.
+    const float z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+    const float low =
+        (-1.0f / 3.0f + z2 * (1.0f / 5.0f)) + z4 * (-1.0f / 7.0f + z2 * (1.0f / 9.0f));
+    const float high = (-1.0f / 11.0f + z2 * (1.0f / 13.0f)) + z4 * (-1.0f / 15.0f);
+    const float series = low + z8 * high;
+    float r = base + (z + z * z2 * series);
+    if (ay > ax)
+        r = 0.5f * PI - r;
+    if (x < 0.0f)
+        r = PI - r;
+    return std::signbit(y) ? -r : r;
+}
+
 // The angle that turns direction `from` to direction `to`, -pi..pi.
 float turn(glm::vec2 from, glm::vec2 to)
 {
-    return std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+    return angleOf(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
 }
 
 bool finite(glm::vec2 v)
@@ -506,7 +538,7 @@ void QuibSkeletonPose::solve(const QuibSkeleton& K, const QuibIkConstraint& C, f
         // The parent turns from the joint as it is to that direction.
         const float cross = toJoint.x * toward.y - toJoint.y * toward.x;
         const float dot = toJoint.x * toward.x + toJoint.y * toward.y;
-        const float worldTurn = std::atan2(cross, dot);
+        const float worldTurn = angleOf(cross, dot);
         deltaP = worldTurn * sense(P);
         joint = Op + a * toward;
         const float c = dot / a, s = cross / a; // cos and sin of worldTurn
