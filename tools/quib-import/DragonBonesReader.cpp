@@ -183,20 +183,24 @@ bool readBones(const Json& armature, const std::string& path, ImportedFigure& fi
     return true;
 }
 
-int boneIndex(const ImportedFigure& figure, const std::string& name)
+// The index of the bone, slot or constraint of that name in `list`; -1 when
+// there is none.
+template <class Named> int indexOf(const std::vector<Named>& list, const std::string& name)
 {
-    for (size_t i = 0; i < figure.bones.size(); i++)
-        if (figure.bones[i].name == name)
+    for (size_t i = 0; i < list.size(); i++)
+        if (list[i].name == name)
             return static_cast<int>(i);
     return -1;
 }
 
+int boneIndex(const ImportedFigure& figure, const std::string& name)
+{
+    return indexOf(figure.bones, name);
+}
+
 int slotIndex(const ImportedFigure& figure, const std::string& name)
 {
-    for (size_t i = 0; i < figure.slots.size(); i++)
-        if (figure.slots[i].name == name)
-            return static_cast<int>(i);
-    return -1;
+    return indexOf(figure.slots, name);
 }
 
 bool isDescendant(const ImportedFigure& figure, int bone, int ancestor)
@@ -544,14 +548,6 @@ bool readIk(const Json& armature, const std::string& path, ImportedFigure& figur
     return true;
 }
 
-int ikIndex(const ImportedFigure& figure, const std::string& name)
-{
-    for (size_t i = 0; i < figure.iks.size(); i++)
-        if (figure.iks[i].name == name)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // --- timelines ---------------------------------------------------------------
 
 // How a key eases into the next, as the file says it.
@@ -782,6 +778,44 @@ bool firstTimelineOf(const ImportedAnimation& out, QuibKeyword keyword, const st
     return true;
 }
 
+// The name of a timeline's bone, slot or constraint, which must be one of
+// the figure's `list` (`what` names it in the error).
+template <class Named>
+bool targetName(const Json& entry, const std::string& at, const std::vector<Named>& list,
+                const char* what, std::string& name, Context& ctx)
+{
+    if (!requiredName(entry, at, name, ctx))
+        return false;
+    if (indexOf(list, name) < 0) {
+        ctx.error = JsonInput::child(at, "name") + ": names no " + what + " '" + name + "'";
+        return false;
+    }
+    return true;
+}
+
+// Adds the timeline of `keys` (none when there are none): eased ones are
+// written through emitKeys, stepped ones (pictures, drawing orders) as read.
+void addTimeline(ImportedAnimation& out, QuibKeyword keyword, const std::string& target,
+                 const std::vector<RawKey>& keys, bool eased)
+{
+    if (keys.empty())
+        return;
+    Timeline timeline;
+    timeline.keyword = keyword;
+    timeline.target = target;
+    if (eased) {
+        emitKeys(keys, timeline);
+    } else {
+        for (const RawKey& key : keys) {
+            TimelineKey k;
+            k.time = key.time;
+            k.values = key.values;
+            timeline.keys.push_back(k);
+        }
+    }
+    out.timelines.push_back(timeline);
+}
+
 bool readBoneTimelines(const Json& animation, const std::string& path, const ImportedFigure& figure,
                        ImportedAnimation& out, Context& ctx)
 {
@@ -792,12 +826,8 @@ bool readBoneTimelines(const Json& animation, const std::string& path, const Imp
         const Json& entry = (*list)[i];
         const std::string at = JsonInput::item(JsonInput::child(path, "bone"), i);
         std::string name;
-        if (!requiredName(entry, at, name, ctx))
+        if (!targetName(entry, at, figure.bones, "bone", name, ctx))
             return false;
-        if (boneIndex(figure, name) < 0) {
-            ctx.error = JsonInput::child(at, "name") + ": names no bone '" + name + "'";
-            return false;
-        }
         for (QuibKeyword keyword :
              {QuibKeyword::TTranslate, QuibKeyword::TRotate, QuibKeyword::TScale})
             if (!firstTimelineOf(out, keyword, name, at, "bone", ctx))
@@ -856,15 +886,8 @@ bool readBoneTimelines(const Json& animation, const std::string& path, const Imp
             {QuibKeyword::TTranslate, &moves},
             {QuibKeyword::TRotate, &turns},
             {QuibKeyword::TScale, &sizes}};
-        for (const auto& kind : kinds) {
-            if (kind.second->empty())
-                continue;
-            Timeline timeline;
-            timeline.keyword = kind.first;
-            timeline.target = name;
-            emitKeys(*kind.second, timeline);
-            out.timelines.push_back(timeline);
-        }
+        for (const auto& kind : kinds)
+            addTimeline(out, kind.first, name, *kind.second, true);
     }
     return true;
 }
@@ -879,14 +902,9 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
         const Json& entry = (*list)[i];
         const std::string at = JsonInput::item(JsonInput::child(path, "slot"), i);
         std::string name;
-        if (!requiredName(entry, at, name, ctx))
+        if (!targetName(entry, at, figure.slots, "slot", name, ctx))
             return false;
-        const int s = slotIndex(figure, name);
-        if (s < 0) {
-            ctx.error = JsonInput::child(at, "name") + ": names no slot '" + name + "'";
-            return false;
-        }
-        const ImportedSlot& slot = figure.slots[static_cast<size_t>(s)];
+        const ImportedSlot& slot = figure.slots[static_cast<size_t>(slotIndex(figure, name))];
         if (!firstTimelineOf(out, QuibKeyword::TPart, name, at, "slot", ctx) ||
             !firstTimelineOf(out, QuibKeyword::TAlpha, name, at, "slot", ctx))
             return false;
@@ -915,25 +933,8 @@ bool readSlotTimelines(const Json& animation, const std::string& path, const Imp
                             return true;
                         }))
             return false;
-        if (!shows.empty()) {
-            Timeline timeline;
-            timeline.keyword = QuibKeyword::TPart;
-            timeline.target = name;
-            for (const RawKey& key : shows) {
-                TimelineKey k;
-                k.time = key.time;
-                k.values = key.values;
-                timeline.keys.push_back(k);
-            }
-            out.timelines.push_back(timeline);
-        }
-        if (!alphas.empty()) {
-            Timeline timeline;
-            timeline.keyword = QuibKeyword::TAlpha;
-            timeline.target = name;
-            emitKeys(alphas, timeline);
-            out.timelines.push_back(timeline);
-        }
+        addTimeline(out, QuibKeyword::TPart, name, shows, false);
+        addTimeline(out, QuibKeyword::TAlpha, name, alphas, true);
     }
     return true;
 }
@@ -1004,17 +1005,8 @@ bool readOrderTimeline(const Json& animation, const std::string& path, const Imp
                         return orderOf(f, fat, figure.slots.size(), v, ctx);
                     }))
         return false;
-    if (keys.empty() || figure.slots.empty())
-        return true;
-    Timeline timeline;
-    timeline.keyword = QuibKeyword::TOrder;
-    for (const RawKey& key : keys) {
-        TimelineKey k;
-        k.time = key.time;
-        k.values = key.values;
-        timeline.keys.push_back(k);
-    }
-    out.timelines.push_back(timeline);
+    if (!figure.slots.empty())
+        addTimeline(out, QuibKeyword::TOrder, std::string(), keys, false);
     return true;
 }
 
@@ -1028,12 +1020,8 @@ bool readIkTimelines(const Json& animation, const std::string& path, const Impor
         const Json& entry = (*list)[i];
         const std::string at = JsonInput::item(JsonInput::child(path, "ik"), i);
         std::string name;
-        if (!requiredName(entry, at, name, ctx))
+        if (!targetName(entry, at, figure.iks, "IK constraint", name, ctx))
             return false;
-        if (ikIndex(figure, name) < 0) {
-            ctx.error = JsonInput::child(at, "name") + ": names no IK constraint '" + name + "'";
-            return false;
-        }
         if (!firstTimelineOf(out, QuibKeyword::TIk, name, at, "IK constraint", ctx))
             return false;
         std::vector<RawKey> keys;
@@ -1048,13 +1036,7 @@ bool readIkTimelines(const Json& animation, const std::string& path, const Impor
                             return true;
                         }))
             return false;
-        if (keys.empty())
-            continue;
-        Timeline timeline;
-        timeline.keyword = QuibKeyword::TIk;
-        timeline.target = name;
-        emitKeys(keys, timeline);
-        out.timelines.push_back(timeline);
+        addTimeline(out, QuibKeyword::TIk, name, keys, true);
     }
     return true;
 }
