@@ -13,6 +13,7 @@
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextLoadFixture.h"
 
 namespace {
 
@@ -64,28 +65,8 @@ struct Expected {
     const char* message;
 };
 
-struct QuibCheckingLoad : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    QuibMotion set;
-    QuibDiagnostics diagnostics;
-    std::string printed;
-
-    void SetUp() override
-    {
-        cd = std::make_unique<ScopedChdir>(dir.path());
-        resetErrorRecord();
-    }
-    void TearDown() override { resetErrorRecord(); }
-
-    bool check(const std::string& text)
-    {
-        writeFile("anim.txt", text);
-        LogCapture out;
-        const bool ok = set.Load_TXT("anim.txt", glm::vec2(1.0f), &diagnostics);
-        printed = out.stop();
-        return ok;
-    }
+struct QuibCheckingLoad : TextLoadFixture {
+    bool check(const std::string& text) { return load(text, &diagnostics); }
 
     void expectErrors(const std::vector<Expected>& expected, const std::string& what)
     {

@@ -11,6 +11,7 @@
 #include "base/ErrorRecord.h"
 #include "base/LogSink.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextLoadFixture.h"
 
 namespace {
 
@@ -41,28 +42,10 @@ const std::string WALK_KEYS = "ANIMATION_KEY_COUNT,3\n"
                               "KEY,1\nPART,0\nTIME,100\nCURVE,STEPPED\n"
                               "KEY,2\nTIME,200\nPART,0\nCURVE,BEZIER,-1,0.5,3,-0.25\n";
 
-struct QuibMixLoad : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    QuibMotion set;
-    QuibDiagnostics diagnostics;
-    std::string printed;
-
-    void SetUp() override
-    {
-        cd = std::make_unique<ScopedChdir>(dir.path());
-        resetErrorRecord();
-    }
-    void TearDown() override { resetErrorRecord(); }
-
+struct QuibMixLoad : TextLoadFixture {
     bool load(const std::string& text, bool checking)
     {
-        writeFile("anim.txt", text);
-        LogCapture quiet;
-        const bool ok =
-            set.Load_TXT("anim.txt", glm::vec2(1.0f), checking ? &diagnostics : nullptr);
-        printed = quiet.stop();
-        return ok;
+        return TextLoadFixture::load(text, checking ? &diagnostics : nullptr);
     }
 };
 

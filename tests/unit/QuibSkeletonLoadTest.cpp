@@ -13,33 +13,11 @@
 #include "base/LogSink.h"
 #include "tests/support/SkeletalArm.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TextLoadFixture.h"
 
 namespace {
 
-struct QuibSkeletonLoad : ::testing::Test {
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    QuibMotion set;
-    QuibDiagnostics diagnostics;
-    std::string printed;
-
-    void SetUp() override
-    {
-        cd = std::make_unique<ScopedChdir>(dir.path());
-        resetErrorRecord();
-    }
-    void TearDown() override { resetErrorRecord(); }
-
-    bool load(const std::string& text, QuibDiagnostics* checking,
-              glm::vec2 rescale = glm::vec2(1.0f))
-    {
-        writeFile("anim.txt", text);
-        LogCapture quiet;
-        const bool ok = set.Load_TXT("anim.txt", rescale, checking);
-        printed = quiet.stop();
-        return ok;
-    }
-};
+struct QuibSkeletonLoad : TextLoadFixture {};
 
 } // namespace
 
